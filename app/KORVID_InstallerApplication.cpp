@@ -1,0 +1,60 @@
+#include "app/KORVID_InstallerApplication.h"
+
+#include "core/Installation.h"
+#include "ui/MainComponent.h"
+
+const juce::String KORVID_InstallerApplication::getApplicationName()
+{
+    return "KORVID Installer";
+}
+
+const juce::String KORVID_InstallerApplication::getApplicationVersion()
+{
+    return "1.3.29";
+}
+
+bool KORVID_InstallerApplication::moreThanOneInstanceAllowed()
+{
+    return true;
+}
+
+void KORVID_InstallerApplication::initialise (const juce::String&)
+{
+    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+}
+
+void KORVID_InstallerApplication::shutdown()
+{
+    mainWindow = nullptr;
+}
+
+void KORVID_InstallerApplication::anotherInstanceStarted (const juce::String&) {}
+
+void KORVID_InstallerApplication::systemRequestedQuit()
+{
+    // Stopping half-way would leave a half-installed product behind.
+    if (Installation::isActive)
+        return;
+
+    quit();
+}
+
+//==============================================================================
+KORVID_InstallerApplication::MainWindow::MainWindow (const juce::String& name)
+    : DocumentWindow (name,
+                      juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (
+                          juce::ResizableWindow::backgroundColourId),
+                      DocumentWindow::minimiseButton | DocumentWindow::closeButton)
+{
+    setUsingNativeTitleBar (true);
+    setContentOwned (new MainComponent(), true);
+    setResizable (false, false);
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+}
+
+void KORVID_InstallerApplication::MainWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}

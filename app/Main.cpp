@@ -1,0 +1,3 @@
+#include "app/KORVID_InstallerApplication.h"
+
+START_JUCE_APPLICATION (KORVID_InstallerApplication)

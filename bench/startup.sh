@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Start-up time of the installer against a bare JUCE window built in the same tree: from process
+# start until the window is on screen and painted (its centre shows the #303030 background).
+# Usage: bench/startup.sh [runs]   (runs under its own Xvfb when there is no display)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+runs="${1:-9}"
+build="${KORVID_BUILD_DIR:-$root/build}"
+
+if [ -z "${BENCH_INNER:-}" ]; then
+    bash "$root/scripts/build" --target KorvidInstaller BareWindow korvid_xclose >/dev/null
+    export BENCH_INNER=1
+    if [ "$(id -u)" -eq 0 ]; then
+        # The installer creates its default plug-in folder under /opt; keep that private.
+        exec unshare -m --propagation private bash -c \
+            'mount -t tmpfs none /opt && exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$1"' "$0" "$runs"
+    fi
+    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$runs"
+fi
+
+export HOME="$(mktemp -d)"
+trap 'rm -rf "$HOME"' EXIT
+installer="$build/KorvidInstaller_artefacts/Release/KORVID Installer"
+bare="$build/bench/BareWindow_artefacts/Release/Bare Window"
+
+# Prints milliseconds from start to first painted window of "$1" titled "$2".
+time_one()
+{
+    local app="$1" title="$2" t0 t1 pid wid=""
+    t0=$(date +%s%N)
+    "$app" >/dev/null 2>&1 &
+    pid=$!
+    while [ -z "$wid" ]; do
+        wid=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$title\$" 2>/dev/null | head -n 1 || true)
+    done
+    until [ "$(import -window "$wid" -crop 1x1+300+300 txt:- 2>/dev/null | grep -o '#303030')" = "#303030" ]; do :; done
+    t1=$(date +%s%N)
+    kill "$pid"; wait "$pid" 2>/dev/null || true
+    echo $(((t1 - t0) / 1000000))
+}
+
+median() { sort -n | awk '{a[NR]=$1} END{print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+
+time_one "$bare" "Bare Window" >/dev/null # warm the caches once
+inst=() base=()
+for i in $(seq "$runs"); do
+    base+=("$(time_one "$bare" "Bare Window")")
+    inst+=("$(time_one "$installer" "KORVID Installer")")
+done
+mi=$(printf '%s\n' "${inst[@]}" | median)
+mb=$(printf '%s\n' "${base[@]}" | median)
+echo "installer runs (ms): ${inst[*]}"
+echo "bare window runs (ms): ${base[*]}"
+echo "median installer ${mi} ms, bare window ${mb} ms, ratio $(awk -v a="$mi" -v b="$mb" 'BEGIN{printf "%.2f", a/b}')"

@@ -1,0 +1,3 @@
+#include "core/Health.h"
+
+Error Health::lastError;

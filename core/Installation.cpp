@@ -1,0 +1,3 @@
+#include "core/Installation.h"
+
+bool Installation::isActive = false;
