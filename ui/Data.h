@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/Version.h"
+
+#include <juce_core/juce_core.h>
+
+/** The user's choices and the installation's outcome, shared by the pages, the main component and
+    the install procedure. */
+struct Data final
+{
+    Data() = default;
+
+    int dataLocation = 1;
+    Version currentVersion;
+    Version newVersion { "1.3.29" };
+    Version userLocationVersion;
+    Version commonLocationVersion;
+    juce::String maxPath;
+    juce::String pluginPath;
+    juce::String dataPath;
+    juce::String errorMessage;
+    bool pluginPathValid = false;
+    bool maxPathValid = false;
+    bool overwriteAccepted = true;
+    bool installed = false;
+
+    JUCE_DECLARE_NON_COPYABLE (Data)
+};
