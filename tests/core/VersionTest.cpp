@@ -37,6 +37,8 @@ namespace
         { "1.2.b", 1, 2, 0, 0, true, "1.2.0 (Beta)" },
         { "99999999999.1.1", 2147483647, 1, 1, 0, false, "2147483647.1.1" },
     };
+
+    void PrintTo (const ParseCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 } // namespace
 
 class VersionParse : public ::testing::TestWithParam<ParseCase>
