@@ -138,11 +138,12 @@ juce::Font Theme::getDefaultFont (const float& height, const bool& bold)
     return font;
 }
 
-bool Theme::getBool (const juce::String& key)
+bool Theme::readBoldFlag (const juce::String& text)
 {
-    const auto text = getValue (key);
     return !(text.isEmpty() || text == "false" || text == "no" || text == "off" || text == "0");
 }
+
+bool Theme::getBool (const juce::String& key) { return readBoldFlag (getValue (key)); }
 
 float Theme::getFloat (const juce::String& key) { return static_cast<float> (getValue (key).getDoubleValue()); }
 

@@ -30,6 +30,9 @@ public:
     /** A font in the theme's typeface with the given pixel height and style, scaled by fontHorizontalScale. */
     juce::Font getDefaultFont (const float& height, const bool& bold);
 
+    /** False for empty text and exactly "false", "no", "off" or "0"; true for anything else. */
+    static bool readBoldFlag (const juce::String& text);
+
     char referenceMarker = '@';
     juce::String name;
     juce::String alphaPrefix{ "FF" };
