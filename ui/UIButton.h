@@ -17,11 +17,14 @@ public:
     /** Resolves four theme colour keys (normal, disabled, pressed, mouse-over); does not repaint. */
     void setBackColors (const juce::String& normal, const juce::String& disabled, const juce::String& pressed,
                         const juce::String& over);
+    /** The same, for the border band. */
     void setBorderColors (const juce::String& normal, const juce::String& disabled, const juce::String& pressed,
                           const juce::String& over);
+    /** The same, for the caption. */
     void setTextColors (const juce::String& normal, const juce::String& disabled, const juce::String& pressed,
                         const juce::String& over);
 
+    /** Paints border band, background and caption in the colours of the current state. */
     void paintButton (juce::Graphics& g, bool isMouseOverButton, bool isButtonDown) override;
 
     Theme* theme;
