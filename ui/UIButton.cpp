@@ -1,0 +1,91 @@
+#include "ui/UIButton.h"
+
+UIButton::UIButton (const juce::String& name, Theme& themeToUse, const juce::String& fontKeyToUse)
+    : juce::Button (name)
+    , theme (&themeToUse)
+    , fontKey (fontKeyToUse)
+{
+    setClickingTogglesState (false);
+}
+
+void UIButton::setBackColors (const juce::String& normal, const juce::String& disabled, const juce::String& pressed,
+                              const juce::String& over)
+{
+    resolveColors (backColors, normal, disabled, pressed, over);
+}
+
+void UIButton::setBorderColors (const juce::String& normal, const juce::String& disabled, const juce::String& pressed,
+                                const juce::String& over)
+{
+    resolveColors (borderColors, normal, disabled, pressed, over);
+}
+
+void UIButton::setTextColors (const juce::String& normal, const juce::String& disabled, const juce::String& pressed,
+                              const juce::String& over)
+{
+    resolveColors (textColors, normal, disabled, pressed, over);
+}
+
+void UIButton::resolveColors (std::array<juce::Colour, 4>& target, const juce::String& normal,
+                              const juce::String& disabled, const juce::String& pressed, const juce::String& over)
+{
+    target[normalIndex] = juce::Colour::fromString (theme->getColorString (normal));
+    target[disabledIndex] = juce::Colour::fromString (theme->getColorString (disabled));
+    target[pressedIndex] = juce::Colour::fromString (theme->getColorString (pressed));
+    target[overIndex] = juce::Colour::fromString (theme->getColorString (over));
+}
+
+int UIButton::getStateIndex() const
+{
+    // isEnabled() is false as well when any parent component is disabled.
+    if (!isEnabled())
+        return disabledIndex;
+
+    if (getClickingTogglesState() ? getToggleState() : isDown())
+        return pressedIndex;
+
+    // The framework keeps this state from the mouse entering and leaving the button; a held-down
+    // button counts as one the mouse is over.
+    if (isOver())
+        return overIndex;
+
+    return normalIndex;
+}
+
+void UIButton::paintButton (juce::Graphics& g, bool, bool)
+{
+    const auto state = getStateIndex();
+    const auto scale = theme->uiScale;
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    if (borderWidth > 0.0f)
+    {
+        g.setColour (borderColors[(size_t) state]);
+
+        if (cornerRadius > 0.0f)
+            g.fillRoundedRectangle (0.0f, 0.0f, w, h, cornerRadius * scale);
+        else
+            g.fillRect (0.0f, 0.0f, w, h);
+    }
+
+    // Even without a border band the background keeps at least one pixel away from the edge.
+    const auto inset = juce::jmax (borderWidth * scale, 1.0f);
+    const juce::Rectangle<float> inner (inset, inset, juce::jmax (w - 2.0f * inset, 0.0f),
+                                        juce::jmax (h - 2.0f * inset, 0.0f));
+    const auto innerRadius = cornerRadius - borderWidth;
+
+    g.setColour (backColors[(size_t) state]);
+
+    if (innerRadius > 0.0f)
+        g.fillRoundedRectangle (inner, innerRadius * scale);
+    else
+        g.fillRect (inner);
+
+    if (caption.isNotEmpty())
+    {
+        g.setFont (theme->fonts[fontKey].font);
+        g.setColour (textColors[(size_t) state]);
+        g.drawText (caption, getLocalBounds(), juce::Justification::centred, true);
+    }
+}
