@@ -1,0 +1,243 @@
+#include "ui/UITabOptions.h"
+
+#include "ui/InstallHelper.h"
+
+namespace
+{
+// Folder texts are typed by people; a relative one is taken from the working folder, never asserted on.
+juce::File absoluteFile (const juce::String& path)
+{
+    if (juce::File::isAbsolutePath (path))
+        return juce::File (path);
+
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+bool existsAt (const juce::String& path) { return path.isNotEmpty() && absoluteFile (path).exists(); }
+} // namespace
+
+UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& dataToUse, const juce::String& pageTitle)
+    : UITab (name, themeToUse, dataToUse, pageTitle)
+    , maxPathChooser ("uiMaxPathChooser", themeToUse, "THEME_FONT_DEFAULT")
+{
+    juce::AttributedString intro;
+    intro.append (introText, theme.fonts["THEME_FONT_DEFAULT_CAPTION"].font,
+                  juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED")));
+    intro.setJustification (juce::Justification::topLeft);
+    intro.setWordWrap (juce::AttributedString::byWord);
+    introLayout.createLayout (intro, 576.0f);
+
+    auto area = juce::Rectangle<int> (12, 50, 576, 298);
+    area.removeFromTop (juce::jmin ((int) (introLayout.getHeight() + 20.0f), 298));
+
+    setupCaptionLabel (captionPlugin, area.removeFromTop (22),
+                       "VST3 Folder (leave as is to make sure Korvid can find/load its editor):");
+    {
+        auto row = area.removeFromTop (22);
+        setupTextEditor (pluginPath, row.removeFromLeft (520), data.pluginPath);
+        row.removeFromLeft (5);
+        row.removeFromLeft (24);
+        row.removeFromLeft (10);
+        setupWriteAccessLabel (writeAccessPluginPath, row.removeFromLeft (84));
+    }
+    setupInfoLabel (pluginInfo, area.removeFromTop (18));
+    area.removeFromTop (8);
+
+    setupCaptionLabel (captionMax, area.removeFromTop (22), "Path to Max for Live Midi Effects:");
+    {
+        auto row = area.removeFromTop (22);
+        setupTextEditor (maxPath, row.removeFromLeft (520), data.maxPath);
+        row.removeFromLeft (5);
+        maxPathChooser.setBounds (row.removeFromLeft (24));
+        row.removeFromLeft (10);
+        setupWriteAccessLabel (writeAccessMaxPath, row.removeFromLeft (84));
+    }
+    maxPathChooser.borderWidth = 1.0f;
+    maxPathChooser.cornerRadius = 0.0f;
+    maxPathChooser.setBackColors ("THEME_BACKCOLOR_MAIN", "THEME_BACKCOLOR_MAIN", "THEME_COMBOBOX_BACKCOLOR_ENABLED",
+                                  "THEME_BACKCOLOR_BUTTON_OVER");
+    maxPathChooser.setBorderColors ("THEME_COMBOBOX_BACKCOLOR_ENABLED", "THEME_COMBOBOX_BACKCOLOR_DISABLED",
+                                    "THEME_COMBOBOX_BACKCOLOR_ENABLED", "THEME_COMBOBOX_BACKCOLOR_ENABLED");
+    maxPathChooser.setTextColors ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED", "THEME_FONTCOLOR_MAIN_LIGHT_DISABLED",
+                                  "THEME_FONTCOLOR_MAIN_DARK_ENABLED", "THEME_FONTCOLOR_MAIN_LIGHT_ENABLED");
+    maxPathChooser.caption = "...";
+    maxPathChooser.repaint();
+    addAndMakeVisible (maxPathChooser);
+    maxPathChooser.onClick = [this]
+    {
+        chooseDirectory ("Max Midi Effect Folder", maxPath, maxPath.getText(),
+                         InstallHelper::getMax4LivePath().getFullPathName(), [this] { validateMaxPath(); });
+    };
+    setupInfoLabel (maxInfo, area.removeFromTop (18));
+    area.removeFromTop (8);
+
+    setupCaptionLabel (captionData, area.removeFromTop (22), "Data Location:");
+    {
+        auto row = area.removeFromTop (22);
+        addAndMakeVisible (dataLocation);
+        dataLocation.setBounds (row.removeFromLeft (80));
+        row.removeFromLeft (10);
+        setupTextEditor (dataPath, row.removeFromLeft (460), data.dataPath);
+        row.removeFromLeft (10);
+        setupWriteAccessLabel (writeAccessDataPath, row.removeFromLeft (84));
+    }
+    dataLocation.addItem ("Common", 1);
+    dataLocation.addItem ("User", 2);
+    dataLocation.setSelectedId (data.dataLocation, juce::sendNotificationAsync);
+    dataLocation.onChange = [this] { validateDataPath(); };
+    dataLocation.setEnabled (false);
+
+    data.pluginPath = pluginPath.getText();
+    data.pluginPathValid =
+        data.pluginPath.isNotEmpty() && absoluteFile (data.pluginPath).getFullPathName().containsIgnoreCase ("vst3");
+    writeAccessPluginPath.setText ({}, juce::dontSendNotification);
+    writeAccessPluginPath.setVisible (false);
+    pluginInfo.setText (data.pluginPathValid ? juce::String() : juce::String ("No valid VST3 path!"),
+                        juce::dontSendNotification);
+    pluginInfo.setVisible (!data.pluginPathValid);
+    notifyValidityChanged();
+
+    validateMaxPath();
+    validateDataPath();
+}
+
+UITabOptions::~UITabOptions() { chooser = nullptr; }
+
+bool UITabOptions::isValid() { return data.pluginPathValid && data.maxPathValid; }
+
+void UITabOptions::paint (juce::Graphics& g)
+{
+    UITab::paint (g);
+    introLayout.draw (
+        g, juce::Rectangle<float> (12.0f, 50.0f, 576.0f, (float) juce::jmin ((int) introLayout.getHeight(), 298)));
+}
+
+void UITabOptions::setupCaptionLabel (juce::Label& label, const juce::Rectangle<int>& bounds, const juce::String& text)
+{
+    label.setBounds (bounds);
+    label.setColour (juce::Label::textColourId,
+                     juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED")));
+    label.setFont (theme.fonts["THEME_FONT_DEFAULT_CAPTION"].font);
+    label.setText (text, juce::dontSendNotification);
+    label.setJustificationType (juce::Justification::centredLeft);
+    addAndMakeVisible (label);
+}
+
+void UITabOptions::setupTextEditor (juce::TextEditor& editor, const juce::Rectangle<int>& bounds,
+                                    const juce::String& text)
+{
+    // The folders are only chosen through the chooser; a read-only editor also stops pastes.
+    editor.setWantsKeyboardFocus (false);
+    editor.setReadOnly (true);
+    editor.setCaretVisible (false);
+    editor.setColour (juce::TextEditor::backgroundColourId,
+                      juce::Colour::fromString (theme.getColorString ("THEME_CONTROL_BACKGROUND_ENABLED")));
+    editor.setColour (juce::TextEditor::outlineColourId,
+                      juce::Colour::fromString (theme.getColorString ("THEME_CONTROL_BORDERCOLOR_ENABLED")));
+    editor.setColour (juce::TextEditor::textColourId,
+                      juce::Colour::fromString (theme.getColorString ("THEME_CONTROL_FONTCOLOR_ENABLED")));
+    editor.setFont (theme.fonts["THEME_FONT_DEFAULT"].font);
+    editor.setBounds (bounds);
+    editor.setText (text, true);
+    addAndMakeVisible (editor);
+}
+
+void UITabOptions::setupWriteAccessLabel (juce::Label& label, const juce::Rectangle<int>& bounds)
+{
+    label.setBounds (bounds);
+    label.setFont (theme.fonts["THEME_FONT_DEFAULT"].font);
+    label.setJustificationType (juce::Justification::centredLeft);
+    label.setText ({}, juce::dontSendNotification);
+    addAndMakeVisible (label);
+}
+
+void UITabOptions::setupInfoLabel (juce::Label& label, const juce::Rectangle<int>& bounds)
+{
+    label.setBounds (bounds);
+    label.setColour (juce::Label::textColourId,
+                     juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_NOWRITEACCESS")));
+    label.setFont (theme.fonts["THEME_FONT_DEFAULT"].font);
+    label.setJustificationType (juce::Justification::bottomLeft);
+    label.setText ({}, juce::dontSendNotification);
+    addAndMakeVisible (label);
+}
+
+void UITabOptions::validateMaxPath()
+{
+    data.maxPath = maxPath.getText();
+    data.maxPathValid = existsAt (data.maxPath);
+
+    writeAccessMaxPath.setText ({}, juce::dontSendNotification);
+    writeAccessMaxPath.setVisible (false);
+
+    if (data.maxPathValid)
+    {
+        maxInfo.setVisible (false);
+    }
+    else
+    {
+        maxInfo.setText ("Invalid Max for Live Midi Effect path!", juce::dontSendNotification);
+        maxInfo.setVisible (true);
+    }
+
+    notifyValidityChanged();
+}
+
+void UITabOptions::validateDataPath()
+{
+    data.dataPath = dataPath.getText();
+    data.currentVersion = dataLocation.getSelectedId() == 1 ? data.commonLocationVersion : data.userLocationVersion;
+
+    if (data.currentVersion.isSet() && data.newVersion < data.currentVersion)
+    {
+        if (!data.overwriteAccepted)
+        {
+            const auto message = "The Version you want to install is older than the existing one.\n\nCurrent Version:\t"
+                                 + data.currentVersion.toStringEx() + "\nNew Version:\t" + data.newVersion.toStringEx()
+                                 + "\n\nDo you want to overwrite the existing version, anyway?";
+            data.overwriteAccepted =
+                juce::NativeMessageBox::showYesNoBox (juce::MessageBoxIconType::QuestionIcon,
+                                                      "Overwrite Newer Version?", message, nullptr, nullptr)
+                == 1;
+
+            if (!data.overwriteAccepted)
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+        }
+    }
+    else
+    {
+        data.overwriteAccepted = true;
+    }
+}
+
+void UITabOptions::chooseDirectory (const juce::String& chooserTitle, juce::TextEditor& editor,
+                                    const juce::String& currentPath, const juce::String& defaultPath,
+                                    std::function<void()> onChosen)
+{
+    const auto start = existsAt (currentPath) ? currentPath : defaultPath;
+    absoluteFile (start).setAsCurrentWorkingDirectory();
+
+    chooser = std::make_unique<juce::FileChooser> (chooserTitle, juce::File::getCurrentWorkingDirectory(), "*", true,
+                                                   false, nullptr);
+
+    juce::Component::SafePointer<juce::TextEditor> safeEditor (&editor);
+    launchChooser (*chooser,
+                   [safeEditor, onChosen] (const juce::URL& result)
+                   {
+                       const auto path =
+                           result.isLocalFile() ? result.getLocalFile().getFullPathName() : result.toString (false);
+
+                       if (safeEditor != nullptr && existsAt (path))
+                           safeEditor->setText (path, true);
+
+                       if (onChosen)
+                           onChosen();
+                   });
+}
+
+void UITabOptions::launchChooser (juce::FileChooser& fileChooser, std::function<void (const juce::URL&)> done)
+{
+    fileChooser.launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                             [done] (const juce::FileChooser& fc) { done (fc.getURLResult()); });
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ui/UIButton.h"
+#include "ui/UITab.h"
+
+#include <functional>
+
+/** The second page: the three destinations of the installation, with a folder chooser for the
+    Max for Live device. */
+class UITabOptions : public UITab
+{
+public:
+    UITabOptions (const juce::String& name, Theme& theme, Data& data, const juce::String& title);
+    ~UITabOptions() override;
+
+    bool isValid() override;
+    void paint (juce::Graphics& g) override;
+
+    juce::String introText{ "KORVID consists of two components - a MaxForLive midi effect device and a VST3 plugin. "
+                            "Please choose the correspondings paths if they havn't already been correctly "
+                            "assigned." };
+    juce::TextLayout introLayout;
+
+    juce::Label captionPlugin{ "uiCaptionPlugin", {} };
+    juce::TextEditor pluginPath{ "uiPluginPath" };
+    juce::Label writeAccessPluginPath{ "uiWriteAccessPluginPath", {} };
+    juce::Label pluginInfo{ "uiPluginInfo", {} };
+    juce::Label captionMax{ "uiCaptionMax", {} };
+    juce::TextEditor maxPath{ "uiMaxPath" };
+    UIButton maxPathChooser;
+    juce::Label writeAccessMaxPath{ "uiWriteAccessMaxPath", {} };
+    juce::Label maxInfo{ "uiMaxInfo", {} };
+    juce::Label captionData{ "uiCaptionData", {} };
+    juce::ComboBox dataLocation{ "uiDataLocation" };
+    juce::TextEditor dataPath{ "uiDataPath" };
+    juce::Label writeAccessDataPath{ "uiWriteAccessDataPath", {} };
+    std::unique_ptr<juce::FileChooser> chooser;
+
+protected:
+    /** Opens the chooser; calls done with the result (empty when cancelled) on the message thread. */
+    virtual void launchChooser (juce::FileChooser& fileChooser, std::function<void (const juce::URL&)> done);
+
+private:
+    void setupCaptionLabel (juce::Label& label, const juce::Rectangle<int>& bounds, const juce::String& text);
+    void setupTextEditor (juce::TextEditor& editor, const juce::Rectangle<int>& bounds, const juce::String& text);
+    void setupWriteAccessLabel (juce::Label& label, const juce::Rectangle<int>& bounds);
+    void setupInfoLabel (juce::Label& label, const juce::Rectangle<int>& bounds);
+
+    void validateMaxPath();
+    void validateDataPath();
+    void chooseDirectory (const juce::String& title, juce::TextEditor& editor, const juce::String& currentPath,
+                          const juce::String& defaultPath, std::function<void()> onChosen);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UITabOptions)
+};
