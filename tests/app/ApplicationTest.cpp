@@ -3,6 +3,9 @@
 #include "app/KORVID_InstallerApplication.h"
 #include "core/Installation.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 TEST (Application, IdentityValues)
 {
     KORVID_InstallerApplication app;
@@ -13,15 +16,28 @@ TEST (Application, IdentityValues)
 
 TEST (Application, QuitIsRefusedOnlyWhileInstalling)
 {
-    KORVID_InstallerApplication app;
-    auto* mm = juce::MessageManager::getInstance();
-    ASSERT_FALSE (mm->hasStopMessageBeenSent());
+    // A quit request stops the message loop for good, so it is made in a child process.
+    const pid_t child = fork();
+    ASSERT_NE (child, -1);
 
-    Installation::isActive = true;
-    app.systemRequestedQuit();
-    EXPECT_FALSE (mm->hasStopMessageBeenSent());
+    if (child == 0)
+    {
+        KORVID_InstallerApplication app;
+        auto* mm = juce::MessageManager::getInstance();
+        int failures = mm->hasStopMessageBeenSent() ? 1 : 0;
 
-    Installation::isActive = false;
-    app.systemRequestedQuit();
-    EXPECT_TRUE (mm->hasStopMessageBeenSent());
+        Installation::isActive = true;
+        app.systemRequestedQuit();
+        failures += mm->hasStopMessageBeenSent() ? 2 : 0;
+
+        Installation::isActive = false;
+        app.systemRequestedQuit();
+        failures += mm->hasStopMessageBeenSent() ? 0 : 4;
+        _exit (failures);
+    }
+
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "1: stopped before asking, 2: quit while installing, 4: quit refused";
 }
