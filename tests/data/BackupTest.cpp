@@ -4,6 +4,10 @@
 #include "data/FileSettings.h"
 #include "tests/data/DataTestSupport.h"
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+
 using namespace datatest;
 
 namespace
@@ -310,6 +314,62 @@ TEST_F (BackupTest, UnwritableValueFileKeepsTheBackup)
     EXPECT_EQ (valueBytes(), "2") << "so the next run makes backup 3 again";
     EXPECT_EQ (filesIn (AppPath::dataPath), juce::StringArray ("backup", "korvid.db", "last_backup_no.val"))
         << "no temporary file left";
+}
+
+TEST_F (BackupTest, FullDiskKeepsTheOldValue)
+{
+    // The value file's folder becomes a small, full tmpfs in a private mount namespace of a child process;
+    // the database and the backups live elsewhere, so only writing the number can fail.
+    AppPath::backupPath = tmp / "backups";
+    AppPath::backupPath.createDirectory();
+    const auto databasePath = (tmp / "korvid.db").getFullPathName();
+    {
+        DatabaseKorvid db (databasePath);
+        db.initialize();
+    }
+    const auto before = bytesOf (juce::File (databasePath));
+    const auto dataFolder = AppPath::dataPath.getFullPathName();
+
+    const auto code = runInChild (
+        [databasePath, dataFolder]
+        {
+            if (unshare (CLONE_NEWNS) != 0 || mount ("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return 3;
+
+            if (mount ("none", dataFolder.toRawUTF8(), "tmpfs", 0, "size=64k") != 0)
+                return 4;
+
+            FileSettings::set (FileSettings::last_backup_no, "2");
+            const auto filler = open ((dataFolder + "/filler").toRawUTF8(), O_WRONLY | O_CREAT, 0644);
+            char block[4096] = {};
+
+            while (write (filler, block, sizeof (block)) > 0)
+            {
+            }
+
+            close (filler);
+
+            const bool backedUp = DatabaseKorvid (databasePath).createBackup();
+            const auto left = filesIn (juce::File (dataFolder));
+
+            if (!backedUp)
+                return 5;
+
+            if (FileSettings::get (FileSettings::last_backup_no) != "2")
+                return 6;
+
+            if (left != juce::StringArray ("filler", "last_backup_no.val"))
+                return 7;
+
+            return 10;
+        },
+        false);
+
+    if (code == 3 && geteuid() != 0)
+        GTEST_SKIP() << "a private mount namespace needs root";
+
+    EXPECT_EQ (code, 10) << "5: no backup, 6: value lost, 7: files left behind";
+    EXPECT_EQ (bytesOf (backup (3)), before);
 }
 
 TEST_F (BackupTest, FileThatFailsTheCheckGetsNoBackupAndStaysUnchanged)
