@@ -3,6 +3,7 @@
 #include "core/AppPath.h"
 #include "data/DbCommand.h"
 #include "data/DbSettings.h"
+#include "data/DbSingleResult.h"
 #include "data/DbTable.h"
 #include "data/FileSettings.h"
 #include "data/Log.h"
@@ -37,7 +38,7 @@ long long leadingInteger (const juce::String& text)
 juce::String backupName (long long number) { return "Korvid_" + juce::String (number) + ".bak"; }
 
 /** Copies source over target without ever leaving a partial target: the copy is made under a hidden
-        name beside the target and moved over it only once it is complete. */
+    name beside the target and moved over it only once it is complete. */
 bool copyFileSafely (const juce::File& source, const juce::File& target)
 {
     if (!source.existsAsFile() || target.getFullPathName().isEmpty() || target.isDirectory())
@@ -189,7 +190,13 @@ bool DatabaseKorvid::createBackup()
         return false;
     }
 
-    auto limit = leadingInteger (DbSettings::get (DbSettings::max_backups, *this));
+    // The read of DbSettings::get, keeping whether it worked: old backups are removed only on the strength
+    // of a limit that was really read, never of the default standing in for a failed query.
+    const auto limitQuery =
+        "SELECT Value FROM " + DbTable::settings + " WHERE Name = '" + DbSettings::max_backups + "'";
+    DbSingleResult stored (limitQuery.toRawUTF8(), *this);
+    auto limit = leadingInteger (
+        DbSettings::getDefault (DbSettings::max_backups, stored.success ? stored.result : juce::String()));
 
     // A limit below one would let the numbers rise without end.
     if (limit < 1)
@@ -212,7 +219,9 @@ bool DatabaseKorvid::createBackup()
     if (copied)
     {
         FileSettings::set (FileSettings::last_backup_no, juce::String (next));
-        removeBackupsAbove (limit);
+
+        if (stored.success)
+            removeBackupsAbove (limit);
     }
 
     if (wasOpen)

@@ -217,6 +217,41 @@ TEST_F (BackupTest, LoweredLimitRemovesBackupsAboveIt)
     EXPECT_EQ (valueBytes(), "1");
 }
 
+TEST_F (BackupTest, OnlyALimitReallyReadRemovesBackups)
+{
+    struct Case
+    {
+        const char* name;
+        const char* damage;
+        bool removed;
+    };
+
+    const Case cases[] = {
+        { "no max_backups row: the default limit holds", "select 1;", true },
+        { "Settings unreadable: nothing is removed", "drop table Settings;", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        makeDatabase (nullptr);
+        {
+            RawDb raw (dbFile());
+            ASSERT_TRUE (raw.exec (c.damage));
+        }
+        clearBackups();
+        setLastNumber ("3");
+
+        for (int n = 1; n <= 12; ++n)
+            backup (n).replaceWithText ("old");
+
+        EXPECT_TRUE (runBackup()) << c.name;
+        EXPECT_EQ (valueBytes(), "4") << c.name;
+        EXPECT_EQ (backup (11).exists(), !c.removed) << c.name;
+        EXPECT_EQ (backup (12).exists(), !c.removed) << c.name;
+        EXPECT_TRUE (backup (10).exists()) << c.name;
+    }
+}
+
 TEST_F (BackupTest, MissingBackupFolder)
 {
     makeDatabase();

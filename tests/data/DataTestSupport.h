@@ -19,11 +19,11 @@
 
 namespace juce
 {
-    // Readable failure messages for string lists.
-    inline void PrintTo (const StringArray& array, std::ostream* out)
-    {
-        *out << "[" << array.joinIntoString ("] [") << "]";
-    }
+// Readable failure messages for string lists.
+inline void PrintTo (const StringArray& array, std::ostream* out)
+{
+    *out << "[" << array.joinIntoString ("] [") << "]";
+}
 } // namespace juce
 
 namespace datatest
