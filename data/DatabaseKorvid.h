@@ -1,0 +1,23 @@
+#pragma once
+
+#include "data/Database.h"
+
+/** The product database: creates the product's missing tables and backs the file up. */
+class DatabaseKorvid final : public Database
+{
+public:
+    /** Opens the file and sets up its health table; nothing else happens here. */
+    explicit DatabaseKorvid (const juce::String& path);
+
+    /** Creates the missing product tables, with the first Settings rows, in one transaction. */
+    void initialize();
+
+    /** Copies the file, if it passes the integrity check, into the next slot of the rotating backup series. */
+    bool createBackup();
+
+    /** Held by whoever runs a sequence of work on the product database. */
+    static juce::CriticalSection lock;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DatabaseKorvid)
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "data/DbCommand.h"
+
+/** A query whose answer is one value: the first column of the last row it returns. */
+class DbSingleResult final : public DbCommand
+{
+public:
+    /** Runs the query at once; result stays empty for no row, a NULL or an empty column. */
+    DbSingleResult (const char* sql, Database& database);
+
+    juce::String result;
+
+private:
+    static int storeRow (void* command, int columnCount, char** columnTexts, char** columnNames);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DbSingleResult)
+};

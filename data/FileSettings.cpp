@@ -1,0 +1,54 @@
+#include "data/FileSettings.h"
+
+#include "core/AppPath.h"
+
+const juce::String FileSettings::last_backup_no ("last_backup_no");
+
+juce::String FileSettings::getFileName (const juce::String& key)
+{
+    // An unset folder would put the file into the file system's root.
+    if (AppPath::dataPath.getFullPathName().isEmpty())
+        return {};
+
+    return AppPath::dataPath.getChildFile (key + ".val").getFullPathName();
+}
+
+juce::String FileSettings::get (const juce::String& key)
+{
+    const auto name = getFileName (key);
+
+    if (name.isEmpty())
+        return {};
+
+    const juce::File file (name);
+    return file.existsAsFile() ? file.loadFileAsString() : juce::String();
+}
+
+bool FileSettings::set (const juce::String& key, const juce::String& value)
+{
+    const auto name = getFileName (key);
+
+    if (name.isEmpty())
+        return false;
+
+    juce::TemporaryFile temporary (juce::File (name), juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (!out.openedOk())
+            return false;
+
+        const auto written = out.writeText (value, false, false, nullptr);
+        out.flush();
+
+        if (!written || !out.getStatus().wasOk())
+            return false;
+    }
+
+    // A short write leaves the status clean; only the size tells.
+    if (temporary.getFile().getSize() != (juce::int64) value.getNumBytesAsUTF8())
+        return false;
+
+    return temporary.overwriteTargetFileWithTemporary();
+}

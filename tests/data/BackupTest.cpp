@@ -1,0 +1,529 @@
+#include "data/DatabaseKorvid.h"
+#include "data/DbCommand.h"
+#include "data/DbSettings.h"
+#include "data/FileSettings.h"
+#include "tests/data/DataTestSupport.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+
+using namespace datatest;
+
+namespace
+{
+using Entries = std::vector<std::pair<juce::String, juce::String>>;
+
+class BackupTest : public DataFixture
+{
+protected:
+    juce::File dbFile() const { return AppPath::dbPath; }
+    juce::File valueFile() const { return AppPath::dataPath.getChildFile ("last_backup_no.val"); }
+    juce::File backup (int n) const { return AppPath::backupPath.getChildFile ("Korvid_" + juce::String (n) + ".bak"); }
+
+    /** A product database of this system; limit is the stored max_backups value, nullptr for none. */
+    void makeDatabase (const char* limit = "10")
+    {
+        dbFile().deleteFile();
+        DatabaseKorvid db (dbFile().getFullPathName());
+        db.initialize();
+        DbCommand clear ("delete from Settings where Name = 'max_backups';", db);
+
+        if (limit != nullptr)
+            DbSettings::set (DbSettings::max_backups, limit, db);
+    }
+
+    void setLastNumber (const char* text)
+    {
+        valueFile().deleteFile();
+
+        if (text != nullptr)
+            valueFile().replaceWithData (text, strlen (text));
+    }
+
+    void clearBackups()
+    {
+        AppPath::backupPath.deleteRecursively();
+        AppPath::backupPath.createDirectory();
+    }
+
+    juce::String valueBytes() const
+    {
+        const auto block = bytesOf (valueFile());
+        return juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize());
+    }
+
+    /** Opens the database and backs it up, as the installer does. */
+    bool runBackup()
+    {
+        DatabaseKorvid db (dbFile().getFullPathName());
+        const auto result = db.createBackup();
+        EXPECT_TRUE (db.isOpen) << "reopened after the copy";
+        EXPECT_TRUE (DbCommand ("select 1;", db).success);
+        return result;
+    }
+
+    /** The same inside a child process; exit code 1 for a backup, 0 for none, 2 when the file did not open. */
+    int runBackupInChild (bool unprivileged, rlim_t fileSizeLimit = RLIM_INFINITY)
+    {
+        // The child must reach every file, whatever the umask was.
+        for (const auto& folder : { tmp.get(), AppPath::dataPath })
+            chmod (folder.getFullPathName().toRawUTF8(), 0755);
+
+        chmod (AppPath::logPath.getFullPathName().toRawUTF8(), 0777);
+        chmod (dbFile().getFullPathName().toRawUTF8(), 0644);
+
+        const auto path = dbFile().getFullPathName();
+        return runInChild (
+            [path]
+            {
+                DatabaseKorvid db (path);
+
+                if (!db.isOpen)
+                    return 2;
+
+                return db.createBackup() ? 1 : 0;
+            },
+            unprivileged, fileSizeLimit);
+    }
+};
+} // namespace
+
+TEST_F (BackupTest, ValueFileName)
+{
+    EXPECT_EQ (FileSettings::last_backup_no, "last_backup_no");
+    EXPECT_EQ (FileSettings::getFileName (FileSettings::last_backup_no), valueFile().getFullPathName());
+
+    EXPECT_TRUE (FileSettings::set ("some_key", "42"));
+    EXPECT_EQ (FileSettings::get ("some_key"), "42");
+    EXPECT_EQ (FileSettings::get ("missing_key"), "");
+
+    AppPath::dataPath = juce::File();
+    EXPECT_EQ (FileSettings::getFileName (FileSettings::last_backup_no), "");
+    EXPECT_FALSE (FileSettings::set ("some_key", "1")) << "an unset folder is not the root folder";
+    EXPECT_EQ (FileSettings::get ("some_key"), "");
+}
+
+TEST_F (BackupTest, FirstRunMakesTheFirstBackup)
+{
+    makeDatabase (nullptr);
+    const auto before = bytesOf (dbFile());
+
+    EXPECT_TRUE (runBackup());
+
+    EXPECT_EQ (bytesOf (backup (1)), before) << "a byte-for-byte copy of the file as it was";
+    EXPECT_EQ (bytesOf (valueFile()).toString(), "1");
+    EXPECT_EQ (bytesOf (valueFile()).getSize(), 1u) << "no line break";
+    EXPECT_EQ (filesIn (AppPath::backupPath), juce::StringArray ("Korvid_1.bak")) << "no temporary file left";
+    EXPECT_FALSE (filesIn (AppPath::dataPath).joinIntoString (" ").contains ("_temp"));
+    EXPECT_TRUE (logEntries().empty());
+}
+
+TEST_F (BackupTest, NextNumber)
+{
+    struct Case
+    {
+        const char* name;
+        const char* limit;
+        const char* last;
+        int next;
+    };
+
+    const Case cases[] = {
+        { "first run", nullptr, nullptr, 1 },
+        { "empty value file", "10", "", 1 },
+        { "next in the series", "10", "3", 4 },
+        { "last below the limit", "10", "9", 10 },
+        { "at the limit", "10", "10", 1 },
+        { "default limit", nullptr, "10", 1 },
+        { "empty limit", "", "9", 10 },
+        { "small limit", "3", "2", 3 },
+        { "lowered limit", "5", "7", 1 },
+        { "limit 0 counts as the default", "0", "4", 5 },
+        { "limit 0 still wraps", "0", "10", 1 },
+        { "limit not a number", "many", "10", 1 },
+        { "negative limit", "-3", "9", 10 },
+        { "value not a number", "10", "abc", 1 },
+        { "negative value", "10", "-5", 1 },
+        { "value too large for a number", "10", "99999999999999999999", 1 },
+        { "value with a line break", "10", "4\r\n", 5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        makeDatabase (c.limit);
+        setLastNumber (c.last);
+        clearBackups();
+        const auto before = bytesOf (dbFile());
+
+        EXPECT_TRUE (runBackup()) << c.name;
+        EXPECT_EQ (filesIn (AppPath::backupPath), juce::StringArray ("Korvid_" + juce::String (c.next) + ".bak"))
+            << c.name;
+        EXPECT_EQ (bytesOf (backup (c.next)), before) << c.name;
+        EXPECT_EQ (valueBytes(), juce::String (c.next)) << c.name;
+    }
+
+    EXPECT_TRUE (logEntries().empty());
+}
+
+TEST_F (BackupTest, SeriesRotatesWithinTheLimit)
+{
+    makeDatabase ("3");
+    const int expected[] = { 1, 2, 3, 1, 2, 3, 1 };
+
+    for (const auto n : expected)
+    {
+        // Each backup is told apart by its content.
+        {
+            DatabaseKorvid db (dbFile().getFullPathName());
+            DbSettings::set ("run", juce::String (n) + juce::Time::getCurrentTime().toISO8601 (true), db);
+        }
+        const auto before = bytesOf (dbFile());
+
+        EXPECT_TRUE (runBackup());
+        EXPECT_EQ (valueBytes(), juce::String (n));
+        EXPECT_EQ (bytesOf (backup (n)), before);
+        EXPECT_LE (filesIn (AppPath::backupPath).size(), 3);
+    }
+
+    EXPECT_EQ (filesIn (AppPath::backupPath), juce::StringArray ("Korvid_1.bak", "Korvid_2.bak", "Korvid_3.bak"));
+}
+
+TEST_F (BackupTest, LoweredLimitRemovesBackupsAboveIt)
+{
+    makeDatabase ("5");
+    setLastNumber ("7");
+
+    for (int n = 1; n <= 10; ++n)
+        backup (n).replaceWithText ("old " + juce::String (n));
+
+    const juce::StringArray others{ "Korvid_07.bak", "Korvid_x.bak", "Korvid_12.bak.keep", "korvid_9.bak",
+                                    "notes.txt" };
+
+    for (const auto& name : others)
+        AppPath::backupPath.getChildFile (name).replaceWithText ("other");
+
+    const auto before = bytesOf (dbFile());
+    EXPECT_TRUE (runBackup());
+
+    juce::StringArray expected (others);
+    expected.addArray (
+        juce::StringArray ("Korvid_1.bak", "Korvid_2.bak", "Korvid_3.bak", "Korvid_4.bak", "Korvid_5.bak"));
+    expected.sort (false);
+    EXPECT_EQ (filesIn (AppPath::backupPath), expected);
+    EXPECT_EQ (bytesOf (backup (1)), before);
+    EXPECT_EQ (backup (2).loadFileAsString(), "old 2");
+    EXPECT_EQ (backup (5).loadFileAsString(), "old 5");
+    EXPECT_EQ (valueBytes(), "1");
+}
+
+TEST_F (BackupTest, OnlyALimitReallyReadRemovesBackups)
+{
+    struct Case
+    {
+        const char* name;
+        const char* damage;
+        bool removed;
+    };
+
+    const Case cases[] = {
+        { "no max_backups row: the default limit holds", "select 1;", true },
+        { "Settings unreadable: nothing is removed", "drop table Settings;", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        makeDatabase (nullptr);
+        {
+            RawDb raw (dbFile());
+            ASSERT_TRUE (raw.exec (c.damage));
+        }
+        clearBackups();
+        setLastNumber ("3");
+
+        for (int n = 1; n <= 12; ++n)
+            backup (n).replaceWithText ("old");
+
+        EXPECT_TRUE (runBackup()) << c.name;
+        EXPECT_EQ (valueBytes(), "4") << c.name;
+        EXPECT_EQ (backup (11).exists(), !c.removed) << c.name;
+        EXPECT_EQ (backup (12).exists(), !c.removed) << c.name;
+        EXPECT_TRUE (backup (10).exists()) << c.name;
+    }
+}
+
+TEST_F (BackupTest, MissingBackupFolder)
+{
+    makeDatabase();
+    setLastNumber ("4");
+    AppPath::backupPath.deleteRecursively();
+    const auto before = bytesOf (dbFile());
+
+    EXPECT_FALSE (runBackup());
+    EXPECT_FALSE (AppPath::backupPath.exists());
+    EXPECT_EQ (valueBytes(), "4") << "the number stays for the next attempt";
+    EXPECT_EQ (bytesOf (dbFile()), before);
+    EXPECT_TRUE (logEntries().empty()) << "a failed copy is not logged";
+}
+
+TEST_F (BackupTest, UnsetBackupFolderIsNotTheRootFolder)
+{
+    makeDatabase();
+    AppPath::backupPath = juce::File();
+    const bool existedBefore = juce::File ("/Korvid_1.bak").exists();
+
+    EXPECT_FALSE (runBackup());
+    EXPECT_EQ (juce::File ("/Korvid_1.bak").exists(), existedBefore);
+    EXPECT_FALSE (valueFile().exists());
+}
+
+TEST_F (BackupTest, UnwritableBackupFolderKeepsTheOldBackup)
+{
+    makeDatabase();
+    setLastNumber ("2");
+    backup (3).replaceWithText ("old three");
+    const auto before = bytesOf (dbFile());
+    chmod (AppPath::backupPath.getFullPathName().toRawUTF8(), 0555);
+
+    const auto code = runBackupInChild (true);
+
+    chmod (AppPath::backupPath.getFullPathName().toRawUTF8(), 0755);
+    EXPECT_EQ (code, 0) << "the copy must fail";
+    EXPECT_EQ (backup (3).loadFileAsString(), "old three");
+    EXPECT_EQ (filesIn (AppPath::backupPath), juce::StringArray ("Korvid_3.bak"));
+    EXPECT_EQ (valueBytes(), "2");
+    EXPECT_EQ (bytesOf (dbFile()), before);
+    EXPECT_TRUE (logEntries().empty()) << "the check passed and the failed copy is not logged";
+}
+
+TEST_F (BackupTest, CopyFailingHalfwayKeepsTheOldBackup)
+{
+    // Filled past the size limit below, so that the copy breaks off in the middle.
+    makeDatabase();
+    {
+        DatabaseKorvid db (dbFile().getFullPathName());
+        DbCommand fill ("insert into MidiTargetDevices select value, hex (randomblob (400)), 1, 1 "
+                        "from generate_series (1, 200);",
+                        db);
+
+        if (!fill.success)
+        {
+            for (int i = 1; i <= 200; ++i)
+                DbCommand (
+                    ("insert into MidiTargetDevices values (" + juce::String (i) + ", hex (randomblob (400)), 1, 1);")
+                        .toRawUTF8(),
+                    db);
+        }
+    }
+    ASSERT_GT (dbFile().getSize(), 65536);
+
+    setLastNumber ("2");
+    backup (3).replaceWithText ("old three");
+    const auto before = bytesOf (dbFile());
+
+    const auto code = runBackupInChild (false, 16384);
+
+    EXPECT_EQ (code, 0) << "the copy must fail";
+    EXPECT_EQ (backup (3).loadFileAsString(), "old three");
+    EXPECT_EQ (filesIn (AppPath::backupPath), juce::StringArray ("Korvid_3.bak")) << "no partial copy left";
+    EXPECT_EQ (valueBytes(), "2");
+    EXPECT_EQ (bytesOf (dbFile()), before);
+}
+
+TEST_F (BackupTest, UnwritableValueFileKeepsTheBackup)
+{
+    makeDatabase();
+    setLastNumber ("2");
+    const auto before = bytesOf (dbFile());
+    chmod (AppPath::backupPath.getFullPathName().toRawUTF8(), 0777);
+
+    // As nobody the data folder is not writable; for an ordinary user its mode says so.
+    if (geteuid() != 0)
+        chmod (AppPath::dataPath.getFullPathName().toRawUTF8(), 0555);
+
+    const auto code = runBackupInChild (true);
+
+    chmod (AppPath::dataPath.getFullPathName().toRawUTF8(), 0755);
+    EXPECT_EQ (code, 1) << "the backup stands";
+    EXPECT_EQ (bytesOf (backup (3)), before);
+    EXPECT_EQ (valueBytes(), "2") << "so the next run makes backup 3 again";
+    EXPECT_EQ (filesIn (AppPath::dataPath), juce::StringArray ("backup", "korvid.db", "last_backup_no.val"))
+        << "no temporary file left";
+}
+
+TEST_F (BackupTest, FullDiskKeepsTheOldValue)
+{
+    // The value file's folder becomes a small, full tmpfs in a private mount namespace of a child process;
+    // the database and the backups live elsewhere, so only writing the number can fail.
+    AppPath::backupPath = tmp / "backups";
+    AppPath::backupPath.createDirectory();
+    const auto databasePath = (tmp / "korvid.db").getFullPathName();
+    {
+        DatabaseKorvid db (databasePath);
+        db.initialize();
+    }
+    const auto before = bytesOf (juce::File (databasePath));
+    const auto dataFolder = AppPath::dataPath.getFullPathName();
+
+    const auto code = runInChild (
+        [databasePath, dataFolder]
+        {
+            if (unshare (CLONE_NEWNS) != 0 || mount ("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return 3;
+
+            if (mount ("none", dataFolder.toRawUTF8(), "tmpfs", 0, "size=64k") != 0)
+                return 4;
+
+            FileSettings::set (FileSettings::last_backup_no, "2");
+            const auto filler = open ((dataFolder + "/filler").toRawUTF8(), O_WRONLY | O_CREAT, 0644);
+            char block[4096] = {};
+
+            while (write (filler, block, sizeof (block)) > 0)
+            {
+            }
+
+            close (filler);
+
+            const bool backedUp = DatabaseKorvid (databasePath).createBackup();
+            const auto left = filesIn (juce::File (dataFolder));
+
+            if (!backedUp)
+                return 5;
+
+            if (FileSettings::get (FileSettings::last_backup_no) != "2")
+                return 6;
+
+            if (left != juce::StringArray ("filler", "last_backup_no.val"))
+                return 7;
+
+            return 10;
+        },
+        false);
+
+    if (code == 3 && geteuid() != 0)
+        GTEST_SKIP() << "a private mount namespace needs root";
+
+    EXPECT_EQ (code, 10) << "5: no backup, 6: value lost, 7: files left behind";
+    EXPECT_EQ (bytesOf (backup (3)), before);
+}
+
+TEST_F (BackupTest, FileThatFailsTheCheckGetsNoBackupAndStaysUnchanged)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> prepare;
+        Entries entries;
+    };
+
+    const auto randomBytes = [this]
+    {
+        juce::MemoryBlock block (20000);
+        juce::Random random (1234);
+        random.fillBitsRandomly (block.getData(), block.getSize());
+        static_cast<char*> (block.getData())[0] = 'X'; // never the SQLite header by chance
+        dbFile().replaceWithData (block.getData(), block.getSize());
+    };
+
+    const auto truncated = [this] (int size)
+    {
+        makeDatabase();
+        {
+            DatabaseKorvid db (dbFile().getFullPathName());
+
+            for (int i = 1; i <= 60; ++i)
+                DbCommand (
+                    ("insert into MidiTargetDevices values (" + juce::String (i) + ", hex (randomblob (300)), 1, 1);")
+                        .toRawUTF8(),
+                    db);
+        }
+        const auto whole = bytesOf (dbFile());
+        ASSERT_GT ((int) whole.getSize(), size * 4);
+        dbFile().replaceWithData (whole.getData(), (size_t) size);
+    };
+
+    const auto raw = [this] (const char* sql)
+    {
+        RawDb db (dbFile());
+        ASSERT_TRUE (db.exec (sql)) << db.lastError;
+    };
+
+    const juce::String createHealth (
+        "create table if not exists _health_check (_selector integer primary key, _code CHARACTER(90) not null);");
+    const juce::String insertHealth ("INSERT INTO _health_check (_selector, _code) VALUES (1, "
+                                     "'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 "
+                                     "!?=;:#$%&()*+-/,.[]{}_~@<>|');");
+    const std::pair<juce::String, juce::String> missingTable{ "Database.checkIntegrity",
+                                                              "Table _health_check doesn't exists!" };
+    const std::pair<juce::String, juce::String> failed{ "DatabaseKorvid.createBackup", "checkIntegrity failed" };
+
+    const std::vector<Case> cases{
+        { "wrong health code",
+          [&]
+          {
+              makeDatabase();
+              raw ("update _health_check set _code = 'abc';");
+          },
+          { { "Database.checkIntegrity", "" },
+            { "Database.checkIntegrity", "select _code from _health_check where _selector = 1;" },
+            failed } },
+        { "health table missing (a view by that name)",
+          [&]
+          {
+              dbFile().deleteFile();
+              raw ("create table Settings (Name varchar(50) primary key, Value text null);"
+                   "create view _health_check as select 1 as _selector, 'x' as _code;");
+          },
+          { { "Database.initialize", "cannot modify _health_check because it is a view" },
+            { "Database.initialize", insertHealth },
+            missingTable,
+            failed } },
+        { "integrity check reports problems",
+          [&]
+          {
+              makeDatabase();
+              raw ("create table t (a, b); create index i on t (a); insert into t values (1, 2), (3, 4);"
+                   "pragma writable_schema = on; update sqlite_master set sql = 'CREATE INDEX i ON t (b)' "
+                   "where name = 'i';");
+          },
+          { { "Database.checkIntegrity", "" }, { "Database.checkIntegrity", "pragma integrity_check;" }, failed } },
+        { "random bytes",
+          randomBytes,
+          { { "Database.initialize", "file is not a database" },
+            { "Database.initialize", createHealth },
+            missingTable,
+            failed } },
+        { "truncated to two pages",
+          [&] { truncated (8192); },
+          { { "Database.initialize", "database disk image is malformed" },
+            { "Database.initialize", createHealth },
+            missingTable,
+            failed } },
+        { "truncated inside the header",
+          [&] { truncated (50); },
+          { { "Database.initialize", "database disk image is malformed" },
+            { "Database.initialize", createHealth },
+            missingTable,
+            failed } },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.prepare();
+        setLastNumber (nullptr);
+        clearBackups();
+        logFile().deleteFile();
+        const auto before = bytesOf (dbFile());
+
+        {
+            DatabaseKorvid db (dbFile().getFullPathName());
+            EXPECT_FALSE (db.createBackup()) << c.name;
+        }
+
+        EXPECT_EQ (logEntries(), c.entries) << c.name;
+        EXPECT_TRUE (filesIn (AppPath::backupPath).isEmpty()) << c.name;
+        EXPECT_FALSE (valueFile().exists()) << c.name;
+        EXPECT_TRUE (bytesOf (dbFile()) == before) << c.name << ": the file must stay byte-identical";
+        EXPECT_EQ (filesIn (AppPath::dataPath), juce::StringArray ("backup", "korvid.db")) << c.name;
+    }
+}

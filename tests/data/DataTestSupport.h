@@ -1,0 +1,297 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "core/AppPath.h"
+#include "core/AppVar.h"
+#include "data/Log.h"
+#include "tests/support/TempFolder.h"
+
+#include <functional>
+#include <grp.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace juce
+{
+// Readable failure messages for string lists.
+inline void PrintTo (const StringArray& array, std::ostream* out)
+{
+    *out << "[" << array.joinIntoString ("] [") << "]";
+}
+} // namespace juce
+
+namespace datatest
+{
+/** A test's own SQLite connection, to prepare files and to read back what the data store wrote. */
+class RawDb final
+{
+public:
+    explicit RawDb (const juce::File& file) { sqlite3_open (file.getFullPathName().toRawUTF8(), &db); }
+    ~RawDb() { sqlite3_close (db); }
+
+    bool exec (const juce::String& sql)
+    {
+        char* error = nullptr;
+        const auto rc = sqlite3_exec (db, sql.toRawUTF8(), nullptr, nullptr, &error);
+        lastError = error != nullptr ? juce::String::fromUTF8 (error) : juce::String();
+        sqlite3_free (error);
+        return rc == SQLITE_OK;
+    }
+
+    /** Every row, every column as text; NULL reads as "<NULL>". */
+    std::vector<juce::StringArray> rows (const juce::String& sql)
+    {
+        std::vector<juce::StringArray> result;
+        sqlite3_stmt* stmt = nullptr;
+
+        if (sqlite3_prepare_v2 (db, sql.toRawUTF8(), -1, &stmt, nullptr) != SQLITE_OK)
+        {
+            ADD_FAILURE() << "cannot prepare " << sql << ": " << sqlite3_errmsg (db);
+            return result;
+        }
+
+        while (sqlite3_step (stmt) == SQLITE_ROW)
+        {
+            juce::StringArray row;
+
+            for (int i = 0; i < sqlite3_column_count (stmt); ++i)
+            {
+                const auto* text = reinterpret_cast<const char*> (sqlite3_column_text (stmt, i));
+                row.add (text != nullptr ? juce::String::fromUTF8 (text) : juce::String ("<NULL>"));
+            }
+
+            result.push_back (row);
+        }
+
+        sqlite3_finalize (stmt);
+        return result;
+    }
+
+    juce::String value (const juce::String& sql)
+    {
+        const auto all = rows (sql);
+        return all.empty() ? juce::String ("<no row>") : all.front()[0];
+    }
+
+    juce::StringArray tables()
+    {
+        juce::StringArray names;
+
+        for (const auto& row : rows ("select name from sqlite_master where type='table' order by name"))
+            names.add (row[0]);
+
+        return names;
+    }
+
+    sqlite3* db = nullptr;
+    juce::String lastError;
+};
+
+/** Records the text of every statement that starts running on a connection. */
+class StatementTrace final
+{
+public:
+    explicit StatementTrace (sqlite3* db)
+        : connection (db)
+    {
+        sqlite3_trace_v2 (connection, SQLITE_TRACE_STMT, &StatementTrace::onTrace, this);
+    }
+
+    ~StatementTrace() { sqlite3_trace_v2 (connection, 0, nullptr, nullptr); }
+
+    juce::StringArray statements;
+
+private:
+    static int onTrace (unsigned, void* self, void* stmt, void*)
+    {
+        static_cast<StatementTrace*> (self)->statements.add (
+            juce::String::fromUTF8 (sqlite3_sql (static_cast<sqlite3_stmt*> (stmt))));
+        return 0;
+    }
+
+    sqlite3* connection;
+};
+
+/** One parsed log line. */
+struct LogLine
+{
+    juce::String time, version, type, text, context;
+};
+
+inline juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
+/** The file change counter of an SQLite file: one more per committed write transaction. */
+inline juce::uint32 changeCounter (const juce::File& file)
+{
+    const auto block = bytesOf (file);
+
+    if (block.getSize() < 28)
+        return 0;
+
+    const auto* b = static_cast<const juce::uint8*> (block.getData());
+    return (juce::uint32 (b[24]) << 24) | (juce::uint32 (b[25]) << 16) | (juce::uint32 (b[26]) << 8) | b[27];
+}
+
+/** Every file in a folder, hidden ones included, by name. */
+inline juce::StringArray filesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        names.add (f.getFileName());
+
+    names.sort (false);
+    return names;
+}
+
+/** Runs body in a forked child, as the unprivileged user nobody when this process is root, and returns
+        the child's exit code (or -1 when it did not exit normally). */
+inline int runInChild (const std::function<int()>& body, bool unprivileged, rlim_t fileSizeLimit = RLIM_INFINITY)
+{
+    const auto pid = fork();
+
+    if (pid == 0)
+    {
+        if (fileSizeLimit != RLIM_INFINITY)
+        {
+            // A write past the limit must fail with EFBIG, not kill the child.
+            signal (SIGXFSZ, SIG_IGN);
+            const rlimit limit{ fileSizeLimit, fileSizeLimit };
+
+            if (setrlimit (RLIMIT_FSIZE, &limit) != 0)
+                _exit (90);
+        }
+
+        if (unprivileged && geteuid() == 0)
+        {
+            if (setgroups (0, nullptr) != 0 || setresgid (65534, 65534, 65534) != 0
+                || setresuid (65534, 65534, 65534) != 0)
+                _exit (91);
+        }
+
+        _exit (body());
+    }
+
+    int status = 0;
+
+    if (pid < 0 || waitpid (pid, &status, 0) != pid || !WIFEXITED (status))
+        return -1;
+
+    return WEXITSTATUS (status);
+}
+
+/** Points the data root at a fresh temporary folder with its sub-folders, and the log there too;
+        puts every process-wide value back afterwards. */
+class DataFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        savedRoot = AppPath::rootPath;
+        savedRootExists = AppPath::rootPathExists;
+        savedPaths = { AppPath::logPath,  AppPath::assetPath,    AppPath::themePath,  AppPath::helpPath,
+                       AppPath::dataPath, AppPath::downloadPath, AppPath::backupPath, AppPath::dbPath };
+        savedVersion = AppVar::version;
+        savedBuildNo = AppVar::buildNo;
+
+        AppVar::version = {};
+        AppVar::buildNo = {};
+        AppPath::rootPath = tmp.get();
+        AppPath::rootPathExists = true;
+        AppPath::setApplicationsPaths ("korvid.db");
+        AppPath::logPath.createDirectory();
+        AppPath::backupPath.createDirectory();
+        Log::reset();
+    }
+
+    void TearDown() override
+    {
+        Log::reset();
+        AppPath::rootPath = savedRoot;
+        AppPath::rootPathExists = savedRootExists;
+        AppPath::logPath = savedPaths[0];
+        AppPath::assetPath = savedPaths[1];
+        AppPath::themePath = savedPaths[2];
+        AppPath::helpPath = savedPaths[3];
+        AppPath::dataPath = savedPaths[4];
+        AppPath::downloadPath = savedPaths[5];
+        AppPath::backupPath = savedPaths[6];
+        AppPath::dbPath = savedPaths[7];
+        AppVar::version = savedVersion;
+        AppVar::buildNo = savedBuildNo;
+    }
+
+    juce::File logFile() const { return AppPath::logPath.getChildFile ("korvid.log"); }
+
+    /** The log's lines, split at CR LF; a bare LF anywhere fails the test. */
+    std::vector<LogLine> logLines() const
+    {
+        std::vector<LogLine> lines;
+
+        if (!logFile().existsAsFile())
+            return lines;
+
+        const auto text = logFile().loadFileAsString();
+
+        if (text.isEmpty())
+            return lines;
+
+        EXPECT_TRUE (text.endsWith ("\r\n")) << text;
+        EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n')) << "every line ends in CR LF";
+
+        for (int start = 0; start < text.length();)
+        {
+            auto end = text.indexOf (start, "\r\n");
+
+            if (end < 0)
+                end = text.length();
+
+            const auto line = text.substring (start, end);
+            start = end + 2;
+            LogLine parsed;
+            parsed.time = line.upToFirstOccurrenceOf ("|", false, false);
+            auto rest = line.fromFirstOccurrenceOf ("|", false, false);
+            parsed.version = rest.upToFirstOccurrenceOf ("|", false, false);
+            rest = rest.fromFirstOccurrenceOf ("|", false, false);
+            parsed.type = rest.upToFirstOccurrenceOf ("|", false, false);
+            rest = rest.fromFirstOccurrenceOf ("|", false, false);
+            EXPECT_TRUE (rest.endsWith (")")) << line;
+            parsed.text = rest.upToLastOccurrenceOf (" (", false, false);
+            parsed.context = rest.fromLastOccurrenceOf (" (", false, false).dropLastCharacters (1);
+            lines.push_back (parsed);
+        }
+
+        return lines;
+    }
+
+    /** The log as (context, text) pairs, the form most tests compare. */
+    std::vector<std::pair<juce::String, juce::String>> logEntries() const
+    {
+        std::vector<std::pair<juce::String, juce::String>> entries;
+
+        for (const auto& line : logLines())
+            entries.emplace_back (line.context, line.text);
+
+        return entries;
+    }
+
+    TempFolder tmp;
+
+private:
+    juce::File savedRoot;
+    bool savedRootExists = false;
+    std::vector<juce::File> savedPaths;
+    juce::String savedVersion, savedBuildNo;
+};
+} // namespace datatest
