@@ -3,30 +3,18 @@
 #include "core/Installation.h"
 #include "ui/MainComponent.h"
 
-const juce::String KORVID_InstallerApplication::getApplicationName()
-{
-    return "KORVID Installer";
-}
+const juce::String KORVID_InstallerApplication::getApplicationName() { return "KORVID Installer"; }
 
-const juce::String KORVID_InstallerApplication::getApplicationVersion()
-{
-    return "1.3.29";
-}
+const juce::String KORVID_InstallerApplication::getApplicationVersion() { return "1.3.29"; }
 
-bool KORVID_InstallerApplication::moreThanOneInstanceAllowed()
-{
-    return true;
-}
+bool KORVID_InstallerApplication::moreThanOneInstanceAllowed() { return true; }
 
 void KORVID_InstallerApplication::initialise (const juce::String&)
 {
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 
-void KORVID_InstallerApplication::shutdown()
-{
-    mainWindow = nullptr;
-}
+void KORVID_InstallerApplication::shutdown() { mainWindow = nullptr; }
 
 void KORVID_InstallerApplication::anotherInstanceStarted (const juce::String&) {}
 
@@ -41,10 +29,10 @@ void KORVID_InstallerApplication::systemRequestedQuit()
 
 //==============================================================================
 KORVID_InstallerApplication::MainWindow::MainWindow (const juce::String& name)
-    : DocumentWindow (name,
-                      juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (
-                          juce::ResizableWindow::backgroundColourId),
-                      DocumentWindow::minimiseButton | DocumentWindow::closeButton)
+    : DocumentWindow (
+        name,
+        juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+        DocumentWindow::minimiseButton | DocumentWindow::closeButton)
 {
     setUsingNativeTitleBar (true);
     setContentOwned (new MainComponent(), true);

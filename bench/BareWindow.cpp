@@ -3,26 +3,27 @@
 
 namespace
 {
-    class Content final : public juce::Component
-    {
-    public:
-        Content() { setSize (600, 480); }
-        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff303030)); }
-    };
+class Content final : public juce::Component
+{
+public:
+    Content() { setSize (600, 480); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff303030)); }
+};
 
-    class Window final : public juce::DocumentWindow
+class Window final : public juce::DocumentWindow
+{
+public:
+    Window()
+        : DocumentWindow ("Bare Window", juce::Colours::black, DocumentWindow::closeButton)
     {
-    public:
-        Window() : DocumentWindow ("Bare Window", juce::Colours::black, DocumentWindow::closeButton)
-        {
-            setUsingNativeTitleBar (true);
-            setContentOwned (new Content(), true);
-            centreWithSize (getWidth(), getHeight());
-            setVisible (true);
-        }
+        setUsingNativeTitleBar (true);
+        setContentOwned (new Content(), true);
+        centreWithSize (getWidth(), getHeight());
+        setVisible (true);
+    }
 
-        void closeButtonPressed() override { juce::JUCEApplication::quit(); }
-    };
+    void closeButtonPressed() override { juce::JUCEApplication::quit(); }
+};
 } // namespace
 
 class BareWindowApplication final : public juce::JUCEApplication

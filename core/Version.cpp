@@ -4,45 +4,45 @@
 
 namespace
 {
-    // Reads like the C library's atoi (white space, sign, digits), but saturates instead of overflowing.
-    int leadingInteger (const juce::String& text)
+// Reads like the C library's atoi (white space, sign, digits), but saturates instead of overflowing.
+int leadingInteger (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+
+    while (juce::CharacterFunctions::isWhitespace (*p))
+        ++p;
+
+    bool negative = false;
+
+    if (*p == '-' || *p == '+')
+        negative = (p.getAndAdvance() == '-');
+
+    long long value = 0;
+
+    while (juce::CharacterFunctions::isDigit (*p))
     {
-        auto p = text.getCharPointer();
+        value = value * 10 + (p.getAndAdvance() - '0');
 
-        while (juce::CharacterFunctions::isWhitespace (*p))
-            ++p;
-
-        bool negative = false;
-
-        if (*p == '-' || *p == '+')
-            negative = (p.getAndAdvance() == '-');
-
-        long long value = 0;
-
-        while (juce::CharacterFunctions::isDigit (*p))
-        {
-            value = value * 10 + (p.getAndAdvance() - '0');
-
-            if (value > (long long) INT_MAX + 1)
-                value = (long long) INT_MAX + 1;
-        }
-
-        if (negative)
-            return (int) -value;
-
-        return (int) juce::jmin (value, (long long) INT_MAX);
+        if (value > (long long) INT_MAX + 1)
+            value = (long long) INT_MAX + 1;
     }
 
-    int readPart (const juce::String& part, bool& beta)
-    {
-        if (part.endsWithIgnoreCase ("b"))
-        {
-            beta = true;
-            return leadingInteger (part.dropLastCharacters (1));
-        }
+    if (negative)
+        return (int) -value;
 
-        return leadingInteger (part);
+    return (int) juce::jmin (value, (long long) INT_MAX);
+}
+
+int readPart (const juce::String& part, bool& beta)
+{
+    if (part.endsWithIgnoreCase ("b"))
+    {
+        beta = true;
+        return leadingInteger (part.dropLastCharacters (1));
     }
+
+    return leadingInteger (part);
+}
 } // namespace
 
 Version::Version (const juce::String& text)
@@ -64,10 +64,7 @@ Version::Version (const juce::String& text)
         build = readPart (parts[3], beta);
 }
 
-bool Version::isSet() const noexcept
-{
-    return major > 0 || minor > 0 || patch > 0 || build > 0;
-}
+bool Version::isSet() const noexcept { return major > 0 || minor > 0 || patch > 0 || build > 0; }
 
 juce::String Version::toStringEx() const
 {

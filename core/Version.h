@@ -20,7 +20,7 @@ public:
     /** Compares major, minor, patch and build; beta takes no part. */
     int compare (const Version& other) const noexcept;
 
-    bool operator< (const Version& other) const noexcept { return compare (other) < 0; }
+    bool operator<(const Version& other) const noexcept { return compare (other) < 0; }
     bool operator> (const Version& other) const noexcept { return compare (other) > 0; }
     bool operator== (const Version& other) const noexcept { return compare (other) == 0; }
     bool operator!= (const Version& other) const noexcept { return compare (other) != 0; }

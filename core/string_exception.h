@@ -7,7 +7,11 @@
 class string_exception : public std::exception
 {
 public:
-    explicit string_exception (const juce::String& text) : message (text), utf8 (text.toStdString()) {}
+    explicit string_exception (const juce::String& text)
+        : message (text)
+        , utf8 (text.toStdString())
+    {
+    }
 
     const char* what() const noexcept override { return utf8.c_str(); }
 

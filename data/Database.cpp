@@ -23,7 +23,7 @@ Database::Database (const juce::String& databasePath)
 
     if (isOpen)
     {
-        isNewFile = !fileExisted;
+        isNewFile = ! fileExisted;
         isInitialized = initialize();
     }
 
@@ -65,7 +65,7 @@ void Database::open()
 
 void Database::close()
 {
-    if (!isOpen || handle == nullptr)
+    if (! isOpen || handle == nullptr)
         return;
 
     if (sqlite3_close (handle) == SQLITE_OK)
@@ -90,7 +90,7 @@ bool Database::beginTransaction()
 
     DbCommand command ("begin transaction;", *this);
 
-    if (!command.success)
+    if (! command.success)
     {
         Log::write (command.message, "Database.beginTransaction", LogEntryTyp::Error, {});
         return false;
@@ -102,12 +102,12 @@ bool Database::beginTransaction()
 
 bool Database::commitTransaction()
 {
-    if (!inTransaction)
+    if (! inTransaction)
         return true;
 
     DbCommand command ("commit transaction;", *this);
 
-    if (!command.success)
+    if (! command.success)
     {
         Log::write (command.message, "Database.commitTransaction", LogEntryTyp::Error, {});
         afterFailedTransactionEnd();
@@ -120,12 +120,12 @@ bool Database::commitTransaction()
 
 void Database::rollbackTransaction()
 {
-    if (!inTransaction)
+    if (! inTransaction)
         return;
 
     DbCommand command ("rollback transaction;", *this);
 
-    if (!command.success)
+    if (! command.success)
     {
         Log::write (command.message, "Database.rollbackTransaction", LogEntryTyp::Error, {});
         afterFailedTransactionEnd();
@@ -148,7 +148,7 @@ bool Database::initialize()
     if (tableExists (healthTable))
         return true;
 
-    if (!beginTransaction())
+    if (! beginTransaction())
         return false;
 
     const juce::String statements[] = {
@@ -161,7 +161,7 @@ bool Database::initialize()
     {
         DbCommand command (sql.toRawUTF8(), *this);
 
-        if (!command.success)
+        if (! command.success)
         {
             Log::write (command.message, "Database.initialize", LogEntryTyp::Error, { sql });
             rollbackTransaction();
@@ -176,7 +176,7 @@ bool Database::checkIntegrity()
 {
     const auto context = "Database.checkIntegrity";
 
-    if (!tableExists (healthTable))
+    if (! tableExists (healthTable))
     {
         Log::write ("Table " + healthTable + " doesn't exists!", context, LogEntryTyp::Error, {});
         return false;

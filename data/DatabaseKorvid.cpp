@@ -41,7 +41,7 @@ juce::String backupName (long long number) { return "Korvid_" + juce::String (nu
     name beside the target and moved over it only once it is complete. */
 bool copyFileSafely (const juce::File& source, const juce::File& target)
 {
-    if (!source.existsAsFile() || target.getFullPathName().isEmpty() || target.isDirectory())
+    if (! source.existsAsFile() || target.getFullPathName().isEmpty() || target.isDirectory())
         return false;
 
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
@@ -51,7 +51,7 @@ bool copyFileSafely (const juce::File& source, const juce::File& target)
         juce::FileInputStream in (source);
         juce::FileOutputStream out (temporary.getFile());
 
-        if (!in.openedOk() || !out.openedOk())
+        if (! in.openedOk() || ! out.openedOk())
             return false;
 
         juce::HeapBlock<char> buffer (65536);
@@ -64,7 +64,7 @@ bool copyFileSafely (const juce::File& source, const juce::File& target)
             if (numRead <= 0)
                 break;
 
-            if (!out.write (buffer, (size_t) numRead))
+            if (! out.write (buffer, (size_t) numRead))
                 return false;
 
             copied += numRead;
@@ -72,7 +72,7 @@ bool copyFileSafely (const juce::File& source, const juce::File& target)
 
         out.flush();
 
-        if (copied != size || !out.getStatus().wasOk())
+        if (copied != size || ! out.getStatus().wasOk())
             return false;
     }
 
@@ -90,12 +90,12 @@ void removeBackupsAbove (long long limit)
     {
         const auto name = file.getFileName();
 
-        if (!name.startsWith ("Korvid_") || !name.endsWith (".bak"))
+        if (! name.startsWith ("Korvid_") || ! name.endsWith (".bak"))
             continue;
 
         const auto digits = name.substring (7, name.length() - 4);
 
-        if (digits.isEmpty() || !digits.containsOnly ("0123456789") || digits.startsWith ("0"))
+        if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || digits.startsWith ("0"))
             continue;
 
         if (digits.length() > 10 || digits.getLargeIntValue() > limit)
@@ -125,13 +125,13 @@ void DatabaseKorvid::initialize()
 
     bool leftOpen = false;
 
-    if (!tableExists (DbTable::settings))
+    if (! tableExists (DbTable::settings))
     {
-        if (!beginTransaction())
+        if (! beginTransaction())
             return;
 
-        if (!run ("create table if not exists " + DbTable::settings
-                  + " (Name varchar(50) primary key, Value text null);"))
+        if (! run ("create table if not exists " + DbTable::settings
+                   + " (Name varchar(50) primary key, Value text null);"))
             return;
 
         const std::pair<juce::String, juce::String> rows[] = {
@@ -145,33 +145,33 @@ void DatabaseKorvid::initialize()
         };
 
         for (const auto& [name, value] : rows)
-            if (!run ("insert into " + DbTable::settings + " (Name, Value) VALUES ('" + name + "', '" + value + "');"))
+            if (! run ("insert into " + DbTable::settings + " (Name, Value) VALUES ('" + name + "', '" + value + "');"))
                 return;
 
         leftOpen = true;
     }
 
-    if (!tableExists (DbTable::midiTargetDevices))
+    if (! tableExists (DbTable::midiTargetDevices))
     {
-        if (!beginTransaction())
+        if (! beginTransaction())
             return;
 
-        if (!run ("create table if not exists " + DbTable::midiTargetDevices
-                  + " (DeviceId int primary key, DeviceName varchar(50) not null, DeviceType int not null, "
-                    "ParameterType int not null);"))
+        if (! run ("create table if not exists " + DbTable::midiTargetDevices
+                   + " (DeviceId int primary key, DeviceName varchar(50) not null, DeviceType int not null, "
+                     "ParameterType int not null);"))
             return;
 
         leftOpen = true;
     }
 
-    if (!tableExists (DbTable::midiTargetParameters))
+    if (! tableExists (DbTable::midiTargetParameters))
     {
-        if (!beginTransaction())
+        if (! beginTransaction())
             return;
 
-        if (!run ("create table if not exists " + DbTable::midiTargetParameters
-                  + " (DeviceId int , ParameterId int not null, ParameterName varchar(50) null, ParameterType int "
-                    "not null, primary key (DeviceId, ParameterId));"))
+        if (! run ("create table if not exists " + DbTable::midiTargetParameters
+                   + " (DeviceId int , ParameterId int not null, ParameterName varchar(50) null, ParameterType int "
+                     "not null, primary key (DeviceId, ParameterId));"))
             return;
 
         commitTransaction();
@@ -184,7 +184,7 @@ void DatabaseKorvid::initialize()
 
 bool DatabaseKorvid::createBackup()
 {
-    if (!checkIntegrity())
+    if (! checkIntegrity())
     {
         Log::write ("checkIntegrity failed", "DatabaseKorvid.createBackup", LogEntryTyp::Error, {});
         return false;

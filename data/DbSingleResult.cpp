@@ -6,7 +6,7 @@ DbSingleResult::DbSingleResult (const char* statement, Database& db)
     execute (&DbSingleResult::storeRow);
 
     // Rows that arrived before a failure are no answer.
-    if (!success)
+    if (! success)
         result = {};
 }
 

@@ -36,13 +36,13 @@ bool FileSettings::set (const juce::String& key, const juce::String& value)
     {
         juce::FileOutputStream out (temporary.getFile());
 
-        if (!out.openedOk())
+        if (! out.openedOk())
             return false;
 
         const auto written = out.writeText (value, false, false, nullptr);
         out.flush();
 
-        if (!written || !out.getStatus().wasOk())
+        if (! written || ! out.getStatus().wasOk())
             return false;
     }
 

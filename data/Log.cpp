@@ -36,7 +36,7 @@ juce::String versionStamp()
     auto& state = logState();
     const std::lock_guard<std::mutex> guard (state.mutex);
 
-    if (!state.hasStamp)
+    if (! state.hasStamp)
     {
         state.stamp = makeVersionStamp();
         state.hasStamp = true;
@@ -50,7 +50,7 @@ juce::File logFile()
     auto& state = logState();
     const std::lock_guard<std::mutex> guard (state.mutex);
 
-    if (!state.hasFile)
+    if (! state.hasFile)
     {
         // With the folder still unset, the child would land in the file system's root.
         if (AppPath::logPath.getFullPathName().isEmpty())
@@ -79,7 +79,7 @@ void Log::write (const juce::String& message, const juce::String& context, LogEn
 
         juce::FileOutputStream out (file, 256);
 
-        if (!out.openedOk())
+        if (! out.openedOk())
             return;
 
         out.setNewLineString ("\r\n");

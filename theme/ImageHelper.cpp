@@ -31,7 +31,7 @@ std::unique_ptr<juce::Image> ImageHelper::getImageFromSvgData (const char* svgDa
     const auto bounds = drawable->getDrawableBounds();
 
     // An empty or non-finite extent has no transform onto the image; leave it transparent.
-    if (bounds.isEmpty() || !bounds.isFinite())
+    if (bounds.isEmpty() || ! bounds.isFinite())
         return image;
 
     drawable->setTransform (juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)

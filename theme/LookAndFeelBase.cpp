@@ -222,13 +222,13 @@ void LookAndFeelBase::drawLabel (juce::Graphics& g, juce::Label& label)
     const auto enabled = label.isEnabled();
     const auto alpha = enabled ? 1.0f : 0.5f;
 
-    if (!label.isBeingEdited())
+    if (! label.isBeingEdited())
     {
         const auto font = getLabelFont (label);
         auto textColour = label.findColour (juce::Label::textColourId);
 
         // Dark text on a light ground needs its own disabled shade; everything else greys to the light one.
-        if (!enabled)
+        if (! enabled)
             textColour = textColour.getARGB() == themeColour ("THEME_FONTCOLOR_MAIN_DARK_ENABLED").getARGB()
                              ? themeColour ("THEME_FONTCOLOR_MAIN_DARK_DISABLED")
                              : themeColour ("THEME_FONTCOLOR_MAIN_LIGHT_DISABLED");

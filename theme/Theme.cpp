@@ -20,7 +20,7 @@ juce::String platformTypefaceName (const juce::String& family)
     {
         static const bool arialInstalled = juce::Font::findAllTypefaceNames().contains ("Arial");
 
-        if (!arialInstalled)
+        if (! arialInstalled)
             return "Liberation Sans";
     }
 #endif
@@ -140,7 +140,7 @@ juce::Font Theme::getDefaultFont (const float& height, const bool& bold)
 
 bool Theme::readBoldFlag (const juce::String& text)
 {
-    return !(text.isEmpty() || text == "false" || text == "no" || text == "off" || text == "0");
+    return ! (text.isEmpty() || text == "false" || text == "no" || text == "off" || text == "0");
 }
 
 bool Theme::getBool (const juce::String& key) { return readBoldFlag (getValue (key)); }

@@ -12,7 +12,7 @@ struct Data final
 
     int dataLocation = 1;
     Version currentVersion;
-    Version newVersion { "1.3.29" };
+    Version newVersion{ "1.3.29" };
     Version userLocationVersion;
     Version commonLocationVersion;
     juce::String maxPath;

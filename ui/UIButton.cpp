@@ -38,7 +38,7 @@ void UIButton::resolveColors (std::array<juce::Colour, 4>& target, const juce::S
 int UIButton::getStateIndex() const
 {
     // isEnabled() is false as well when any parent component is disabled.
-    if (!isEnabled())
+    if (! isEnabled())
         return disabledIndex;
 
     if (getClickingTogglesState() ? getToggleState() : isDown())

@@ -29,7 +29,7 @@ void UITabContainer::addTab (UITab* tab, bool isInstallStep, bool isFinalStep)
 void UITabContainer::showTab (int index)
 {
     // No caller passes an index without a page; ignoring one keeps the shown page intact.
-    if (index == currentIndex || !juce::isPositiveAndBelow (index, tabs.size()))
+    if (index == currentIndex || ! juce::isPositiveAndBelow (index, tabs.size()))
         return;
 
     if (auto* current = tabs[currentIndex])

@@ -94,7 +94,7 @@ UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& d
     writeAccessPluginPath.setVisible (false);
     pluginInfo.setText (data.pluginPathValid ? juce::String() : juce::String ("No valid VST3 path!"),
                         juce::dontSendNotification);
-    pluginInfo.setVisible (!data.pluginPathValid);
+    pluginInfo.setVisible (! data.pluginPathValid);
     notifyValidityChanged();
 
     validateMaxPath();
@@ -190,7 +190,7 @@ void UITabOptions::validateDataPath()
 
     if (data.currentVersion.isSet() && data.newVersion < data.currentVersion)
     {
-        if (!data.overwriteAccepted)
+        if (! data.overwriteAccepted)
         {
             const auto message = "The Version you want to install is older than the existing one.\n\nCurrent Version:\t"
                                  + data.currentVersion.toStringEx() + "\nNew Version:\t" + data.newVersion.toStringEx()
@@ -200,7 +200,7 @@ void UITabOptions::validateDataPath()
                                                       "Overwrite Newer Version?", message, nullptr, nullptr)
                 == 1;
 
-            if (!data.overwriteAccepted)
+            if (! data.overwriteAccepted)
                 if (auto* app = juce::JUCEApplicationBase::getInstance())
                     app->systemRequestedQuit();
         }

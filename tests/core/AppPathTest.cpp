@@ -7,31 +7,31 @@
 
 namespace
 {
-    // The paths are process-wide; every test leaves them as it found them.
-    class AppPathTest : public ::testing::Test
+// The paths are process-wide; every test leaves them as it found them.
+class AppPathTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
     {
-    protected:
-        void SetUp() override
-        {
-            company = AppVar::companyName;
-            product = AppVar::productName;
-            version = AppVar::version;
-        }
+        company = AppVar::companyName;
+        product = AppVar::productName;
+        version = AppVar::version;
+    }
 
-        void TearDown() override
-        {
-            AppVar::companyName = company;
-            AppVar::productName = product;
-            AppVar::version = version;
-            AppPath::rootPath = juce::File();
-            AppPath::rootPathExists = false;
-            for (auto* f : { &AppPath::logPath, &AppPath::assetPath, &AppPath::themePath, &AppPath::helpPath,
-                             &AppPath::dataPath, &AppPath::downloadPath, &AppPath::backupPath, &AppPath::dbPath })
-                *f = juce::File();
-        }
+    void TearDown() override
+    {
+        AppVar::companyName = company;
+        AppVar::productName = product;
+        AppVar::version = version;
+        AppPath::rootPath = juce::File();
+        AppPath::rootPathExists = false;
+        for (auto* f : { &AppPath::logPath, &AppPath::assetPath, &AppPath::themePath, &AppPath::helpPath,
+                         &AppPath::dataPath, &AppPath::downloadPath, &AppPath::backupPath, &AppPath::dbPath })
+            *f = juce::File();
+    }
 
-        juce::String company, product, version;
-    };
+    juce::String company, product, version;
+};
 } // namespace
 
 TEST_F (AppPathTest, UserDataDirectoryFollowsIdentityStrings)

@@ -79,7 +79,7 @@ protected:
             {
                 DatabaseKorvid db (path);
 
-                if (!db.isOpen)
+                if (! db.isOpen)
                     return 2;
 
                 return db.createBackup() ? 1 : 0;
@@ -246,8 +246,8 @@ TEST_F (BackupTest, OnlyALimitReallyReadRemovesBackups)
 
         EXPECT_TRUE (runBackup()) << c.name;
         EXPECT_EQ (valueBytes(), "4") << c.name;
-        EXPECT_EQ (backup (11).exists(), !c.removed) << c.name;
-        EXPECT_EQ (backup (12).exists(), !c.removed) << c.name;
+        EXPECT_EQ (backup (11).exists(), ! c.removed) << c.name;
+        EXPECT_EQ (backup (12).exists(), ! c.removed) << c.name;
         EXPECT_TRUE (backup (10).exists()) << c.name;
     }
 }
@@ -306,7 +306,7 @@ TEST_F (BackupTest, CopyFailingHalfwayKeepsTheOldBackup)
                         "from generate_series (1, 200);",
                         db);
 
-        if (!fill.success)
+        if (! fill.success)
         {
             for (int i = 1; i <= 200; ++i)
                 DbCommand (
@@ -387,7 +387,7 @@ TEST_F (BackupTest, FullDiskKeepsTheOldValue)
             const bool backedUp = DatabaseKorvid (databasePath).createBackup();
             const auto left = filesIn (juce::File (dataFolder));
 
-            if (!backedUp)
+            if (! backedUp)
                 return 5;
 
             if (FileSettings::get (FileSettings::last_backup_no) != "2")

@@ -185,7 +185,7 @@ inline int runInChild (const std::function<int()>& body, bool unprivileged, rlim
 
     int status = 0;
 
-    if (pid < 0 || waitpid (pid, &status, 0) != pid || !WIFEXITED (status))
+    if (pid < 0 || waitpid (pid, &status, 0) != pid || ! WIFEXITED (status))
         return -1;
 
     return WEXITSTATUS (status);
@@ -239,7 +239,7 @@ protected:
     {
         std::vector<LogLine> lines;
 
-        if (!logFile().existsAsFile())
+        if (! logFile().existsAsFile())
             return lines;
 
         const auto text = logFile().loadFileAsString();

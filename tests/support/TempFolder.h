@@ -6,7 +6,8 @@
 class TempFolder final
 {
 public:
-    TempFolder() : folder (juce::File::createTempFile ("korvid"))
+    TempFolder()
+        : folder (juce::File::createTempFile ("korvid"))
     {
         folder.createDirectory();
     }

@@ -69,7 +69,7 @@ inline InkCount inkOnTransparent (const juce::Image& image, juce::Rectangle<int>
 
             ++result.covered;
 
-            if (!nearRgb (pixel, colour, 2))
+            if (! nearRgb (pixel, colour, 2))
                 ++result.foreign;
         }
 

@@ -277,7 +277,7 @@ TEST (ThemeFonts, TheThemeTypefaceIsInstalledWithItsBoldStyle)
         << "fonts-liberation is missing; run scripts/setup";
 
     // Without real Arial the metric-compatible Liberation Sans stands in for it.
-    if (!juce::Font::findAllTypefaceNames().contains ("Arial"))
+    if (! juce::Font::findAllTypefaceNames().contains ("Arial"))
     {
         EXPECT_EQ (theme.getDefaultFont (14.0f, false).getTypefaceName(), "Liberation Sans");
     }

@@ -111,8 +111,8 @@ TEST_F (OptionsFixture, Vst3PathRule)
         data.pluginPath = folder.getFullPathName();
         auto page = makePage();
         EXPECT_EQ (page->isValid(), c.valid) << c.folder;
-        EXPECT_EQ (page->pluginInfo.isVisible(), !c.valid) << c.folder;
-        if (!c.valid)
+        EXPECT_EQ (page->pluginInfo.isVisible(), ! c.valid) << c.folder;
+        if (! c.valid)
         {
             EXPECT_EQ (page->pluginInfo.getText(), juce::String ("No valid VST3 path!"));
         }
