@@ -1,0 +1,131 @@
+#include "install/ArchiveUnpacker.h"
+
+#include "install/FileSink.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+juce::String describe (int error) { return " (" + juce::String (std::strerror (error)) + ")"; }
+
+/** The parts of a relative entry name, or none when the name is unsafe to join to a folder. */
+juce::StringArray safeParts (const juce::String& name)
+{
+    if (name.isEmpty() || name.startsWithChar ('/') || name.containsChar ('\\'))
+        return {};
+
+    auto parts = juce::StringArray::fromTokens (name.trimCharactersAtEnd ("/"), "/", "");
+
+    for (const auto& part : parts)
+        if (part.isEmpty() || part == "." || part == "..")
+            return {};
+
+    return parts;
+}
+} // namespace
+
+ArchiveUnpacker::ArchiveUnpacker (const juce::File& folder, const juce::File& shown)
+    : shownFolder (shown)
+{
+    rootFd = ::open (folder.getFullPathName().toRawUTF8(), folderFlags);
+
+    if (rootFd < 0)
+        rootStatus =
+            juce::Result::fail ("Failed to open target folder: " + shownFolder.getFullPathName() + describe (errno));
+}
+
+ArchiveUnpacker::~ArchiveUnpacker()
+{
+    if (rootFd >= 0)
+        ::close (rootFd);
+}
+
+int ArchiveUnpacker::openFolder (const juce::StringArray& parts, int count, juce::Result& result) const
+{
+    auto fd = ::dup (rootFd);
+    auto shown = shownFolder;
+
+    if (fd < 0)
+        result = juce::Result::fail ("Failed to open target folder: " + shown.getFullPathName() + describe (errno));
+
+    for (int i = 0; i < count && fd >= 0; ++i)
+    {
+        const auto* part = parts[i].toRawUTF8();
+        shown = shown.getChildFile (parts[i]);
+        auto next = ::openat (fd, part, folderFlags);
+
+        if (next < 0 && errno == ENOENT)
+        {
+            if (::mkdirat (fd, part, 0755) != 0 && errno != EEXIST)
+            {
+                result = juce::Result::fail ("Failed to create target folder: " + shown.getFullPathName()
+                                             + describe (errno));
+                ::close (fd);
+                return -1;
+            }
+
+            next = ::openat (fd, part, folderFlags);
+        }
+
+        if (next < 0)
+        {
+            const auto error = errno;
+            result = juce::Result::fail (
+                error == ELOOP || error == ENOTDIR
+                    ? "Refused to write through " + shown.getFullPathName() + ", which is not a folder"
+                    : "Failed to open target folder: " + shown.getFullPathName() + describe (error));
+        }
+
+        ::close (fd);
+        fd = next;
+    }
+
+    return fd;
+}
+
+juce::Result ArchiveUnpacker::unpack (const ZipArchive& archive, const ZipArchive::Entry& entry)
+{
+    if (rootStatus.failed())
+        return rootStatus;
+
+    const auto parts = safeParts (entry.name);
+
+    if (parts.isEmpty())
+        return juce::Result::fail ("Refused the archive entry " + entry.name + ", which would land outside "
+                                   + shownFolder.getFullPathName());
+
+    if (entry.isSymbolicLink)
+        return juce::Result::fail ("Refused the archive entry " + entry.name + ", which is a symbolic link");
+
+    auto result = juce::Result::ok();
+    const auto folderCount = entry.isFolder ? parts.size() : parts.size() - 1;
+    const auto folderFd = openFolder (parts, folderCount, result);
+
+    if (folderFd < 0)
+        return result;
+
+    if (!entry.isFolder)
+    {
+        // Only the executable bits of a recorded mode are kept; the rest is the usual file mode.
+        const mode_t mode = (entry.mode & 0111) != 0 ? 0755 : 0644;
+        FileSink file (shownFolder.getChildFile (entry.name).getFullPathName());
+        const auto* name = parts[parts.size() - 1].toRawUTF8();
+        result = file.create (folderFd, name, mode);
+
+        if (result.wasOk())
+            result = archive.extract (entry, [&file] (const uint8_t* bytes, size_t count)
+                                      { return file.write (bytes, count); });
+
+        if (result.wasOk())
+            result = file.finish ((juce::int64) entry.size, entry.modified);
+    }
+
+    ::close (folderFd);
+    return result;
+}

@@ -1,0 +1,137 @@
+#include "install/FileSink.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+FileSink::FileSink (const juce::String& path)
+    : shownPath (path)
+{
+}
+
+FileSink::~FileSink()
+{
+    if (fd >= 0)
+        ::close (fd);
+}
+
+juce::Result FileSink::failure (const juce::String& what, int error) const
+{
+    return juce::Result::fail (what + shownPath + " (" + juce::String (std::strerror (error)) + ")");
+}
+
+juce::Result FileSink::create (int folderFd, const char* name, mode_t mode)
+{
+    jassert (fd < 0);
+    fd = ::openat (folderFd, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+
+    if (fd < 0)
+        return failure ("Failed to create target file: ", errno);
+
+    return juce::Result::ok();
+}
+
+juce::Result FileSink::write (const void* bytes, size_t count)
+{
+    const auto* p = static_cast<const char*> (bytes);
+
+    while (count > 0)
+    {
+        const auto written = ::write (fd, p, count);
+
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            return failure ("Failed to write to target file: ", errno);
+        }
+
+        // A write that makes no progress would loop for ever; the disk is full in all but name.
+        if (written == 0)
+            return failure ("Failed to write to target file: ", ENOSPC);
+
+        p += written;
+        count -= (size_t) written;
+    }
+
+    return juce::Result::ok();
+}
+
+juce::Result FileSink::finish (juce::int64 expectedSize, juce::Time modified)
+{
+    struct stat info
+    {
+    };
+
+    if (::fstat (fd, &info) != 0)
+        return failure ("Failed to check target file: ", errno);
+
+    if ((juce::int64) info.st_size != expectedSize)
+        return juce::Result::fail ("Target file " + shownPath + " has " + juce::String ((juce::int64) info.st_size)
+                                   + " bytes instead of " + juce::String (expectedSize));
+
+    if (modified.toMilliseconds() != 0)
+    {
+        const auto ms = modified.toMilliseconds();
+        struct timespec times[2]{};
+        times[0].tv_sec = times[1].tv_sec = (time_t) (ms / 1000);
+        times[0].tv_nsec = times[1].tv_nsec = (long) (ms % 1000) * 1000000;
+        ::futimens (fd, times); // a file time that cannot be set does not spoil the content
+    }
+
+    const auto status = ::close (fd);
+    fd = -1;
+
+    if (status != 0)
+        return failure ("Failed to write to target file: ", errno);
+
+    return juce::Result::ok();
+}
+
+juce::Result FileSink::compareWith (int folderFd, const char* name, const void* expected, size_t count) const
+{
+    const auto file = ::openat (folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+
+    if (file < 0)
+        return failure ("Failed to read back target file: ", errno);
+
+    const auto* want = static_cast<const char*> (expected);
+    juce::HeapBlock<char> buffer (65536);
+    size_t done = 0;
+    auto result = juce::Result::ok();
+
+    for (;;)
+    {
+        const auto got = ::read (file, buffer.get(), 65536);
+
+        if (got < 0 && errno == EINTR)
+            continue;
+
+        if (got < 0)
+        {
+            result = failure ("Failed to read back target file: ", errno);
+            break;
+        }
+
+        if (got == 0)
+            break;
+
+        if ((size_t) got > count - done || std::memcmp (buffer.get(), want + done, (size_t) got) != 0)
+        {
+            result = juce::Result::fail ("Target file " + shownPath + " differs from the original");
+            break;
+        }
+
+        done += (size_t) got;
+    }
+
+    ::close (file);
+
+    if (result.wasOk() && done != count)
+        return juce::Result::fail ("Target file " + shownPath + " differs from the original");
+
+    return result;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <sys/types.h>
+
+/** A new file written with every write checked: a short or failed write, a wrong final size or a
+    failed close is reported, never taken for success. */
+class FileSink final
+{
+public:
+    /** shownPath names the file in messages (where it will finally live). */
+    explicit FileSink (const juce::String& shownPath);
+
+    /** Closes the file if finish() was not reached; the caller removes what was written. */
+    ~FileSink();
+
+    /** Creates the file name inside the open folder folderFd (or a full path with AT_FDCWD). An
+        existing file of that name is truncated; a symbolic link there is refused, not followed. */
+    juce::Result create (int folderFd, const char* name, mode_t mode);
+
+    juce::Result write (const void* bytes, size_t count);
+
+    /** Checks the written size, applies the modification time when it is set, and closes. */
+    juce::Result finish (juce::int64 expectedSize, juce::Time modified = {});
+
+    /** Reads the closed file back and compares it with expected. */
+    juce::Result compareWith (int folderFd, const char* name, const void* expected, size_t count) const;
+
+private:
+    juce::Result failure (const juce::String& what, int error) const;
+
+    juce::String shownPath;
+    int fd = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileSink)
+};

@@ -1,0 +1,41 @@
+#include "install/Payload.h"
+
+#include <BinaryData.h>
+
+#include <cstdint>
+#include <sys/mman.h>
+#include <unistd.h>
+
+Payload Payload::embedded()
+{
+    Payload p;
+    p.deviceZip = BinaryData::device_zip;
+    p.deviceZipSize = (size_t) BinaryData::device_zipSize;
+    p.bundleZip = BinaryData::pluginBundle_zip;
+    p.bundleZipSize = (size_t) BinaryData::pluginBundle_zipSize;
+    p.manual = BinaryData::userManual_pdf;
+    p.manualSize = (size_t) BinaryData::userManual_pdfSize;
+    p.inProgramImage = true;
+    return p;
+}
+
+void Payload::releasePages (const void* begin, const void* end) const noexcept
+{
+#if defined(__linux__)
+    // The archives are read once, front to back. Pages of the image that were read are clean copies
+    // of the executable file, so dropping them keeps the installer's footprint flat; touching them
+    // again only reloads them. Only pages lying wholly inside the range are dropped.
+    if (!inProgramImage || begin == nullptr || end <= begin)
+        return;
+
+    static const auto pageSize = (uintptr_t) sysconf (_SC_PAGESIZE);
+    const auto first = ((uintptr_t) begin + pageSize - 1) & ~(pageSize - 1);
+    const auto last = (uintptr_t) end & ~(pageSize - 1);
+
+    if (last > first)
+        madvise ((void*) first, last - first, MADV_DONTNEED);
+#else
+    (void) begin;
+    (void) end;
+#endif
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+
+/** The bytes the installer puts on the machine: the device archive, the plug-in bundle archive and the
+    manual. Nothing is copied; the pointers must stay valid while an installation runs. */
+struct Payload final
+{
+    const char* deviceZip = nullptr;
+    size_t deviceZipSize = 0;
+    const char* bundleZip = nullptr;
+    size_t bundleZipSize = 0;
+    const char* manual = nullptr;
+    size_t manualSize = 0;
+
+    /** True when the bytes are read-only pages of the program's own image, which the system can drop
+        once they have been read and load again from the executable if they are read once more. */
+    bool inProgramImage = false;
+
+    /** The payload compiled into the installer. */
+    static Payload embedded();
+
+    /** Hands the whole pages inside [begin, end) back to the system when the bytes are in the program
+        image; does nothing otherwise. Only ever frees memory, never changes what is read. */
+    void releasePages (const void* begin, const void* end) const noexcept;
+};

@@ -1,0 +1,303 @@
+#include "install/InstallFixture.h"
+
+#include <csignal>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr uid_t nobody = 65534;
+
+struct ChildOutcome
+{
+    int status = 0;
+    juce::String report;
+};
+
+/** Runs body in a forked child, so that what it changes about its process (user, limits, mount
+        namespace) ends with it; returns the child's wait status and the text body returned. */
+ChildOutcome inChild (const std::function<juce::String()>& body)
+{
+    int fds[2];
+
+    if (pipe (fds) != 0)
+        return { -1, "pipe failed" };
+
+    const auto pid = fork();
+
+    if (pid == 0)
+    {
+        close (fds[0]);
+        const auto text = body();
+        const auto* p = text.toRawUTF8();
+        auto left = (size_t) text.getNumBytesAsUTF8();
+
+        while (left > 0)
+        {
+            const auto n = write (fds[1], p, left);
+            if (n <= 0)
+                break;
+            p += n;
+            left -= (size_t) n;
+        }
+
+        _exit (0);
+    }
+
+    close (fds[1]);
+    juce::MemoryOutputStream out;
+    char buffer[4096];
+
+    for (ssize_t n; (n = read (fds[0], buffer, sizeof (buffer))) > 0;)
+        out.write (buffer, (size_t) n);
+
+    close (fds[0]);
+    ChildOutcome outcome;
+    waitpid (pid, &outcome.status, 0);
+    outcome.report = out.toUTF8();
+    return outcome;
+}
+
+/** Root ignores file modes: the child becomes nobody, for whom they count. */
+bool becomeUnprivileged()
+{
+    if (geteuid() != 0)
+        return true;
+
+    return setgroups (0, nullptr) == 0 && setresgid (nobody, nobody, nobody) == 0
+           && setresuid (nobody, nobody, nobody) == 0;
+}
+
+void giveToNobody (const juce::File& folder)
+{
+    if (geteuid() != 0)
+        return;
+
+    ASSERT_EQ (chown (folder.getFullPathName().toRawUTF8(), nobody, nobody), 0);
+
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*"))
+        ASSERT_EQ (lchown (f.getFullPathName().toRawUTF8(), nobody, nobody), 0);
+}
+
+void setMode (const juce::File& f, mode_t mode) { ASSERT_EQ (chmod (f.getFullPathName().toRawUTF8(), mode), 0); }
+
+/** The child's report of an installation: "ok" or "failed", then the error message. */
+juce::String reportOf (bool ok, const Data& data)
+{
+    return juce::String (ok ? "ok" : "failed") + "\n" + data.errorMessage;
+}
+
+juce::String messageIn (const juce::String& report) { return report.fromFirstOccurrenceOf ("\n", false, false); }
+
+struct ReadOnlyCase
+{
+    const char* name;
+    std::function<void (InstallFixture&)> prepare;
+    std::function<juce::File (const InstallFixture&)> readOnly;
+    std::function<juce::String (const InstallFixture&)> message;
+    std::function<void (const InstallFixture&)> after;
+};
+
+juce::String copyFailure (const juce::File& item, const juce::String& reason)
+{
+    return "Couldn't copy new file:\n" + item.getFullPathName() + "\n\nReason:\n" + reason;
+}
+
+juce::String deleteFailure (const juce::File& item)
+{
+    return "Couldn't delete existing file:\n" + item.getFullPathName();
+}
+} // namespace
+
+class ReadOnlyFolderTest : public InstallFixture, public ::testing::WithParamInterface<ReadOnlyCase>
+{
+};
+
+TEST_P (ReadOnlyFolderTest, ReportsTheFolderThatCannotBeWritten)
+{
+    const auto& c = GetParam();
+    c.prepare (*this);
+    giveToNobody (tmp.get());
+    const auto folder = c.readOnly (*this);
+    setMode (folder, 0555);
+
+    const auto outcome = inChild (
+        [this]
+        {
+            if (!becomeUnprivileged())
+                return juce::String ("could not become nobody");
+
+            const auto ok = install();
+            return reportOf (ok, data);
+        });
+
+    setMode (folder, 0755);
+    ASSERT_TRUE (WIFEXITED (outcome.status));
+    EXPECT_TRUE (outcome.report.startsWith ("failed\n")) << outcome.report;
+    EXPECT_EQ (messageIn (outcome.report), c.message (*this));
+    c.after (*this);
+
+    for (const auto& f : { max, vst3, help() })
+    {
+        if (f.isDirectory())
+        {
+            EXPECT_TRUE (hiddenItems (f).isEmpty()) << f.getFullPathName();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Faults, ReadOnlyFolderTest,
+    ::testing::Values (
+        ReadOnlyCase{ "MaxFolder", [] (InstallFixture&) {}, [] (const InstallFixture& f) { return f.max; },
+                      [] (const InstallFixture& f) { return copyFailure (f.device(), "Access denied."); },
+                      [] (const InstallFixture& f)
+                      {
+                          EXPECT_TRUE (f.dataFolder.isDirectory()) << "the data folder comes first";
+                          EXPECT_FALSE (f.device().exists());
+                      } },
+        ReadOnlyCase{ "MaxFolderWithOldDevice",
+                      [] (InstallFixture& f) { ASSERT_TRUE (InstallFixture::put (f.device(), "old")); },
+                      [] (const InstallFixture& f) { return f.max; },
+                      [] (const InstallFixture& f) { return deleteFailure (f.device()); },
+                      [] (const InstallFixture& f) { EXPECT_EQ (f.device().loadFileAsString(), "old"); } },
+        ReadOnlyCase{ "Vst3Folder", [] (InstallFixture& f) { ASSERT_TRUE (f.vst3.createDirectory()); },
+                      [] (const InstallFixture& f) { return f.vst3; },
+                      [] (const InstallFixture& f) { return copyFailure (f.bundle(), "Access denied."); },
+                      [] (const InstallFixture& f)
+                      {
+                          EXPECT_EQ (f.device().getSize(), 233854);
+                          EXPECT_FALSE (f.bundle().exists());
+                      } },
+        ReadOnlyCase{ "Vst3FolderWithOldBundle",
+                      [] (InstallFixture& f)
+                      { ASSERT_TRUE (InstallFixture::put (f.bundle().getChildFile ("Contents/Info.plist"), "old")); },
+                      [] (const InstallFixture& f) { return f.vst3; },
+                      [] (const InstallFixture& f) { return deleteFailure (f.bundle()); },
+                      [] (const InstallFixture& f) {
+                          EXPECT_EQ (InstallFixture::tree (f.bundle()),
+                                     juce::StringArray ("Contents/", "Contents/Info.plist"));
+                      } },
+        ReadOnlyCase{ "HelpFolder", [] (InstallFixture& f) { ASSERT_TRUE (f.help().createDirectory()); },
+                      [] (const InstallFixture& f) { return f.help(); },
+                      [] (const InstallFixture& f) { return copyFailure (f.manual(), "No write-access"); },
+                      [] (const InstallFixture& f)
+                      {
+                          EXPECT_TRUE (f.bundle().getChildFile ("Contents/PkgInfo").existsAsFile());
+                          EXPECT_FALSE (f.manual().exists());
+                      } },
+        ReadOnlyCase{ "ManualThatCannotBeDeleted",
+                      [] (InstallFixture& f) { ASSERT_TRUE (InstallFixture::put (f.manual(), "old")); },
+                      [] (const InstallFixture& f) { return f.help(); },
+                      [] (const InstallFixture& f) { return deleteFailure (f.manual()); },
+                      [] (const InstallFixture& f) { EXPECT_EQ (f.manual().loadFileAsString(), "old"); } },
+        ReadOnlyCase{ "DataFolder", [] (InstallFixture& f) { ASSERT_TRUE (f.dataFolder.createDirectory()); },
+                      [] (const InstallFixture& f) { return f.dataFolder; },
+                      [] (const InstallFixture& f) {
+                          return "Couldn't create help-path:\n" + f.help().getFullPathName()
+                                 + "\n\nReason:\nPermission denied";
+                      },
+                      [] (const InstallFixture& f) { EXPECT_FALSE (f.help().exists()); } },
+        ReadOnlyCase{ "ParentOfDataFolder",
+                      [] (InstallFixture& f)
+                      { ASSERT_TRUE (f.userRoot.getChildFile ("Application Support").createDirectory()); },
+                      [] (const InstallFixture& f) { return f.userRoot.getChildFile ("Application Support"); },
+                      [] (const InstallFixture& f) {
+                          return "Couldn't create data-path:\n" + f.dataFolder.getFullPathName()
+                                 + "\n\nReason:\nPermission denied";
+                      },
+                      [] (const InstallFixture& f) { EXPECT_FALSE (f.device().exists()); } }),
+    [] (const ::testing::TestParamInfo<ReadOnlyCase>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+using DiskFaultTest = InstallFixture;
+
+TEST_F (DiskFaultTest, FullDiskLeavesNoPartialBundle)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+
+    ASSERT_TRUE (vst3.createDirectory());
+
+    // The 4 MiB file system exists only in the child's own mount namespace, so the child looks at
+    // what is left in it and reports.
+    const auto outcome = inChild (
+        [this]
+        {
+            if (unshare (CLONE_NEWNS) != 0 || mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || mount ("none", vst3.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=4m") != 0)
+                return "could not mount: " + juce::String (strerror (errno));
+
+            const auto ok = install();
+            return reportOf (ok, data) + "\n--\n" + tree (vst3).joinIntoString ("|");
+        });
+
+    ASSERT_TRUE (WIFEXITED (outcome.status));
+    const auto korvid = bundle().getChildFile ("Contents/MacOS/Korvid");
+    EXPECT_EQ (outcome.report,
+               "failed\n"
+                   + copyFailure (bundle(), "Failed to write to target file: " + korvid.getFullPathName()
+                                                + " (No space left on device)")
+                   + "\n--\n");
+}
+
+TEST_F (DiskFaultTest, FileSizeLimitLeavesNoPartialBundle)
+{
+    ASSERT_TRUE (put (bundle().getChildFile ("Contents/Info.plist"), "old"));
+
+    const auto outcome = inChild (
+        [this]
+        {
+            // Writes past the limit fail with EFBIG instead of killing the process.
+            signal (SIGXFSZ, SIG_IGN);
+            const rlimit limit{ 4 << 20, 4 << 20 };
+            setrlimit (RLIMIT_FSIZE, &limit);
+            const auto ok = install();
+            return reportOf (ok, data);
+        });
+
+    ASSERT_TRUE (WIFEXITED (outcome.status));
+    const auto korvid = bundle().getChildFile ("Contents/MacOS/Korvid");
+    EXPECT_EQ (outcome.report, "failed\n"
+                                   + copyFailure (bundle(), "Failed to write to target file: "
+                                                                + korvid.getFullPathName() + " (File too large)"));
+    EXPECT_EQ (tree (bundle()), juce::StringArray ("Contents/", "Contents/Info.plist"));
+    EXPECT_TRUE (hiddenItems (vst3).isEmpty());
+    EXPECT_EQ (device().getSize(), 233854);
+}
+
+TEST_F (DiskFaultTest, KilledRunKeepsTheOldBundleAndTheNextRunCleansUp)
+{
+    ASSERT_TRUE (install()) << data.errorMessage;
+    const auto marker = bundle().getChildFile ("Contents/Resources/FromOlderRelease.nib");
+    ASSERT_TRUE (put (marker, "older"));
+    const auto before = tree (bundle());
+
+    // Past the file-size limit the default action of SIGXFSZ kills the child in the middle of
+    // writing the plug-in's executable.
+    const auto outcome = inChild (
+        [this]
+        {
+            const rlimit noCore{ 0, 0 };
+            setrlimit (RLIMIT_CORE, &noCore);
+            const rlimit limit{ 4 << 20, 4 << 20 };
+            setrlimit (RLIMIT_FSIZE, &limit);
+            install();
+            return juce::String ("not killed");
+        });
+
+    ASSERT_TRUE (WIFSIGNALED (outcome.status)) << outcome.report;
+    EXPECT_EQ (WTERMSIG (outcome.status), SIGXFSZ);
+    EXPECT_EQ (tree (bundle()), before) << "the old bundle stays whole";
+    EXPECT_EQ (bundle().getChildFile ("Contents/MacOS/Korvid").getSize(), 16305680);
+    EXPECT_EQ (hiddenItems (vst3).size(), 1) << "the killed run's unfinished copy";
+
+    ASSERT_TRUE (install()) << data.errorMessage;
+    EXPECT_TRUE (hiddenItems (vst3).isEmpty());
+    EXPECT_FALSE (marker.exists());
+}

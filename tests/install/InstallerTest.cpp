@@ -1,0 +1,407 @@
+#include "install/InstallFixture.h"
+#include "install/ZipBuilder.h"
+
+#include <BinaryData.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+/** An entry's bytes as JUCE's own ZIP reader sees them, to compare with what was installed. */
+juce::MemoryBlock entryBytes (const char* zip, int size, const juce::String& name)
+{
+    juce::MemoryInputStream in (zip, (size_t) size, false);
+    juce::ZipFile archive (in);
+    std::unique_ptr<juce::InputStream> stream (archive.createStreamForEntry (archive.getIndexOfFileName (name)));
+    juce::MemoryBlock block;
+
+    if (stream != nullptr)
+        stream->readIntoMemoryBlock (block);
+
+    return block;
+}
+
+juce::MemoryBlock text (const char* s) { return juce::MemoryBlock (s, strlen (s)); }
+
+/** A payload whose archives and manual the test supplies. */
+struct OwnPayload
+{
+    juce::MemoryBlock device, bundle, manual;
+
+    Payload get() const
+    {
+        Payload p;
+        p.deviceZip = static_cast<const char*> (device.getData());
+        p.deviceZipSize = device.getSize();
+        p.bundleZip = static_cast<const char*> (bundle.getData());
+        p.bundleZipSize = bundle.getSize();
+        p.manual = static_cast<const char*> (manual.getData());
+        p.manualSize = manual.getSize();
+        return p;
+    }
+};
+
+OwnPayload smallPayload()
+{
+    return { ZipBuilder().file (Installer::deviceName, "ampf new device").build(),
+             ZipBuilder()
+                 .folder ("Contents/")
+                 .file ("Contents/Info.plist", "<plist/>")
+                 .file ("Contents/MacOS/Korvid", "new code", 0100755)
+                 .build(),
+             text ("%PDF-1.5 new manual") };
+}
+
+const juce::StringArray bundleTree{ "Contents/",
+                                    "Contents/_CodeSignature/",
+                                    "Contents/_CodeSignature/CodeResources",
+                                    "Contents/CodeResources",
+                                    "Contents/Info.plist",
+                                    "Contents/MacOS/",
+                                    "Contents/MacOS/Korvid",
+                                    "Contents/PkgInfo",
+                                    "Contents/Resources/",
+                                    "Contents/Resources/RecentFilesMenuTemplate.nib" };
+} // namespace
+
+using InstallerTest = InstallFixture;
+
+TEST_F (InstallerTest, InstallsEveryPieceFromTheEmbeddedPayload)
+{
+    data.errorMessage = "kept from before";
+
+    ASSERT_TRUE (install()) << data.errorMessage;
+
+    EXPECT_EQ (data.errorMessage, "kept from before");
+    EXPECT_FALSE (Installation::isActive);
+    EXPECT_TRUE (activeWhileBusy);
+    EXPECT_EQ (cursorShown, 1);
+    EXPECT_EQ (cursorHidden, 1);
+
+    auto expected = bundleTree;
+    expected.sort (false);
+    EXPECT_EQ (tree (bundle()), expected);
+
+    for (const auto& item : bundleTree)
+    {
+        if (!item.endsWith ("/"))
+        {
+            EXPECT_EQ (contentOf (bundle().getChildFile (item)),
+                       entryBytes (BinaryData::pluginBundle_zip, BinaryData::pluginBundle_zipSize, item))
+                << item;
+        }
+    }
+
+    struct stat info
+    {
+    };
+    ASSERT_EQ (stat (bundle().getChildFile ("Contents/MacOS/Korvid").getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_NE (info.st_mode & S_IXUSR, 0u) << "the plug-in's executable must be executable";
+    ASSERT_EQ (stat (bundle().getChildFile ("Contents/Info.plist").getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0111, 0u);
+    EXPECT_EQ (bundle().getChildFile ("Contents/PkgInfo").getLastModificationTime(),
+               juce::Time (2024, 4, 14, 9, 30, 0, 0, true));
+
+    EXPECT_EQ (contentOf (device()),
+               entryBytes (BinaryData::device_zip, BinaryData::device_zipSize, Installer::deviceName));
+    EXPECT_EQ (device().getSize(), 233854);
+    EXPECT_EQ (contentOf (manual()),
+               juce::MemoryBlock (BinaryData::userManual_pdf, (size_t) BinaryData::userManual_pdfSize));
+
+    for (const auto& folder : { vst3, max, help() })
+        EXPECT_TRUE (hiddenItems (folder).isEmpty()) << folder.getFullPathName();
+}
+
+TEST_F (InstallerTest, TheEmbeddedArchivesAreIntactAfterAnInstall)
+{
+    // The installer hands read pages of its image back to the system; reading them again must give
+    // the same bytes.
+    const auto before = juce::MemoryBlock (BinaryData::pluginBundle_zip, (size_t) BinaryData::pluginBundle_zipSize);
+    ASSERT_TRUE (install()) << data.errorMessage;
+    EXPECT_EQ (juce::MemoryBlock (BinaryData::pluginBundle_zip, (size_t) BinaryData::pluginBundle_zipSize), before);
+    EXPECT_TRUE (install()) << data.errorMessage;
+}
+
+TEST_F (InstallerTest, ReinstallReplacesTheWholeBundle)
+{
+    ASSERT_TRUE (install()) << data.errorMessage;
+    const auto first = tree (bundle());
+    ASSERT_TRUE (put (bundle().getChildFile ("Contents/Resources/Stale.nib"), "left by an older release"));
+    ASSERT_TRUE (put (bundle().getChildFile ("Contents/MacOS/Korvid"), "old"));
+    ASSERT_TRUE (put (device(), "old device"));
+    ASSERT_TRUE (put (manual(), "old manual"));
+
+    ASSERT_TRUE (install()) << data.errorMessage;
+
+    EXPECT_EQ (tree (bundle()), first);
+    EXPECT_EQ (bundle().getChildFile ("Contents/MacOS/Korvid").getSize(), 16305680);
+    EXPECT_EQ (device().getSize(), 233854);
+    EXPECT_EQ (manual().getSize(), BinaryData::userManual_pdfSize);
+    EXPECT_TRUE (hiddenItems (vst3).isEmpty());
+}
+
+TEST_F (InstallerTest, RemovesTheFormerDeviceFileButNotAFolderOfThatName)
+{
+    const auto former = max.getChildFile (Installer::formerDeviceName);
+    ASSERT_TRUE (put (former, "former release"));
+    ASSERT_TRUE (install()) << data.errorMessage;
+    EXPECT_FALSE (former.exists());
+
+    ASSERT_TRUE (former.createDirectory());
+    ASSERT_TRUE (install()) << data.errorMessage;
+    EXPECT_TRUE (former.isDirectory());
+}
+
+TEST_F (InstallerTest, DeletesMaxCachesOnlyAfterSuccess)
+{
+    juce::Array<juce::File> caches;
+
+    for (const auto& root : { userRoot, commonRoot })
+        for (const auto* name : { "Korvid.vst3info", "Korvid_Fx.vst3info" })
+            caches.add (Installer::maxPluginCache (root).getChildFile (name));
+
+    const auto unrelated = Installer::maxPluginCache (userRoot).getChildFile ("Other.vst3info");
+
+    // One of the four is missing: it is skipped without complaint.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE (put (caches[i], "cached"));
+    ASSERT_TRUE (put (unrelated, "cached"));
+
+    OwnPayload broken = smallPayload();
+    broken.bundle.reset();
+    ASSERT_FALSE (install (broken.get()));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (caches[i].existsAsFile()) << "a failed install keeps " << caches[i].getFullPathName();
+
+    ASSERT_TRUE (install()) << data.errorMessage;
+    for (const auto& cache : caches)
+        EXPECT_FALSE (cache.exists()) << cache.getFullPathName();
+    EXPECT_TRUE (unrelated.existsAsFile());
+}
+
+TEST_F (InstallerTest, ItemsLeftByAKilledRunAreRemoved)
+{
+    // A process id that is certainly gone: a child that has already been reaped.
+    const auto child = fork();
+    if (child == 0)
+        _exit (0);
+    waitpid (child, nullptr, 0);
+    const auto dead = juce::String ((int) child);
+
+    ASSERT_TRUE (vst3.createDirectory());
+    ASSERT_TRUE (help().createDirectory());
+    const juce::File leftovers[] = {
+        vst3.getChildFile (".Korvid.vst3.korvid-" + dead + "-1-ab.new/Contents/MacOS/Korvid"),
+        vst3.getChildFile (".Korvid.vst3.korvid-" + dead + "-2-cd.old/Contents/Info.plist"),
+        max.getChildFile (".=(Korvid)=.amxd.korvid-" + dead + "-3-ef.new"),
+        help().getChildFile (".Korvid_User_Manual_en.pdf.korvid-" + dead + "-4-01.new"),
+    };
+    for (const auto& f : leftovers)
+        ASSERT_TRUE (put (f, "partly written"));
+
+    // Items of a run that is still going on, and other hidden files, stay.
+    const auto live = vst3.getChildFile (".Korvid.vst3.korvid-1-5-aa.new");
+    const auto foreign = vst3.getChildFile (".DS_Store");
+    ASSERT_TRUE (live.createDirectory());
+    ASSERT_TRUE (put (foreign, "x"));
+
+    ASSERT_TRUE (install()) << data.errorMessage;
+
+    EXPECT_EQ (hiddenItems (vst3), juce::StringArray (".DS_Store", ".Korvid.vst3.korvid-1-5-aa.new"));
+    EXPECT_TRUE (hiddenItems (max).isEmpty());
+    EXPECT_TRUE (hiddenItems (help()).isEmpty());
+}
+
+//==============================================================================
+namespace
+{
+struct ValidationCase
+{
+    const char* name;
+    std::function<void (InstallFixture&, Data&)> change;
+    std::function<juce::String (const Data&)> message; // empty: the checks pass
+};
+} // namespace
+
+class InstallValidationTest : public InstallFixture, public ::testing::WithParamInterface<ValidationCase>
+{
+};
+
+TEST_P (InstallValidationTest, ChecksTheFoldersBeforeWritingAnything)
+{
+    GetParam().change (*this, data);
+    const auto expected = GetParam().message (data);
+    const auto before = tree (tmp.get());
+    data.errorMessage = "earlier";
+    const auto payload = smallPayload();
+
+    // isActive is left alone by a failed check, whatever it held.
+    Installation::isActive = true;
+    const auto ok = install (payload.get());
+
+    if (expected.isEmpty())
+    {
+        EXPECT_TRUE (ok) << data.errorMessage;
+        EXPECT_FALSE (Installation::isActive);
+        return;
+    }
+
+    EXPECT_FALSE (ok);
+    EXPECT_EQ (data.errorMessage, expected);
+    EXPECT_TRUE (Installation::isActive);
+    EXPECT_EQ (cursorShown, 0);
+    EXPECT_EQ (tree (tmp.get()), before) << "nothing is written";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Folders, InstallValidationTest,
+    ::testing::Values (
+        ValidationCase{ "DataFolderInOtherLetterCase",
+                        [] (InstallFixture&, Data& d)
+                        { d.dataPath = d.dataPath.replace ("Tollbergworks/Korvid", "TOLLBERGWORKS/korvid"); },
+                        [] (const Data&) { return juce::String(); } },
+        ValidationCase{ "DataFolderWithTrailingSlash", [] (InstallFixture&, Data& d) { d.dataPath += "/"; },
+                        [] (const Data&) { return juce::String(); } },
+        ValidationCase{ "DataFolderOneLevelDeeper", [] (InstallFixture&, Data& d) { d.dataPath += "/extra"; },
+                        [] (const Data& d) { return "No valid data location:\n\n" + d.dataPath; } },
+        ValidationCase{ "DataFolderEmpty", [] (InstallFixture&, Data& d) { d.dataPath = {}; },
+                        [] (const Data&) { return juce::String ("No valid data location:\n\n"); } },
+        ValidationCase{ "CommonLocationExpectsTheCommonRoot", [] (InstallFixture&, Data& d) { d.dataLocation = 1; },
+                        [] (const Data& d) { return "No valid data location:\n\n" + d.dataPath; } },
+        ValidationCase{
+            "CommonLocationWithCommonFolder",
+            [] (InstallFixture& f, Data& d)
+            {
+                d.dataLocation = 1;
+                d.dataPath = f.commonRoot.getChildFile ("Application Support/Tollbergworks/Korvid").getFullPathName();
+            },
+            [] (const Data&) { return juce::String(); } },
+        ValidationCase{ "Vst3InsideALongerFolderName",
+                        [] (InstallFixture& f, Data& d)
+                        { d.pluginPath = f.tmp.get().getChildFile ("MyVsT3Plugins").getFullPathName(); },
+                        [] (const Data&) { return juce::String(); } },
+        ValidationCase{ "Vst3Missing",
+                        [] (InstallFixture& f, Data& d)
+                        { d.pluginPath = f.tmp.get().getChildFile ("Plug-Ins/VST").getFullPathName(); },
+                        [] (const Data& d) { return "No valid VST3 plugin path:\n\n" + d.pluginPath; } },
+        ValidationCase{ "MaxFolderMissing",
+                        [] (InstallFixture& f, Data& d)
+                        { d.maxPath = f.tmp.get().getChildFile ("nowhere").getFullPathName(); },
+                        [] (const Data& d) { return "No valid Ableton User Library path:\n\n" + d.maxPath; } },
+        ValidationCase{ "MaxFolderEmpty", [] (InstallFixture&, Data& d) { d.maxPath = {}; },
+                        [] (const Data&) { return juce::String ("No valid Ableton User Library path:\n\n"); } },
+        ValidationCase{ "OnlyTheFirstFailureCounts",
+                        [] (InstallFixture&, Data& d)
+                        {
+                            d.dataPath += "/extra";
+                            d.pluginPath = "/plugins";
+                            d.maxPath = "/nowhere/at/all";
+                        },
+                        [] (const Data& d) { return "No valid data location:\n\n" + d.dataPath; } },
+        ValidationCase{ "PluginBeforeMax",
+                        [] (InstallFixture&, Data& d)
+                        {
+                            d.pluginPath = "/plugins";
+                            d.maxPath = "/nowhere/at/all";
+                        },
+                        [] (const Data& d) { return "No valid VST3 plugin path:\n\n" + d.pluginPath; } }),
+    [] (const ::testing::TestParamInfo<ValidationCase>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+namespace
+{
+struct ArchiveFault
+{
+    const char* name;
+    bool inBundle; // otherwise in the device archive
+    std::function<juce::MemoryBlock()> archive;
+    const char* reason;
+};
+
+juce::MemoryBlock crcMismatch()
+{
+    ZipBuilder builder;
+    builder.file ("Contents/Info.plist", "<plist>stored</plist>", 0100644, false);
+    auto zip = builder.build();
+    static_cast<char*> (zip.getData())[builder.firstDataOffset() + 3] ^= 0x20;
+    return zip;
+}
+
+juce::MemoryBlock truncated (juce::MemoryBlock zip)
+{
+    zip.setSize (zip.getSize() / 2);
+    return zip;
+}
+} // namespace
+
+class InstallArchiveFaultTest : public InstallFixture, public ::testing::WithParamInterface<ArchiveFault>
+{
+};
+
+TEST_P (InstallArchiveFaultTest, FailsWithoutLeavingAPartialItem)
+{
+    const auto& fault = GetParam();
+    auto payload = smallPayload();
+    (fault.inBundle ? payload.bundle : payload.device) = fault.archive();
+
+    // What a former release installed stays untouched by a failed attempt.
+    const auto old = fault.inBundle ? bundle().getChildFile ("Contents/Info.plist") : device();
+    ASSERT_TRUE (put (old, "previous release"));
+
+    ASSERT_FALSE (install (payload.get()));
+
+    const auto target = fault.inBundle ? bundle() : device();
+    const auto reason = juce::String (fault.reason).replace ("$BUNDLE", bundle().getFullPathName());
+    EXPECT_EQ (data.errorMessage, "Couldn't copy new file:\n" + target.getFullPathName() + "\n\nReason:\n" + reason);
+    EXPECT_FALSE (tree (tmp.get()).joinIntoString ("|").contains ("evil"));
+    EXPECT_EQ (old.loadFileAsString(), "previous release");
+    EXPECT_TRUE (hiddenItems (target.getParentDirectory()).isEmpty());
+    EXPECT_FALSE (Installation::isActive);
+    EXPECT_EQ (cursorHidden, 1);
+
+    if (fault.inBundle)
+    {
+        EXPECT_EQ (tree (bundle()), juce::StringArray ("Contents/", "Contents/Info.plist"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Archives, InstallArchiveFaultTest,
+    ::testing::Values (
+        ArchiveFault{ "DeviceCrcMismatch", false,
+                      []
+                      {
+                          ZipBuilder b;
+                          b.file (Installer::deviceName, "ampf device bytes", 0100644, false);
+                          auto zip = b.build();
+                          static_cast<char*> (zip.getData())[b.firstDataOffset()] ^= 1;
+                          return zip;
+                      },
+                      "The archive is damaged: =(Korvid)=.amxd fails its CRC-32 check" },
+        ArchiveFault{ "DeviceEmpty", false, [] { return juce::MemoryBlock(); }, "The archive is empty or truncated" },
+        ArchiveFault{ "DeviceWithoutEntries", false, [] { return ZipBuilder().build(); },
+                      "The archive has no entries" },
+        ArchiveFault{ "DeviceTruncated", false,
+                      [] { return truncated (ZipBuilder().file (Installer::deviceName, "ampf device bytes").build()); },
+                      "The archive is empty or truncated (no central directory)" },
+        ArchiveFault{ "DeviceUnderAnotherName", false, [] { return ZipBuilder().file ("Other.amxd", "ampf").build(); },
+                      "The device archive's first entry is Other.amxd, not the device file" },
+        ArchiveFault{ "BundleCrcMismatch", true, crcMismatch,
+                      "The archive is damaged: Contents/Info.plist fails its CRC-32 check" },
+        ArchiveFault{ "BundleWithoutEntries", true, [] { return ZipBuilder().build(); }, "The archive has no entries" },
+        ArchiveFault{ "BundleTruncated", true,
+                      [] {
+                          return truncated (juce::MemoryBlock (BinaryData::pluginBundle_zip,
+                                                               (size_t) BinaryData::pluginBundle_zipSize));
+                      },
+                      "The archive is empty or truncated (no central directory)" },
+        ArchiveFault{ "BundleEntryClimbsOut", true,
+                      [] { return ZipBuilder().file ("Contents/Info.plist", "ok").file ("../../evil", "x").build(); },
+                      "Refused the archive entry ../../evil, which would land outside $BUNDLE" },
+        ArchiveFault{ "BundleEntryAbsolute", true, [] { return ZipBuilder().file ("/tmp/evil", "x").build(); },
+                      "Refused the archive entry /tmp/evil, which would land outside $BUNDLE" },
+        ArchiveFault{ "BundleSymbolicLink", true,
+                      [] { return ZipBuilder().file ("Contents/Link", "/etc", 0120777).build(); },
+                      "Refused the archive entry Contents/Link, which is a symbolic link" }),
+    [] (const ::testing::TestParamInfo<ArchiveFault>& info) { return std::string (info.param.name); });
