@@ -1,17 +1,48 @@
 #pragma once
 
+#include "theme/LookAndFeelBase.h"
+#include "theme/Theme.h"
+#include "ui/Data.h"
+#include "ui/UIButton.h"
+#include "ui/UITabContainer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The window's content: the whole installer. */
-class MainComponent final : public juce::Component
+/** The window's content: header, wizard pages, navigation buttons and footer link. */
+class MainComponent final : public juce::Component, public juce::Button::Listener
 {
 public:
     MainComponent();
-    ~MainComponent() override = default;
+    ~MainComponent() override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** Recomputes Back, Next and Cancel from the displayed page. */
+    void setButtons();
+
+    void buttonClicked (juce::Button* button) override;
+
+    /** Installs the product's files into the folders held in data; false with data.errorMessage on failure. */
+    bool install();
+
+    static constexpr const char* webAddress = "https://www.tollbergworks.example";
+
+    // Declared so that everything a member refers to is built before it and destroyed after it.
+    Data data;
+    std::unique_ptr<Theme> theme;
+    std::unique_ptr<LookAndFeelBase> lookAndFeel;
+    std::unique_ptr<juce::Drawable> headerIcon, leftLogo, rightLogo;
+    juce::Colour backColorHeader, dividerColor, fontColorLight, fontColorDark;
+    std::unique_ptr<UITabContainer> tabContainer;
+    std::unique_ptr<UIButton> backButton, nextButton, cancelButton;
+    std::unique_ptr<juce::HyperlinkButton> linkButton;
+
 private:
+    void setupButton (UIButton* button, const juce::String& caption, const juce::Rectangle<int>& bounds);
+    void readEarlierInstallation();
+    void installDatabase();
+    void askToQuit();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

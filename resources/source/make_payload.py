@@ -8,6 +8,7 @@ and every archive entry carries a fixed time, so running this again gives the sa
 import base64
 import hashlib
 import os
+import re
 import random
 import struct
 import textwrap
@@ -451,7 +452,9 @@ LICENSE_PARAGRAPHS = [
 
 
 def license_text():
-    paragraphs = ["\n".join(textwrap.wrap(p, 118, break_on_hyphens=False)) for p in LICENSE_PARAGRAPHS]
+    # One line per paragraph, so the agreement page wraps the text to its own width; a numbered
+    # section's title stands on a line of its own.
+    paragraphs = [re.sub(r"^(\d+\. [^.]+\.) ", "\\1\n", p) for p in LICENSE_PARAGRAPHS]
     raw = ("\n\n".join(paragraphs) + "\n").encode("utf-8")
     if len(raw) != LICENSE_SIZE:
         raise SystemExit("licence text is %d bytes, expected %d" % (len(raw), LICENSE_SIZE))
