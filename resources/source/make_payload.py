@@ -11,7 +11,6 @@ import os
 import re
 import random
 import struct
-import textwrap
 import zipfile
 import zlib
 

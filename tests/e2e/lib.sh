@@ -22,15 +22,27 @@ e2e_init()
 {
     if [ -z "${E2E_IN_NAMESPACE:-}" ] && [ "$(id -u)" -eq 0 ]; then
         export E2E_IN_NAMESPACE=1
+        # A private, empty /opt and /home: nothing reaches the machine's real folders, and HOME has
+        # the same name in every run, so screenshots do not change from run to run.
         exec unshare -m --propagation private bash -c \
-            'mount -t tmpfs -o size=64m,mode=755 none /opt && exec bash "$0" "$@"' "$0" "$@"
+            'mount -t tmpfs -o size=64m,mode=755 none /opt && mount -t tmpfs -o size=64m,mode=755 none /home &&
+             exec bash "$0" "$@"' "$0" "$@"
     fi
     if [ -z "${DISPLAY:-}" ]; then
         exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
     fi
-    E2E_HOME="$(mktemp -d /tmp/korvid-e2e-home.XXXXXX)"
+    if [ -n "${E2E_IN_NAMESPACE:-}" ]; then
+        E2E_HOME=/home/korvid
+        rm -rf "$E2E_HOME"
+        mkdir -p "$E2E_HOME"
+    else
+        E2E_HOME="$(mktemp -d /tmp/korvid-e2e-home.XXXXXX)"
+    fi
     chmod 755 "$E2E_HOME"
     export HOME="$E2E_HOME"
+    E2E_DATA="$HOME/.config/Application Support/Tollbergworks/Korvid"
+    E2E_MAX="$HOME/Music/Ableton/User Library/Presets/MIDI Effects/Max MIDI Effect"
+    E2E_VST3=/opt/Audio/Plug-Ins/VST3
     trap e2e_cleanup EXIT
     "$KORVID_XCLOSE" --hold &
     E2E_PIDS+=("$!")
@@ -48,7 +60,7 @@ e2e_cleanup()
         kill -9 "$pid" 2>/dev/null || true
     done
     [ -n "${E2E_HOME:-}" ] && rm -rf "$E2E_HOME"
-    [ -n "${E2E_KEEP_HOME:-}" ] || true
+    return 0
 }
 
 # Waits until $1 succeeds, at most $2 seconds (default 10).
@@ -125,4 +137,75 @@ e2e_stop()
 {
     e2e_close || true
     e2e_wait_for "! kill -0 $E2E_PID 2>/dev/null" 5 || kill "$E2E_PID" 2>/dev/null || true
+}
+
+# Prints the id of the visible window titled exactly $1 that belongs to the current process.
+e2e_window_titled()
+{
+    xdotool search --all --onlyvisible --pid "$E2E_PID" --name "^$1\$" 2>/dev/null | grep -v "^$E2E_WID\$" | head -n 1
+}
+
+# Waits for a second window titled $1 of the current process (a message box or a dialog); prints its id.
+e2e_wait_window()
+{
+    local wid=""
+    e2e_wait_for '[ -n "$(e2e_window_titled "$1")" ]' 10 || e2e_fail "no window titled '$1'"
+    e2e_window_titled "$1"
+}
+
+# The navigation buttons and the folder chooser, in window coordinates.
+E2E_BACK="360 462"
+E2E_NEXT="448 462"
+E2E_CANCEL="552 462"
+E2E_CHOOSER="549 285"
+
+# Saves a screenshot for the README: metadata stripped, so unchanged pixels give an unchanged file.
+e2e_doc_shot()
+{
+    local dir="$E2E_ROOT/docs/screenshots" tmp
+    mkdir -p "$dir"
+    tmp="$(mktemp --suffix=.png)"
+    e2e_shot "$tmp"
+    "$E2E_CONVERT" "$tmp" -strip -define png:exclude-chunks=date,time "$dir/$1"
+    rm -f "$tmp"
+}
+
+# Runs a query on a database file with the sqlite3 tool.
+e2e_sql() { sqlite3 -batch -noheader "$1" "$2"; }
+
+e2e_expect_eq()
+{
+    [ "$1" = "$2" ] || e2e_fail "${3:-value}: got '$1', expected '$2'"
+}
+
+# Whether the image $1 holds at least one pixel of colour $2 (RRGGBB) inside the rectangle $3 (WxH+X+Y).
+e2e_has_colour()
+{
+    "$E2E_CONVERT" "$1" -crop "$3" +repage -format %c histogram:info:- | grep -qi "#$2"
+}
+
+# Clicks Install on the options page and waits until the installation is over.
+e2e_install()
+{
+    e2e_click $E2E_NEXT
+    e2e_wait_for '! pgrep -f "^$KORVID_APP" >/dev/null || [ -z "$(e2e_busy)" ]' 30
+    sleep 1
+}
+
+# Prints nothing once the process is idle (no installation running) — it answers X requests again.
+e2e_busy() { timeout 2 xdotool getwindowname "$E2E_WID" >/dev/null 2>&1 || echo busy; }
+
+# Checks that a finished run left the whole product on disk, byte for byte as shipped.
+e2e_expect_installed()
+{
+    local max="${1:-$E2E_MAX}" shipped
+    shipped="$(mktemp -d)"
+    unzip -q "$E2E_ROOT/resources/embed/pluginBundle.zip" -d "$shipped/bundle"
+    unzip -q "$E2E_ROOT/resources/embed/device.zip" -d "$shipped/device"
+    diff -r "$shipped/bundle" "$E2E_VST3/Korvid.vst3" >/dev/null || e2e_fail "bundle differs from the archive"
+    [ -x "$E2E_VST3/Korvid.vst3/Contents/MacOS/Korvid" ] || e2e_fail "plug-in executable is not executable"
+    cmp -s "$shipped/device/=(Korvid)=.amxd" "$max/=(Korvid)=.amxd" || e2e_fail "device differs or is missing in $max"
+    cmp -s "$E2E_ROOT/resources/embed/userManual.pdf" "$E2E_DATA/help/Korvid_User_Manual_en.pdf" \
+        || e2e_fail "manual differs"
+    rm -rf "$shipped"
 }
