@@ -25,7 +25,7 @@ juce::File toFile (const juce::String& text)
 }
 
 /** Whether new items can be made at path: the path itself or its nearest existing parent must be
-        writable. Unlike File::hasWriteAccess, a read-only file system counts for root too. */
+    writable. Unlike File::hasWriteAccess, a read-only file system counts for root too. */
 bool isWritable (juce::File path)
 {
     while (!path.exists() && path.getParentDirectory() != path)
