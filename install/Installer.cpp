@@ -25,7 +25,7 @@ juce::File toFile (const juce::String& text)
 }
 
 /** Whether new items can be made at path: the path itself or its nearest existing parent must be
-        writable. Unlike File::hasWriteAccess, a read-only file system counts for root too. */
+    writable. Unlike File::hasWriteAccess, a read-only file system counts for root too. */
 bool isWritable (juce::File path)
 {
     while (!path.exists() && path.getParentDirectory() != path)
@@ -201,34 +201,33 @@ void Installer::installDevice()
     checkRemovable (device, false);
 
     StagedItem staged (device);
-
-    copySection (device,
-                 [&]
-                 {
-                     if (!isWritable (device))
-                         fail ("Access denied.");
-
-                     ZipArchive archive (payload.deviceZip, payload.deviceZipSize, payload);
-                     check (archive.open());
-
-                     const auto& entry = archive.getEntries().front();
-
-                     if (entry.isFolder || entry.isSymbolicLink || entry.name != deviceName)
-                         fail ("The device archive's first entry is " + entry.name + ", not the device file");
-
-                     FileSink file (device.getFullPathName());
-                     check (file.create (AT_FDCWD, staged.getPath().getFullPathName().toRawUTF8(), 0644));
-                     check (archive.extract (entry, [&file] (const uint8_t* bytes, size_t count)
-                                             { return file.write (bytes, count); }));
-                     check (file.finish ((juce::int64) entry.size, entry.modified));
-                 });
-
+    copySection (device, [&] { copyDevice (folder, staged); });
     commit (staged, device, false);
 
     const auto formerDevice = folder.getChildFile (formerDeviceName);
 
     if (formerDevice.existsAsFile())
         formerDevice.deleteFile();
+}
+
+void Installer::copyDevice (const juce::File& folder, const StagedItem& staged) const
+{
+    // The new device is made beside the old one, so the folder is what must be writable.
+    if (!isWritable (folder))
+        fail ("Access denied.");
+
+    ZipArchive archive (payload.deviceZip, payload.deviceZipSize, payload);
+    check (archive.open());
+
+    const auto& entry = archive.getEntries().front();
+
+    if (entry.isFolder || entry.isSymbolicLink || entry.name != deviceName)
+        fail ("The device archive's first entry is " + entry.name + ", not the device file");
+
+    FileSink file (folder.getChildFile (deviceName).getFullPathName());
+    check (file.create (AT_FDCWD, staged.getPath().getFullPathName().toRawUTF8(), 0644));
+    check (archive.extract (entry, [&file] (const uint8_t* bytes, size_t count) { return file.write (bytes, count); }));
+    check (file.finish ((juce::int64) entry.size, entry.modified));
 }
 
 void Installer::installBundle()
@@ -238,25 +237,24 @@ void Installer::installBundle()
     checkRemovable (bundle, true);
 
     StagedItem staged (bundle);
-
-    copySection (bundle,
-                 [&]
-                 {
-                     if (!isWritable (bundle))
-                         fail ("Access denied.");
-
-                     ZipArchive archive (payload.bundleZip, payload.bundleZipSize, payload);
-                     check (archive.open());
-                     check (folder.createDirectory());
-                     check (staged.getPath().createDirectory());
-
-                     ArchiveUnpacker unpacker (staged.getPath(), bundle);
-
-                     for (const auto& entry : archive.getEntries())
-                         check (unpacker.unpack (archive, entry));
-                 });
-
+    copySection (bundle, [&] { copyBundle (folder, staged); });
     commit (staged, bundle, true);
+}
+
+void Installer::copyBundle (const juce::File& folder, const StagedItem& staged) const
+{
+    if (!isWritable (folder))
+        fail ("Access denied.");
+
+    ZipArchive archive (payload.bundleZip, payload.bundleZipSize, payload);
+    check (archive.open());
+    check (folder.createDirectory());
+    check (staged.getPath().createDirectory());
+
+    ArchiveUnpacker unpacker (staged.getPath(), folder.getChildFile (bundleName));
+
+    for (const auto& entry : archive.getEntries())
+        check (unpacker.unpack (archive, entry));
 }
 
 void Installer::installManual()
@@ -271,26 +269,27 @@ void Installer::installManual()
     checkRemovable (manual, false);
 
     StagedItem staged (manual);
-
-    copySection (manual,
-                 [&]
-                 {
-                     if (!isWritable (manual))
-                         fail ("No write-access");
-
-                     const auto path = staged.getPath().getFullPathName();
-                     FileSink file (manual.getFullPathName());
-
-                     if (file.create (AT_FDCWD, path.toRawUTF8(), 0644).failed())
-                         fail ("Failed to open");
-
-                     check (file.write (payload.manual, payload.manualSize));
-                     check (file.finish ((juce::int64) payload.manualSize));
-                     check (file.compareWith (AT_FDCWD, path.toRawUTF8(), payload.manual, payload.manualSize));
-                     payload.releasePages (payload.manual, payload.manual + payload.manualSize);
-                 });
-
+    copySection (manual, [&] { copyManual (help, staged); });
     commit (staged, manual, false);
+}
+
+void Installer::copyManual (const juce::File& help, const StagedItem& staged) const
+{
+    if (!isWritable (help))
+        fail ("No write-access");
+
+    const auto manual = help.getChildFile (manualName);
+    const auto path = staged.getPath().getFullPathName();
+    FileSink file (manual.getFullPathName());
+
+    // A folder in the manual's place cannot be opened as a file.
+    if (manual.isDirectory() || file.create (AT_FDCWD, path.toRawUTF8(), 0644).failed())
+        fail ("Failed to open");
+
+    check (file.write (payload.manual, payload.manualSize));
+    check (file.finish ((juce::int64) payload.manualSize));
+    check (file.compareWith (AT_FDCWD, path.toRawUTF8(), payload.manual, payload.manualSize));
+    payload.releasePages (payload.manual, payload.manual + payload.manualSize);
 }
 
 void Installer::removeMaxCaches() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "install/Payload.h"
+#include "install/StagedItem.h"
 #include "ui/Data.h"
 
 #include <functional>
@@ -42,6 +43,9 @@ private:
     void installDevice();
     void installBundle();
     void installManual();
+    void copyDevice (const juce::File& folder, const StagedItem& staged) const;
+    void copyBundle (const juce::File& folder, const StagedItem& staged) const;
+    void copyManual (const juce::File& help, const StagedItem& staged) const;
     void removeMaxCaches() const;
 
     Data& data;

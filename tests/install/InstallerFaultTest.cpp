@@ -92,8 +92,6 @@ juce::String reportOf (bool ok, const Data& data)
     return juce::String (ok ? "ok" : "failed") + "\n" + data.errorMessage;
 }
 
-juce::String messageIn (const juce::String& report) { return report.fromFirstOccurrenceOf ("\n", false, false); }
-
 struct ReadOnlyCase
 {
     const char* name;
@@ -124,7 +122,7 @@ TEST_P (ReadOnlyFolderTest, ReportsTheFolderThatCannotBeWritten)
     c.prepare (*this);
     giveToNobody (tmp.get());
     const auto folder = c.readOnly (*this);
-    setMode (folder, 0555);
+    setMode (folder, folder.isDirectory() ? 0555 : 0444);
 
     const auto outcome = inChild (
         [this]
@@ -136,10 +134,10 @@ TEST_P (ReadOnlyFolderTest, ReportsTheFolderThatCannotBeWritten)
             return reportOf (ok, data);
         });
 
-    setMode (folder, 0755);
+    setMode (folder, folder.isDirectory() ? 0755 : 0644);
     ASSERT_TRUE (WIFEXITED (outcome.status));
-    EXPECT_TRUE (outcome.report.startsWith ("failed\n")) << outcome.report;
-    EXPECT_EQ (messageIn (outcome.report), c.message (*this));
+    const auto message = c.message (*this);
+    EXPECT_EQ (outcome.report, (message.isEmpty() ? "ok\n" : "failed\n") + message);
     c.after (*this);
 
     for (const auto& f : { max, vst3, help() })
@@ -182,6 +180,21 @@ INSTANTIATE_TEST_SUITE_P (
                       [] (const InstallFixture& f) {
                           EXPECT_EQ (InstallFixture::tree (f.bundle()),
                                      juce::StringArray ("Contents/", "Contents/Info.plist"));
+                      } },
+        // Read-only old files in writable folders are replaced: only the folders count.
+        ReadOnlyCase{ "OldFilesOnly",
+                      [] (InstallFixture& f)
+                      {
+                          ASSERT_TRUE (InstallFixture::put (f.device(), "old"));
+                          ASSERT_TRUE (InstallFixture::put (f.manual(), "old"));
+                          setMode (f.manual(), 0444);
+                      },
+                      [] (const InstallFixture& f) { return f.device(); },
+                      [] (const InstallFixture&) { return juce::String(); },
+                      [] (const InstallFixture& f)
+                      {
+                          EXPECT_EQ (f.device().getSize(), 233854);
+                          EXPECT_EQ (f.manual().getSize(), 475816);
                       } },
         ReadOnlyCase{ "HelpFolder", [] (InstallFixture& f) { ASSERT_TRUE (f.help().createDirectory()); },
                       [] (const InstallFixture& f) { return f.help(); },

@@ -153,6 +153,36 @@ TEST_F (InstallerTest, RemovesTheFormerDeviceFileButNotAFolderOfThatName)
     EXPECT_TRUE (former.isDirectory());
 }
 
+TEST_F (InstallerTest, AFolderInPlaceOfAFileIsReported)
+{
+    // The folder is left alone, and the failure is reported rather than taken for success.
+    ASSERT_TRUE (device().createDirectory());
+    ASSERT_FALSE (install (smallPayload().get()));
+    EXPECT_EQ (data.errorMessage, "Couldn't copy new file:\n" + device().getFullPathName()
+                                      + "\n\nReason:\nA folder is in the way: " + device().getFullPathName());
+    EXPECT_TRUE (device().isDirectory());
+    EXPECT_TRUE (hiddenItems (max).isEmpty());
+
+    ASSERT_TRUE (device().deleteRecursively());
+    ASSERT_TRUE (manual().createDirectory());
+    ASSERT_FALSE (install (smallPayload().get()));
+    EXPECT_EQ (data.errorMessage,
+               "Couldn't copy new file:\n" + manual().getFullPathName() + "\n\nReason:\nFailed to open");
+    EXPECT_TRUE (manual().isDirectory());
+}
+
+TEST_F (InstallerTest, WorksWithTheRealWaitCursor)
+{
+    const auto payload = smallPayload();
+    Installer installer (data, payload.get());
+    installer.userRoot = userRoot;
+    installer.commonRoot = commonRoot;
+    EXPECT_TRUE (installer.install()) << data.errorMessage;
+    EXPECT_EQ (device().loadFileAsString(), "ampf new device");
+    EXPECT_EQ (bundle().getChildFile ("Contents/MacOS/Korvid").loadFileAsString(), "new code");
+    EXPECT_EQ (manual().loadFileAsString(), "%PDF-1.5 new manual");
+}
+
 TEST_F (InstallerTest, DeletesMaxCachesOnlyAfterSuccess)
 {
     juce::Array<juce::File> caches;

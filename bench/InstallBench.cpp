@@ -1,0 +1,261 @@
+// Installing the embedded payload into empty folders, against the yardsticks for the same work:
+// raw zlib inflation of the same entries into memory, bsdtar and unzip of the same two archives
+// plus a copy of the manual. Also the installer's peak memory against an idle process.
+//
+// Usage: korvid_install_bench [runs]
+#include "core/AppVar.h"
+#include "install/Installer.h"
+#include "install/ZipArchive.h"
+#include "ui/Data.h"
+
+#include <BinaryData.h>
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+#include <zlib.h>
+
+extern char** environ;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double msSince (Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+}
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    const auto n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+/** Runs a program with arguments and waits for it; false unless it exits with 0. */
+bool runProgram (const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+
+    for (const auto& a : args)
+        argv.push_back (const_cast<char*> (a.c_str()));
+
+    argv.push_back (nullptr);
+    pid_t pid = 0;
+
+    if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+
+    int status = 0;
+    waitpid (pid, &status, 0);
+    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+}
+
+/** One installation into fresh folders below root; returns its duration in ms, or -1. */
+double installOnce (const juce::File& root, const Payload& payload)
+{
+    AppVar::companyName = "Tollbergworks";
+    AppVar::productName = "Korvid";
+    Data data;
+    const auto user = root.getChildFile ("user");
+    const auto max = root.getChildFile ("Max MIDI Effect");
+    max.createDirectory();
+    data.dataLocation = 2;
+    data.dataPath = user.getChildFile ("Application Support/Tollbergworks/Korvid").getFullPathName();
+    data.pluginPath = root.getChildFile ("VST3").getFullPathName();
+    data.maxPath = max.getFullPathName();
+
+    Installer installer (data, payload);
+    installer.userRoot = user;
+    installer.commonRoot = root.getChildFile ("common");
+    installer.showWaitCursor = [] {};
+    installer.hideWaitCursor = [] {};
+
+    const auto start = Clock::now();
+    const auto ok = installer.install();
+    const auto ms = msSince (start);
+
+    if (!ok)
+        std::fprintf (stderr, "install failed: %s\n", data.errorMessage.toRawUTF8());
+
+    return ok ? ms : -1.0;
+}
+
+/** Inflates every file entry of both archives into memory, as fast as zlib goes. */
+double inflateOnce (std::vector<unsigned char>& out)
+{
+    const auto start = Clock::now();
+    Payload none;
+
+    for (auto [bytes, size] : { std::pair (BinaryData::pluginBundle_zip, BinaryData::pluginBundle_zipSize),
+                                std::pair (BinaryData::device_zip, BinaryData::device_zipSize) })
+    {
+        ZipArchive archive (bytes, (size_t) size, none);
+
+        if (archive.open().failed())
+            return -1.0;
+
+        for (const auto& entry : archive.getEntries())
+        {
+            if (entry.isFolder)
+                continue;
+
+            z_stream stream{};
+            inflateInit2 (&stream, -MAX_WBITS);
+            stream.next_in = const_cast<Bytef*> (entry.data);
+            stream.avail_in = entry.compressedSize;
+            stream.next_out = out.data();
+            stream.avail_out = (uInt) out.size();
+            const auto status = inflate (&stream, Z_FINISH);
+            inflateEnd (&stream);
+
+            if (status != Z_STREAM_END || stream.total_out != entry.size)
+                return -1.0;
+        }
+    }
+
+    return msSince (start);
+}
+
+double toolOnce (const std::string& tool, const juce::File& files, const juce::File& target)
+{
+    const auto bundleZip = files.getChildFile ("pluginBundle.zip").getFullPathName().toStdString();
+    const auto deviceZip = files.getChildFile ("device.zip").getFullPathName().toStdString();
+    const auto bundle = target.getChildFile ("VST3/Korvid.vst3");
+    const auto max = target.getChildFile ("Max");
+    const auto help = target.getChildFile ("help");
+    bundle.createDirectory();
+    max.createDirectory();
+    help.createDirectory();
+
+    const auto start = Clock::now();
+    bool ok;
+
+    if (tool == "bsdtar")
+        ok = runProgram ({ "bsdtar", "-xf", bundleZip, "-C", bundle.getFullPathName().toStdString() })
+             && runProgram ({ "bsdtar", "-xf", deviceZip, "-C", max.getFullPathName().toStdString() });
+    else
+        ok = runProgram ({ "unzip", "-qo", bundleZip, "-d", bundle.getFullPathName().toStdString() })
+             && runProgram ({ "unzip", "-qo", deviceZip, "-d", max.getFullPathName().toStdString() });
+
+    ok = ok && files.getChildFile ("manual.pdf").copyFileTo (help.getChildFile ("Korvid_User_Manual_en.pdf"));
+    const auto ms = msSince (start);
+    return ok ? ms : -1.0;
+}
+
+/** Peak resident memory of this process so far, in KiB. */
+long peakKiB()
+{
+    const auto status = juce::File ("/proc/self/status").loadFileAsString();
+    return status.fromFirstOccurrenceOf ("VmHWM:", false, false).trim().getLargeIntValue();
+}
+
+/** Runs this program again as a child in the given role and reads the peak it reports. */
+long childPeakKiB (const juce::String& role)
+{
+    juce::ChildProcess child;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+
+    if (!child.start (juce::StringArray (self, "--peak", role)))
+        return -1;
+
+    const auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (60000);
+    return output.trim().getLargeIntValue();
+}
+
+int reportPeak (const juce::String& role)
+{
+    auto payload = Payload::embedded();
+
+    if (role != "idle")
+    {
+        payload.inProgramImage = role == "install";
+        const auto root = juce::File::createTempFile ("korvid-bench");
+        root.createDirectory();
+        const auto ok = installOnce (root, payload) >= 0;
+        root.deleteRecursively();
+
+        if (!ok)
+            return 1;
+    }
+
+    std::printf ("%ld\n", peakKiB());
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc == 3 && juce::String (argv[1]) == "--peak")
+        return reportPeak (argv[2]);
+
+    const auto runs = argc > 1 ? std::max (1, std::atoi (argv[1])) : 11;
+    const auto work = juce::File::createTempFile ("korvid-bench");
+    const auto files = work.getChildFile ("archives");
+    files.createDirectory();
+    files.getChildFile ("pluginBundle.zip")
+        .replaceWithData (BinaryData::pluginBundle_zip, (size_t) BinaryData::pluginBundle_zipSize);
+    files.getChildFile ("device.zip").replaceWithData (BinaryData::device_zip, (size_t) BinaryData::device_zipSize);
+    files.getChildFile ("manual.pdf")
+        .replaceWithData (BinaryData::userManual_pdf, (size_t) BinaryData::userManual_pdfSize);
+
+    std::vector<unsigned char> buffer (32 << 20);
+    std::vector<double> install, raw, bsdtar, unzip;
+    const auto payload = Payload::embedded();
+
+    // Interleaved, so that a busy moment of the machine hits every contender alike.
+    for (int i = 0; i <= runs; ++i)
+    {
+        const auto target = work.getChildFile ("run");
+        const auto a = installOnce (target, payload);
+        target.deleteRecursively();
+        const auto b = inflateOnce (buffer);
+        const auto c = toolOnce ("bsdtar", files, target);
+        target.deleteRecursively();
+        const auto d = toolOnce ("unzip", files, target);
+        target.deleteRecursively();
+
+        if (a < 0 || b < 0 || c < 0 || d < 0)
+        {
+            std::fprintf (stderr, "a run failed\n");
+            work.deleteRecursively();
+            return 1;
+        }
+
+        // The first round only warms the caches.
+        if (i > 0)
+        {
+            install.push_back (a);
+            raw.push_back (b);
+            bsdtar.push_back (c);
+            unzip.push_back (d);
+        }
+    }
+
+    work.deleteRecursively();
+
+    const auto mi = median (install), mr = median (raw), mb = median (bsdtar), mu = median (unzip);
+    std::printf ("median of %d runs (ms)\n", runs);
+    std::printf ("  install            %8.1f\n", mi);
+    std::printf ("  raw zlib inflate   %8.1f   install / raw    = %.2f (target <= 1.30)\n", mr, mi / mr);
+    std::printf ("  bsdtar + copy      %8.1f   install / bsdtar = %.2f (target < 1)\n", mb, mi / mb);
+    std::printf ("  unzip + copy       %8.1f   install / unzip  = %.2f (target < 1)\n", mu, mi / mu);
+
+    const auto idle = childPeakKiB ("idle");
+    const auto peak = childPeakKiB ("install");
+    const auto kept = childPeakKiB ("install-keeping-pages");
+    std::printf ("peak resident memory (KiB)\n");
+    std::printf ("  idle process       %8ld\n", idle);
+    std::printf ("  install            %8ld   + %.2f MiB over idle (target <= 4)\n", peak,
+                 (double) (peak - idle) / 1024.0);
+    std::printf ("  install, read pages of the image kept\n");
+    std::printf ("                     %8ld   + %.2f MiB over idle\n", kept, (double) (kept - idle) / 1024.0);
+    return 0;
+}
