@@ -148,8 +148,9 @@ e2e_window_titled()
 # Waits for a second window titled $1 of the current process (a message box or a dialog); prints its id.
 e2e_wait_window()
 {
-    local wid=""
-    e2e_wait_for '[ -n "$(e2e_window_titled "$1")" ]' 10 || e2e_fail "no window titled '$1'"
+    E2E_WANTED="$1"
+    e2e_wait_for '[ -n "$(e2e_window_titled "$E2E_WANTED")" ]' 10 || e2e_fail "no window titled '$1'"
+    sleep 0.3 # let it paint and take input
     e2e_window_titled "$1"
 }
 

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Choosing the Max for Live folder with the folder chooser makes the options page valid.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+shot="$(mktemp --suffix=.png)"
+chosen="$HOME/Music/Ableton/User Library/Chosen One"
+mkdir -p "$chosen"
+
+e2e_start
+e2e_click $E2E_NEXT
+e2e_shot "$shot"
+e2e_has_colour "$shot" FF5252 576x18+12+300 || e2e_fail "no hint under a missing Max folder"
+e2e_expect_pixel 408 460 "$shot" 676767 "Install is disabled"
+
+e2e_click $E2E_CHOOSER
+dialog="$(e2e_wait_window "Max Midi Effect Folder")"
+e2e_click 90 95 "$dialog"   # the only folder in the User Library, where the chooser starts
+e2e_click 543 476 "$dialog" # Open
+e2e_wait_for '[ -z "$(e2e_window_titled "Max Midi Effect Folder")" ]' 5 || e2e_fail "the chooser stayed open"
+
+e2e_shot "$shot"
+e2e_has_colour "$shot" FF5252 576x18+12+300 && e2e_fail "the hint is still shown"
+e2e_expect_pixel 408 460 "$shot" A6A6A6 "Install is enabled"
+e2e_install
+e2e_click $E2E_CANCEL
+e2e_expect_exit
+e2e_expect_installed "$chosen"
+rm -f "$shot"
+echo "wizard chooser: ok"
