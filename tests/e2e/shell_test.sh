@@ -9,7 +9,7 @@ e2e_start
 first_pid=$E2E_PID first_wid=$E2E_WID
 [ "$(e2e_size)" = "600 480" ] || e2e_fail "client area is $(e2e_size), expected 600 480"
 e2e_shot "$shots/first.png"
-e2e_expect_pixel 300 300 "$shots/first.png" 303030 "main background"
+e2e_expect_pixel 5 300 "$shots/first.png" 303030 "page background"
 
 e2e_start
 [ "$E2E_WID" != "$first_wid" ] || e2e_fail "second process shows no window of its own"
