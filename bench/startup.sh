@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Start-up time of the installer against a bare JUCE window built in the same tree: from process
-# start until the window is on screen and painted (its centre shows the #303030 background).
+# start until the window is on screen and painted (the page background, #303030, shows at 5,300).
 # Usage: bench/startup.sh [runs]   (runs under its own Xvfb when there is no display)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -33,7 +33,7 @@ time_one()
     while [ -z "$wid" ]; do
         wid=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$title\$" 2>/dev/null | head -n 1 || true)
     done
-    until [ "$(import -window "$wid" -crop 1x1+300+300 txt:- 2>/dev/null | grep -o '#303030')" = "#303030" ]; do :; done
+    until [ "$(import -window "$wid" -crop 1x1+5+300 txt:- 2>/dev/null | grep -o '#303030')" = "#303030" ]; do :; done
     t1=$(date +%s%N)
     kill "$pid"; wait "$pid" 2>/dev/null || true
     echo $(((t1 - t0) / 1000000))
