@@ -81,7 +81,7 @@ double installOnce (const juce::File& root, const Payload& payload)
     const auto ok = installer.install();
     const auto ms = msSince (start);
 
-    if (!ok)
+    if (! ok)
         std::fprintf (stderr, "install failed: %s\n", data.errorMessage.toRawUTF8());
 
     return ok ? ms : -1.0;
@@ -162,7 +162,7 @@ long childPeakKiB (const juce::String& role)
     juce::ChildProcess child;
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
 
-    if (!child.start (juce::StringArray (self, "--peak", role)))
+    if (! child.start (juce::StringArray (self, "--peak", role)))
         return -1;
 
     const auto output = child.readAllProcessOutput();
@@ -182,7 +182,7 @@ int reportPeak (const juce::String& role)
         const auto ok = installOnce (root, payload) >= 0;
         root.deleteRecursively();
 
-        if (!ok)
+        if (! ok)
             return 1;
     }
 

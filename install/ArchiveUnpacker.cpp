@@ -110,7 +110,7 @@ juce::Result ArchiveUnpacker::unpack (const ZipArchive& archive, const ZipArchiv
     if (folderFd < 0)
         return result;
 
-    if (!entry.isFolder)
+    if (! entry.isFolder)
     {
         // Only the executable bits of a recorded mode are kept; the rest is the usual file mode.
         const mode_t mode = (entry.mode & 0111) != 0 ? 0755 : 0644;

@@ -28,7 +28,7 @@ juce::File toFile (const juce::String& text)
     writable. Unlike File::hasWriteAccess, a read-only file system counts for root too. */
 bool isWritable (juce::File path)
 {
-    while (!path.exists() && path.getParentDirectory() != path)
+    while (! path.exists() && path.getParentDirectory() != path)
         path = path.getParentDirectory();
 
     return ::access (path.getFullPathName().toRawUTF8(), W_OK) == 0;
@@ -90,7 +90,7 @@ void checkRemovable (const juce::File& item, bool folderToo)
 {
     StagedItem::removeLeftovers (item);
 
-    if (StagedItem::itemExists (item) && (folderToo || !item.isDirectory()) && !StagedItem::canRemove (item))
+    if (StagedItem::itemExists (item) && (folderToo || ! item.isDirectory()) && ! StagedItem::canRemove (item))
         failDelete (item);
 }
 } // namespace
@@ -119,19 +119,19 @@ bool Installer::validate()
         root.getChildFile ("Application Support").getChildFile (AppVar::companyName).getChildFile (AppVar::productName);
 
     if (data.dataPath.isEmpty()
-        || !toFile (data.dataPath).getFullPathName().equalsIgnoreCase (expected.getFullPathName()))
+        || ! toFile (data.dataPath).getFullPathName().equalsIgnoreCase (expected.getFullPathName()))
     {
         data.errorMessage = "No valid data location:\n\n" + data.dataPath;
         return false;
     }
 
-    if (!toFile (data.pluginPath).getFullPathName().containsIgnoreCase ("vst3"))
+    if (! toFile (data.pluginPath).getFullPathName().containsIgnoreCase ("vst3"))
     {
         data.errorMessage = "No valid VST3 plugin path:\n\n" + data.pluginPath;
         return false;
     }
 
-    if (!toFile (data.maxPath).exists())
+    if (! toFile (data.maxPath).exists())
     {
         data.errorMessage = "No valid Ableton User Library path:\n\n" + data.maxPath;
         return false;
@@ -142,7 +142,7 @@ bool Installer::validate()
 
 bool Installer::install()
 {
-    if (!validate())
+    if (! validate())
         return false;
 
     Installation::isActive = true;
@@ -213,7 +213,7 @@ void Installer::installDevice()
 void Installer::copyDevice (const juce::File& folder, const StagedItem& staged) const
 {
     // The new device is made beside the old one, so the folder is what must be writable.
-    if (!isWritable (folder))
+    if (! isWritable (folder))
         fail ("Access denied.");
 
     ZipArchive archive (payload.deviceZip, payload.deviceZipSize, payload);
@@ -243,7 +243,7 @@ void Installer::installBundle()
 
 void Installer::copyBundle (const juce::File& folder, const StagedItem& staged) const
 {
-    if (!isWritable (folder))
+    if (! isWritable (folder))
         fail ("Access denied.");
 
     ZipArchive archive (payload.bundleZip, payload.bundleZipSize, payload);
@@ -261,7 +261,7 @@ void Installer::installManual()
 {
     const auto help = toFile (data.dataPath).getChildFile (helpFolderName);
 
-    if (!help.exists())
+    if (! help.exists())
         if (const auto result = help.createDirectory(); result.failed())
             fail ("Couldn't create help-path:\n" + help.getFullPathName() + "\n\nReason:\n" + result.getErrorMessage());
 
@@ -275,7 +275,7 @@ void Installer::installManual()
 
 void Installer::copyManual (const juce::File& help, const StagedItem& staged) const
 {
-    if (!isWritable (help))
+    if (! isWritable (help))
         fail ("No write-access");
 
     const auto manual = help.getChildFile (manualName);

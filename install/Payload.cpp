@@ -25,7 +25,7 @@ void Payload::releasePages (const void* begin, const void* end) const noexcept
     // The archives are read once, front to back. Pages of the image that were read are clean copies
     // of the executable file, so dropping them keeps the installer's footprint flat; touching them
     // again only reloads them. Only pages lying wholly inside the range are dropped.
-    if (!inProgramImage || begin == nullptr || end <= begin)
+    if (! inProgramImage || begin == nullptr || end <= begin)
         return;
 
     static const auto pageSize = (uintptr_t) sysconf (_SC_PAGESIZE);

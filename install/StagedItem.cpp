@@ -14,7 +14,7 @@ constexpr const char* marker = ".korvid-";
 
 void removeItem (const juce::File& item)
 {
-    if (item.isDirectory() && !item.isSymbolicLink())
+    if (item.isDirectory() && ! item.isSymbolicLink())
         item.deleteRecursively (false);
     else
         item.deleteFile();
@@ -40,7 +40,7 @@ StagedItem::StagedItem (const juce::File& t)
 
 StagedItem::~StagedItem()
 {
-    if (!committed && itemExists (staged))
+    if (! committed && itemExists (staged))
         removeItem (staged);
 }
 
@@ -77,7 +77,7 @@ StagedItem::Outcome StagedItem::commit (bool mayReplaceFolder, juce::String& rea
     const auto to = target.getFullPathName();
     const auto targetIsFolder = target.isDirectory();
 
-    if (targetIsFolder && !mayReplaceFolder)
+    if (targetIsFolder && ! mayReplaceFolder)
     {
         reason = "A folder is in the way: " + to;
         return Outcome::failed;
@@ -116,7 +116,7 @@ void StagedItem::removeLeftovers (const juce::File& target)
 {
     const auto folder = target.getParentDirectory();
 
-    if (!folder.isDirectory())
+    if (! folder.isDirectory())
         return;
 
     const auto prefix = prefixFor (target);

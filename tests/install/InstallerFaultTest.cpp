@@ -127,7 +127,7 @@ TEST_P (ReadOnlyFolderTest, ReportsTheFolderThatCannotBeWritten)
     const auto outcome = inChild (
         [this]
         {
-            if (!becomeUnprivileged())
+            if (! becomeUnprivileged())
                 return juce::String ("could not become nobody");
 
             const auto ok = install();

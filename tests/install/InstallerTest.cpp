@@ -85,7 +85,7 @@ TEST_F (InstallerTest, InstallsEveryPieceFromTheEmbeddedPayload)
 
     for (const auto& item : bundleTree)
     {
-        if (!item.endsWith ("/"))
+        if (! item.endsWith ("/"))
         {
             EXPECT_EQ (contentOf (bundle().getChildFile (item)),
                        entryBytes (BinaryData::pluginBundle_zip, BinaryData::pluginBundle_zipSize, item))
