@@ -2,6 +2,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace
 {
@@ -14,6 +17,19 @@ int main (int argc, char** argv)
     auto home = juce::File::createTempFile ("korvid-test-home");
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    // The common data folder (/opt on Linux) is not redirected by HOME. As root, every test gets a
+    // private, empty one, so nothing a test does reaches the machine's real folder; this has to happen
+    // while the process still has one thread.
+    if (geteuid() == 0)
+    {
+        if (unshare (CLONE_NEWNS) != 0 || mount ("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || mount ("none", "/opt", "tmpfs", 0, "size=64m,mode=755") != 0)
+        {
+            perror ("isolating /opt");
+            return 1;
+        }
+    }
 
     // JUCE installs its X error handler only for a real application.
     juce::JUCEApplicationBase::createInstance = &noApplication;

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include "core/AppPath.h"
+#include "core/Health.h"
+#include "core/Installation.h"
+#include "data/DatabaseKorvid.h"
+#include "data/DbSettings.h"
+#include "ui/InstallHelper.h"
+#include "ui/MainComponent.h"
+
+#include <unistd.h>
+
+namespace
+{
+// Runs in the test process's own HOME and, as root, its own empty /opt (see the test main).
+struct MainFixture : ::testing::Test
+{
+    MainFixture()
+    {
+        wipe();
+        maxFolder().createDirectory();
+    }
+
+    ~MainFixture() override
+    {
+        Installation::isActive = false;
+        Health::lastError = {};
+        wipe();
+    }
+
+    static void wipe()
+    {
+        const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+        home.getChildFile (".config").deleteRecursively();
+        home.getChildFile ("Music").deleteRecursively();
+        if (geteuid() == 0)
+            juce::File ("/opt/Audio").deleteRecursively();
+    }
+
+    static juce::File maxFolder()
+    {
+        return InstallHelper::getMax4LivePath().getChildFile ("Presets/MIDI Effects/Max MIDI Effect");
+    }
+
+    static juce::File dataRoot()
+    {
+        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+            .getChildFile ("Application Support/Tollbergworks/Korvid");
+    }
+
+    static juce::String setting (const juce::String& key)
+    {
+        DatabaseKorvid db (dataRoot().getChildFile ("data/korvid.db").getFullPathName());
+        return DbSettings::get (key, db);
+    }
+
+    static void expectButton (UIButton& b, bool visible, bool enabled, const char* caption)
+    {
+        EXPECT_EQ (b.isVisible(), visible) << b.getName();
+        EXPECT_EQ (b.isEnabled(), enabled) << b.getName();
+        EXPECT_EQ (b.caption, juce::String (caption)) << b.getName();
+    }
+};
+} // namespace
+
+TEST_F (MainFixture, ConstructionFillsTheRecordAndShowsTheAgreement)
+{
+    MainComponent mc;
+
+    EXPECT_EQ (mc.getWidth(), 600);
+    EXPECT_EQ (mc.getHeight(), 480);
+    EXPECT_EQ (mc.data.newVersion.toStringEx(), juce::String ("1.3.29"));
+    EXPECT_FALSE (mc.data.currentVersion.isSet());
+    EXPECT_EQ (mc.data.dataLocation, 2);
+    EXPECT_EQ (mc.data.dataPath, dataRoot().getFullPathName());
+    EXPECT_EQ (mc.data.pluginPath, juce::String ("/opt/Audio/Plug-Ins/VST3"));
+    EXPECT_TRUE (mc.data.pluginPathValid);
+    EXPECT_EQ (mc.data.maxPath, maxFolder().getFullPathName());
+    EXPECT_TRUE (mc.data.maxPathValid);
+    if (geteuid() == 0)
+    {
+        EXPECT_TRUE (juce::File ("/opt/Audio/Plug-Ins/VST3").isDirectory()) << "created at start when missing";
+    }
+
+    EXPECT_EQ (mc.tabContainer->currentIndex, 0);
+    EXPECT_EQ (mc.tabContainer->getBounds(), juce::Rectangle<int> (0, 84, 600, 360));
+    EXPECT_EQ (mc.backButton->getBounds(), juce::Rectangle<int> (320, 452, 80, 20));
+    EXPECT_EQ (mc.nextButton->getBounds(), juce::Rectangle<int> (408, 452, 80, 20));
+    EXPECT_EQ (mc.cancelButton->getBounds(), juce::Rectangle<int> (512, 452, 80, 20));
+    EXPECT_EQ (mc.linkButton->getName(), juce::String ("uiLinkButton"));
+    EXPECT_EQ (mc.linkButton->getURL().toString (false), juce::String ("https://www.tollbergworks.example"));
+
+    const juce::StringArray names{ "UITabEULA", "UITabOptions", "UITabFinish" };
+    ASSERT_EQ (mc.tabContainer->tabs.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (mc.tabContainer->tabs[i]->getName(), names[i]);
+    EXPECT_TRUE (mc.tabContainer->tabs[1]->isInstallStep);
+    EXPECT_TRUE (mc.tabContainer->tabs[2]->isFinalStep);
+}
+
+TEST_F (MainFixture, ButtonsFollowThePage)
+{
+    MainComponent mc;
+    expectButton (*mc.backButton, true, false, "Back");
+    expectButton (*mc.nextButton, true, true, "Next");
+    expectButton (*mc.cancelButton, true, true, "Cancel");
+
+    mc.buttonClicked (mc.nextButton.get());
+    ASSERT_EQ (mc.tabContainer->currentIndex, 1);
+    expectButton (*mc.backButton, true, true, "Back");
+    expectButton (*mc.nextButton, true, true, "Install");
+
+    mc.buttonClicked (mc.backButton.get());
+    EXPECT_EQ (mc.tabContainer->currentIndex, 0);
+    expectButton (*mc.nextButton, true, true, "Next");
+
+    mc.tabContainer->showTab (2);
+    expectButton (*mc.backButton, true, true, "Back");
+    expectButton (*mc.nextButton, true, false, "Next");
+    expectButton (*mc.cancelButton, true, true, "Cancel");
+
+    mc.data.installed = true;
+    mc.setButtons();
+    EXPECT_FALSE (mc.backButton->isVisible());
+    EXPECT_FALSE (mc.nextButton->isVisible());
+    EXPECT_EQ (mc.cancelButton->caption, juce::String ("Finish"));
+}
+
+TEST_F (MainFixture, InstallIsDisabledWhileTheMaxFolderIsMissing)
+{
+    maxFolder().deleteRecursively();
+    MainComponent mc;
+    mc.buttonClicked (mc.nextButton.get());
+    expectButton (*mc.nextButton, true, false, "Install");
+
+    mc.buttonClicked (mc.nextButton.get());
+    EXPECT_EQ (mc.tabContainer->currentIndex, 1) << "a disabled Install must not run anything";
+    EXPECT_FALSE (dataRoot().exists());
+}
+
+TEST_F (MainFixture, CancelIsIgnoredWhileInstalling)
+{
+    MainComponent mc;
+    Installation::isActive = true;
+    mc.buttonClicked (mc.cancelButton.get());
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
+}
+
+TEST_F (MainFixture, EarlierInstallationGivesTheMaxFolder)
+{
+    const auto stored = juce::String (juce::CharPointer_UTF8 ("/music/Dan's M\xc3\xa4x; -- folder"));
+    dataRoot().getChildFile ("data").createDirectory();
+    {
+        DatabaseKorvid db (dataRoot().getChildFile ("data/korvid.db").getFullPathName());
+        db.initialize();
+        ASSERT_TRUE (DbSettings::set (DbSettings::install_path_max, stored, db));
+    }
+    {
+        MainComponent mc;
+        EXPECT_EQ (mc.data.maxPath, stored);
+        EXPECT_FALSE (mc.data.maxPathValid) << "the options page checks the stored folder, which is gone";
+    }
+    {
+        DatabaseKorvid db (dataRoot().getChildFile ("data/korvid.db").getFullPathName());
+        ASSERT_TRUE (DbSettings::set (DbSettings::install_path_max, {}, db));
+    }
+    MainComponent mc;
+    EXPECT_EQ (mc.data.maxPath, maxFolder().getFullPathName()) << "an empty stored value keeps the default";
+}
+
+TEST_F (MainFixture, HeaderAndFooterColours)
+{
+    MainComponent mc;
+    const auto image = mc.createComponentSnapshot (mc.getLocalBounds(), true, 1.0f);
+
+    EXPECT_EQ (image.getPixelAt (230, 70), juce::Colour (0xff262626)) << "header";
+    EXPECT_EQ (image.getPixelAt (230, 470), juce::Colour (0xff262626)) << "footer";
+    EXPECT_EQ (image.getPixelAt (300, 83), juce::Colour (0xff8f8f8f)) << "header divider";
+    EXPECT_EQ (image.getPixelAt (300, 445), juce::Colour (0xff8f8f8f)) << "footer divider";
+    EXPECT_EQ (image.getPixelAt (300, 82), juce::Colour (0xff262626));
+    EXPECT_EQ (image.getPixelAt (300, 446), juce::Colour (0xff262626));
+    EXPECT_EQ (image.getPixelAt (258, 33), juce::Colour (0xffa6a6a6)) << "title badge";
+    EXPECT_EQ (image.getPixelAt (5, 300), juce::Colour (0xff303030)) << "page";
+}
+
+TEST_F (MainFixture, FailedInstallShowsTheErrorAndAllowsAnotherAttempt)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "installs into the common data folder, which only root can isolate";
+
+    MainComponent mc;
+    mc.buttonClicked (mc.nextButton.get());
+    maxFolder().deleteRecursively();
+    mc.buttonClicked (mc.nextButton.get());
+
+    EXPECT_FALSE (mc.data.installed);
+    EXPECT_EQ (mc.tabContainer->currentIndex, 2);
+    EXPECT_TRUE (mc.data.errorMessage.startsWith ("No valid Ableton User Library path:\n\n"));
+    EXPECT_FALSE (dataRoot().getChildFile ("data/korvid.db").exists());
+    expectButton (*mc.backButton, true, true, "Back");
+
+    mc.buttonClicked (mc.backButton.get());
+    maxFolder().createDirectory();
+    mc.buttonClicked (mc.nextButton.get());
+    EXPECT_TRUE (mc.data.installed);
+    EXPECT_EQ (mc.tabContainer->currentIndex, 2);
+    EXPECT_EQ (mc.cancelButton->caption, juce::String ("Finish"));
+    EXPECT_EQ (setting (DbSettings::install_path_max), maxFolder().getFullPathName());
+    EXPECT_EQ (setting (DbSettings::install_path_plugin), juce::String ("/opt/Audio/Plug-Ins/VST3"));
+    EXPECT_TRUE (dataRoot().getChildFile ("data/backup/Korvid_1.bak").existsAsFile());
+}
+
+TEST_F (MainFixture, FolderThatCannotBeCreatedLeavesTheDatabaseAlone)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "installs into the common data folder, which only root can isolate";
+
+    dataRoot().createDirectory();
+    ASSERT_TRUE (dataRoot().getChildFile ("theme").replaceWithText ("a file where a folder belongs"));
+
+    MainComponent mc;
+    mc.buttonClicked (mc.nextButton.get());
+    mc.buttonClicked (mc.nextButton.get());
+
+    EXPECT_TRUE (mc.data.installed) << "the folder check does not fail the installation";
+    EXPECT_EQ (mc.tabContainer->currentIndex, 2);
+    EXPECT_EQ (Health::lastError.context, juce::String ("Environment::checkFilesAndDirectories"));
+    EXPECT_EQ (Health::lastError.message, "path '" + dataRoot().getChildFile ("theme").getFullPathName()
+                                              + "' not available and couldn't be created.");
+    EXPECT_TRUE (dataRoot().getChildFile ("data").isDirectory()) << "folders before the failing one are made";
+    EXPECT_FALSE (dataRoot().getChildFile ("download").exists()) << "the check stops at the first failure";
+    EXPECT_FALSE (dataRoot().getChildFile ("data/backup").exists());
+    EXPECT_FALSE (dataRoot().getChildFile ("data/korvid.db").exists()) << "no database step after a failed check";
+}
