@@ -1,47 +1,18 @@
 #include "core/Version.h"
 
-#include <climits>
+#include "core/TextValue.h"
 
 namespace
 {
-// Reads like the C library's atoi (white space, sign, digits), but saturates instead of overflowing.
-int leadingInteger (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-
-    while (juce::CharacterFunctions::isWhitespace (*p))
-        ++p;
-
-    bool negative = false;
-
-    if (*p == '-' || *p == '+')
-        negative = (p.getAndAdvance() == '-');
-
-    long long value = 0;
-
-    while (juce::CharacterFunctions::isDigit (*p))
-    {
-        value = value * 10 + (p.getAndAdvance() - '0');
-
-        if (value > (long long) INT_MAX + 1)
-            value = (long long) INT_MAX + 1;
-    }
-
-    if (negative)
-        return (int) -value;
-
-    return (int) juce::jmin (value, (long long) INT_MAX);
-}
-
 int readPart (const juce::String& part, bool& beta)
 {
     if (part.endsWithIgnoreCase ("b"))
     {
         beta = true;
-        return leadingInteger (part.dropLastCharacters (1));
+        return TextValue::leadingInteger (part.dropLastCharacters (1));
     }
 
-    return leadingInteger (part);
+    return TextValue::leadingInteger (part);
 }
 } // namespace
 
@@ -56,8 +27,8 @@ Version::Version (const juce::String& text)
     if (parts.size() < 3)
         return;
 
-    major = leadingInteger (parts[0]);
-    minor = leadingInteger (parts[1]);
+    major = TextValue::leadingInteger (parts[0]);
+    minor = TextValue::leadingInteger (parts[1]);
     patch = readPart (parts[2], beta);
 
     if (parts.size() > 3)

@@ -1,6 +1,7 @@
 #include "data/DatabaseKorvid.h"
 
 #include "core/AppPath.h"
+#include "core/TextValue.h"
 #include "data/DbCommand.h"
 #include "data/DbSettings.h"
 #include "data/DbSingleResult.h"
@@ -8,33 +9,10 @@
 #include "data/FileSettings.h"
 #include "data/Log.h"
 
-#include <climits>
-
 juce::CriticalSection DatabaseKorvid::lock;
 
 namespace
 {
-// Reads a leading decimal integer like atoi, saturating instead of overflowing; 0 when there is none.
-long long leadingInteger (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-
-    while (juce::CharacterFunctions::isWhitespace (*p))
-        ++p;
-
-    bool negative = false;
-
-    if (*p == '-' || *p == '+')
-        negative = (p.getAndAdvance() == '-');
-
-    long long value = 0;
-
-    while (juce::CharacterFunctions::isDigit (*p))
-        value = juce::jmin (value * 10 + (p.getAndAdvance() - '0'), (long long) INT_MAX);
-
-    return negative ? -value : value;
-}
-
 juce::String backupName (long long number) { return "Korvid_" + juce::String (number) + ".bak"; }
 
 /** Copies source over target without ever leaving a partial target: the copy is made under a hidden
@@ -195,14 +173,14 @@ bool DatabaseKorvid::createBackup()
     const auto limitQuery =
         "SELECT Value FROM " + DbTable::settings + " WHERE Name = '" + DbSettings::max_backups + "'";
     DbSingleResult stored (limitQuery.toRawUTF8(), *this);
-    auto limit = leadingInteger (
+    auto limit = TextValue::leadingInteger (
         DbSettings::getDefault (DbSettings::max_backups, stored.success ? stored.result : juce::String()));
 
     // A limit below one would let the numbers rise without end.
     if (limit < 1)
-        limit = leadingInteger (DbSettings::getDefault (DbSettings::max_backups, {}));
+        limit = TextValue::leadingInteger (DbSettings::getDefault (DbSettings::max_backups, {}));
 
-    const auto last = leadingInteger (FileSettings::get (FileSettings::last_backup_no));
+    const auto last = TextValue::leadingInteger (FileSettings::get (FileSettings::last_backup_no));
 
     // Starting again at or above the limit keeps the series within it, also after the limit was lowered.
     const auto next = last >= 1 && last < limit ? last + 1 : 1;

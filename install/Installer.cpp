@@ -2,6 +2,7 @@
 
 #include "core/AppVar.h"
 #include "core/Installation.h"
+#include "core/TextValue.h"
 #include "core/string_exception.h"
 #include "install/ArchiveUnpacker.h"
 #include "install/FileSink.h"
@@ -14,16 +15,6 @@
 
 namespace
 {
-/** A typed folder taken as an absolute path; an empty text names nothing. */
-juce::File toFile (const juce::String& text)
-{
-    if (text.isEmpty())
-        return {};
-
-    return juce::File::isAbsolutePath (text) ? juce::File (text)
-                                             : juce::File::getCurrentWorkingDirectory().getChildFile (text);
-}
-
 /** Whether new items can be made at path: the path itself or its nearest existing parent must be
     writable. Unlike File::hasWriteAccess, a read-only file system counts for root too. */
 bool isWritable (juce::File path)
@@ -119,19 +110,19 @@ bool Installer::validate()
         root.getChildFile ("Application Support").getChildFile (AppVar::companyName).getChildFile (AppVar::productName);
 
     if (data.dataPath.isEmpty()
-        || ! toFile (data.dataPath).getFullPathName().equalsIgnoreCase (expected.getFullPathName()))
+        || ! TextValue::toFile (data.dataPath).getFullPathName().equalsIgnoreCase (expected.getFullPathName()))
     {
         data.errorMessage = "No valid data location:\n\n" + data.dataPath;
         return false;
     }
 
-    if (! toFile (data.pluginPath).getFullPathName().containsIgnoreCase ("vst3"))
+    if (! TextValue::toFile (data.pluginPath).getFullPathName().containsIgnoreCase ("vst3"))
     {
         data.errorMessage = "No valid VST3 plugin path:\n\n" + data.pluginPath;
         return false;
     }
 
-    if (! toFile (data.maxPath).exists())
+    if (! TextValue::toFile (data.maxPath).exists())
     {
         data.errorMessage = "No valid Ableton User Library path:\n\n" + data.maxPath;
         return false;
@@ -185,7 +176,7 @@ bool Installer::install()
 
 void Installer::createDataFolder()
 {
-    const auto folder = toFile (data.dataPath);
+    const auto folder = TextValue::toFile (data.dataPath);
 
     if (folder.exists())
         return;
@@ -196,7 +187,7 @@ void Installer::createDataFolder()
 
 void Installer::installDevice()
 {
-    const auto folder = toFile (data.maxPath);
+    const auto folder = TextValue::toFile (data.maxPath);
     const auto device = folder.getChildFile (deviceName);
     checkRemovable (device, false);
 
@@ -232,7 +223,7 @@ void Installer::copyDevice (const juce::File& folder, const StagedItem& staged) 
 
 void Installer::installBundle()
 {
-    const auto folder = toFile (data.pluginPath);
+    const auto folder = TextValue::toFile (data.pluginPath);
     const auto bundle = folder.getChildFile (bundleName);
     checkRemovable (bundle, true);
 
@@ -259,7 +250,7 @@ void Installer::copyBundle (const juce::File& folder, const StagedItem& staged) 
 
 void Installer::installManual()
 {
-    const auto help = toFile (data.dataPath).getChildFile (helpFolderName);
+    const auto help = TextValue::toFile (data.dataPath).getChildFile (helpFolderName);
 
     if (! help.exists())
         if (const auto result = help.createDirectory(); result.failed())

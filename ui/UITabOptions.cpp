@@ -1,19 +1,11 @@
 #include "ui/UITabOptions.h"
 
+#include "core/TextValue.h"
 #include "ui/InstallHelper.h"
 
 namespace
 {
-// Folder texts are typed by people; a relative one is taken from the working folder, never asserted on.
-juce::File absoluteFile (const juce::String& path)
-{
-    if (juce::File::isAbsolutePath (path))
-        return juce::File (path);
-
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
-}
-
-bool existsAt (const juce::String& path) { return path.isNotEmpty() && absoluteFile (path).exists(); }
+bool existsAt (const juce::String& path) { return path.isNotEmpty() && TextValue::toFile (path).exists(); }
 } // namespace
 
 UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& dataToUse, const juce::String& pageTitle)
@@ -88,8 +80,8 @@ UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& d
     dataLocation.setEnabled (false);
 
     data.pluginPath = pluginPath.getText();
-    data.pluginPathValid =
-        data.pluginPath.isNotEmpty() && absoluteFile (data.pluginPath).getFullPathName().containsIgnoreCase ("vst3");
+    data.pluginPathValid = data.pluginPath.isNotEmpty()
+                           && TextValue::toFile (data.pluginPath).getFullPathName().containsIgnoreCase ("vst3");
     writeAccessPluginPath.setText ({}, juce::dontSendNotification);
     writeAccessPluginPath.setVisible (false);
     pluginInfo.setText (data.pluginPathValid ? juce::String() : juce::String ("No valid VST3 path!"),
@@ -216,7 +208,7 @@ void UITabOptions::chooseDirectory (const juce::String& chooserTitle, juce::Text
                                     std::function<void()> onChosen)
 {
     const auto start = existsAt (currentPath) ? currentPath : defaultPath;
-    absoluteFile (start).setAsCurrentWorkingDirectory();
+    TextValue::toFile (start).setAsCurrentWorkingDirectory();
 
     chooser = std::make_unique<juce::FileChooser> (chooserTitle, juce::File::getCurrentWorkingDirectory(), "*", true,
                                                    false, nullptr);
