@@ -152,14 +152,7 @@ void MainComponent::setupButton (UIButton* button, const juce::String& caption, 
 
     addAndMakeVisible (button);
     button->setBounds (bounds);
-    button->borderWidth = 1.0f;
-    button->cornerRadius = 0.0f;
-    button->setBackColors ("THEME_BACKCOLOR_MAIN", "THEME_BACKCOLOR_MAIN", "THEME_COMBOBOX_BACKCOLOR_ENABLED",
-                           "THEME_BACKCOLOR_BUTTON_OVER");
-    button->setBorderColors ("THEME_COMBOBOX_BACKCOLOR_ENABLED", "THEME_COMBOBOX_BACKCOLOR_DISABLED",
-                             "THEME_COMBOBOX_BACKCOLOR_ENABLED", "THEME_COMBOBOX_BACKCOLOR_ENABLED");
-    button->setTextColors ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED", "THEME_FONTCOLOR_MAIN_LIGHT_DISABLED",
-                           "THEME_FONTCOLOR_MAIN_DARK_ENABLED", "THEME_FONTCOLOR_MAIN_LIGHT_ENABLED");
+    button->setWizardStyle();
     button->caption = caption;
     button->repaint();
     button->addListener (this);

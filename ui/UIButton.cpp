@@ -89,3 +89,15 @@ void UIButton::paintButton (juce::Graphics& g, bool, bool)
         g.drawText (caption, getLocalBounds(), juce::Justification::centred, true);
     }
 }
+
+void UIButton::setWizardStyle()
+{
+    borderWidth = 1.0f;
+    cornerRadius = 0.0f;
+    setBackColors ("THEME_BACKCOLOR_MAIN", "THEME_BACKCOLOR_MAIN", "THEME_COMBOBOX_BACKCOLOR_ENABLED",
+                   "THEME_BACKCOLOR_BUTTON_OVER");
+    setBorderColors ("THEME_COMBOBOX_BACKCOLOR_ENABLED", "THEME_COMBOBOX_BACKCOLOR_DISABLED",
+                     "THEME_COMBOBOX_BACKCOLOR_ENABLED", "THEME_COMBOBOX_BACKCOLOR_ENABLED");
+    setTextColors ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED", "THEME_FONTCOLOR_MAIN_LIGHT_DISABLED",
+                   "THEME_FONTCOLOR_MAIN_DARK_ENABLED", "THEME_FONTCOLOR_MAIN_LIGHT_ENABLED");
+}

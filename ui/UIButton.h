@@ -24,6 +24,9 @@ public:
     void setTextColors (const juce::String& normal, const juce::String& disabled, const juce::String& pressed,
                         const juce::String& over);
 
+    /** The wizard's own look: a one-pixel square border and the navigation buttons' colours. */
+    void setWizardStyle();
+
     /** Paints border band, background and caption in the colours of the current state. */
     void paintButton (juce::Graphics& g, bool isMouseOverButton, bool isButtonDown) override;
 

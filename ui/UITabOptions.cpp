@@ -44,14 +44,7 @@ UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& d
         row.removeFromLeft (10);
         setupWriteAccessLabel (writeAccessMaxPath, row.removeFromLeft (84));
     }
-    maxPathChooser.borderWidth = 1.0f;
-    maxPathChooser.cornerRadius = 0.0f;
-    maxPathChooser.setBackColors ("THEME_BACKCOLOR_MAIN", "THEME_BACKCOLOR_MAIN", "THEME_COMBOBOX_BACKCOLOR_ENABLED",
-                                  "THEME_BACKCOLOR_BUTTON_OVER");
-    maxPathChooser.setBorderColors ("THEME_COMBOBOX_BACKCOLOR_ENABLED", "THEME_COMBOBOX_BACKCOLOR_DISABLED",
-                                    "THEME_COMBOBOX_BACKCOLOR_ENABLED", "THEME_COMBOBOX_BACKCOLOR_ENABLED");
-    maxPathChooser.setTextColors ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED", "THEME_FONTCOLOR_MAIN_LIGHT_DISABLED",
-                                  "THEME_FONTCOLOR_MAIN_DARK_ENABLED", "THEME_FONTCOLOR_MAIN_LIGHT_ENABLED");
+    maxPathChooser.setWizardStyle();
     maxPathChooser.caption = "...";
     maxPathChooser.repaint();
     addAndMakeVisible (maxPathChooser);
