@@ -185,16 +185,25 @@ e2e_has_colour()
     "$E2E_CONVERT" "$1" -crop "$3" +repage -format %c histogram:info:- | grep -qi "#$2"
 }
 
-# Clicks Install on the options page and waits until the installation is over.
+# Clicks Install on the options page and waits until the finish page shows an outcome line.
 e2e_install()
 {
     e2e_click $E2E_NEXT
-    e2e_wait_for '! pgrep -f "^$KORVID_APP" >/dev/null || [ -z "$(e2e_busy)" ]' 30
-    sleep 1
+    e2e_wait_for 'e2e_outcome_shown' 60 || e2e_fail "the finish page did not appear"
 }
 
-# Prints nothing once the process is idle (no installation running) — it answers X requests again.
-e2e_busy() { timeout 2 xdotool getwindowname "$E2E_WID" >/dev/null 2>&1 || echo busy; }
+e2e_outcome_shown()
+{
+    local shot
+    shot="$(mktemp --suffix=.png)"
+    e2e_shot "$shot" 2>/dev/null || true
+    local found=1
+    if e2e_has_colour "$shot" 52FF67 576x22+12+154 || e2e_has_colour "$shot" FF5252 576x22+12+154; then
+        found=0
+    fi
+    rm -f "$shot"
+    return $found
+}
 
 # Checks that a finished run left the whole product on disk, byte for byte as shipped.
 e2e_expect_installed()
