@@ -15,7 +15,6 @@ E2E_PID=""
 E2E_WID=""
 E2E_TITLE='^KORVID Installer$'
 
-e2e_log() { echo "[e2e] $*" >&2; }
 e2e_fail() { echo "[e2e] FAIL: $*" >&2; exit 1; }
 
 e2e_init()
