@@ -1,3 +1,3 @@
 #include "core/Installation.h"
 
-bool Installation::isActive = false;
+std::atomic<bool> Installation::isActive{ false };

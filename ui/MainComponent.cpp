@@ -28,6 +28,30 @@ std::unique_ptr<juce::Drawable> makeDrawable (const char* svg, juce::Rectangle<f
     return drawable;
 }
 
+/** The engine the product uses: the installer over the request's payload. */
+InstallOutcome runInstaller (const InstallRequest& request, const InstallProgress&)
+{
+    Data choices;
+    choices.dataLocation = request.dataLocation;
+    choices.dataPath = request.dataPath;
+    choices.pluginPath = request.pluginPath;
+    choices.maxPath = request.maxPath;
+
+    Installer installer (choices, request.payload);
+    installer.showWaitCursor = nullptr;
+    installer.hideWaitCursor = nullptr;
+
+    InstallOutcome outcome;
+    outcome.success = installer.install();
+
+    if (! outcome.success)
+        outcome.message = choices.errorMessage;
+
+    return outcome;
+}
+
+juce::String megabytes (uint64_t bytes) { return juce::String ((double) bytes / 1.0e6, 1) + " MB"; }
+
 void requestQuit()
 {
     if (auto* app = juce::JUCEApplicationBase::getInstance())
@@ -36,6 +60,7 @@ void requestQuit()
 } // namespace
 
 MainComponent::MainComponent()
+    : engine (runInstaller)
 {
     theme = std::make_unique<Theme> ("Default");
     lookAndFeel = std::make_unique<LookAndFeelBase> (*theme);
@@ -113,12 +138,38 @@ MainComponent::MainComponent()
     if (! tabContainer->tabs.isEmpty())
         tabContainer->showTab (0);
 
+    progressBar = std::make_unique<juce::ProgressBar> (progress);
+    progressBar->setName ("uiProgress");
+    progressBar->setColour (juce::ProgressBar::backgroundColourId,
+                            juce::Colour::fromString (theme->getColorString ("THEME_CONTROL_BACKGROUND_ENABLED")));
+    progressBar->setColour (juce::ProgressBar::foregroundColourId,
+                            juce::Colour::fromString (theme->getColorString ("THEME_FONTCOLOR_TABTITLE")));
+    addChildComponent (*progressBar);
+    progressBar->setBounds (12, 414, 550, 18);
+
+    // While installing, the whole window shows the wait cursor and takes no clicks; the message
+    // loop keeps running, so a plain wait cursor would give way at the first mouse move.
+    busyOverlay.setName ("uiBusy");
+    busyOverlay.setMouseCursor (juce::MouseCursor::WaitCursor);
+    busyOverlay.setInterceptsMouseClicks (true, true);
+    addChildComponent (busyOverlay);
+    busyOverlay.setBounds (getLocalBounds());
+
     tabContainer->onTabChanged = [this] { setButtons(); };
     setButtons();
 }
 
 MainComponent::~MainComponent()
 {
+    // The installing thread writes into members; it must be gone before they are.
+    if (worker.joinable())
+    {
+        worker.join();
+        Installation::isActive = false;
+    }
+
+    cancelPendingUpdate();
+    stopTimer();
     tabContainer->onTabChanged = nullptr;
 
     for (auto* button : { backButton.get(), nextButton.get(), cancelButton.get() })
@@ -240,6 +291,14 @@ void MainComponent::setButtons()
         cancelButton->caption = cancelCaption;
         cancelButton->repaint();
     }
+
+    cancelButton->setEnabled (! installing);
+
+    if (installing)
+    {
+        backButton->setEnabled (false);
+        nextButton->setEnabled (false);
+    }
 }
 
 void MainComponent::buttonClicked (juce::Button* button)
@@ -259,10 +318,9 @@ void MainComponent::buttonClicked (juce::Button* button)
 
             if (allValid)
             {
-                data.installed = install();
-
-                if (data.installed)
-                    installDatabase();
+                // The page moves on once the outcome is in (finishInstall).
+                install();
+                return;
             }
         }
 
@@ -343,4 +401,101 @@ void MainComponent::installDatabase()
     }
 }
 
-bool MainComponent::install() { return Installer (data).install(); }
+//==============================================================================
+void MainComponent::install()
+{
+    if (installing)
+        return;
+
+    // The thread gets its own copy: the record stays the window's, on the message thread.
+    InstallRequest request;
+    request.dataLocation = data.dataLocation;
+    request.dataPath = data.dataPath;
+    request.pluginPath = data.pluginPath;
+    request.maxPath = data.maxPath;
+
+    installing = true;
+    Installation::isActive = true;
+    outcome = {};
+    bytesWritten = 0;
+    bytesTotal = 0;
+    progress = 0.0;
+    setButtons();
+    busyOverlay.setVisible (true);
+    busyOverlay.toFront (false);
+    juce::MouseCursor::showWaitCursor();
+    installStartedAt = juce::Time::getMillisecondCounter();
+    startTimer (progressIntervalMs);
+
+    worker = std::thread (
+        [this, request, run = engine]
+        {
+            InstallOutcome result;
+
+            try
+            {
+                if (run)
+                    result = run (request,
+                                  [this] (uint64_t written, uint64_t total)
+                                  {
+                                      bytesTotal.store (total, std::memory_order_relaxed);
+                                      bytesWritten.store (written, std::memory_order_relaxed);
+                                  });
+            }
+            catch (const std::exception& e)
+            {
+                result = { false, juce::String::fromUTF8 (e.what()) };
+            }
+
+            // Read by the message thread only after joining this thread.
+            outcome = std::move (result);
+            triggerAsyncUpdate();
+        });
+}
+
+void MainComponent::timerCallback()
+{
+    if (! installing)
+        return stopTimer();
+
+    const auto total = bytesTotal.load (std::memory_order_relaxed);
+    const auto written = juce::jmin (bytesWritten.load (std::memory_order_relaxed), total);
+    progress = total > 0 ? (double) written / (double) total : 0.0;
+    progressBar->setTextToDisplay (megabytes (written) + " of " + megabytes (total));
+
+    if (! progressBar->isVisible()
+        && juce::Time::getMillisecondCounter() - installStartedAt >= (juce::uint32) progressDelayMs)
+        progressBar->setVisible (true);
+}
+
+void MainComponent::handleAsyncUpdate() { finishInstall(); }
+
+void MainComponent::finishInstall()
+{
+    if (! installing)
+        return;
+
+    worker.join();
+    stopTimer();
+    progressBar->setVisible (false);
+    busyOverlay.setVisible (false);
+    juce::MouseCursor::hideWaitCursor();
+
+    data.installed = outcome.success;
+
+    if (! outcome.success)
+        data.errorMessage = outcome.message;
+
+    // Quitting stays refused until the database step is done too.
+    if (data.installed)
+        installDatabase();
+
+    installing = false;
+    Installation::isActive = false;
+    setButtons();
+
+    auto* page = tabContainer->tabs[tabContainer->currentIndex];
+
+    if (page != nullptr && tabContainer->currentIndex < tabContainer->tabs.size() - 1 && page->isValid())
+        tabContainer->showTab (tabContainer->currentIndex + 1);
+}

@@ -1,15 +1,24 @@
 #pragma once
 
+#include "install/InstallOutcome.h"
+#include "install/InstallProgress.h"
+#include "install/InstallRequest.h"
 #include "theme/LookAndFeelBase.h"
 #include "theme/Theme.h"
 #include "ui/Data.h"
 #include "ui/UIButton.h"
 #include "ui/UITabContainer.h"
 
+#include <atomic>
+#include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <thread>
 
 /** The window's content: header, wizard pages, navigation buttons and footer link. */
-class MainComponent final : public juce::Component, public juce::Button::Listener
+class MainComponent final : public juce::Component,
+                            public juce::Button::Listener,
+                            private juce::Timer,
+                            private juce::AsyncUpdater
 {
 public:
     MainComponent();
@@ -23,8 +32,21 @@ public:
 
     void buttonClicked (juce::Button* button) override;
 
-    /** Installs the product's files into the folders held in data; false with data.errorMessage on failure. */
-    bool install();
+    /** Starts installing the product's files into the folders held in data, on a thread of its own.
+        When it ends, data.installed and data.errorMessage hold the outcome, the database step has
+        run after a success, and the finish page shows. */
+    void install();
+
+    /** True from the start of an install until its outcome has been taken over. */
+    bool isInstalling() const noexcept { return installing; }
+
+    /** Runs one installation; called on the installing thread. Replaced only by tests. */
+    using InstallEngine = std::function<InstallOutcome (const InstallRequest&, const InstallProgress&)>;
+    InstallEngine engine;
+
+    /** How long an install runs before its progress shows, and how often the bar follows it. */
+    static constexpr int progressDelayMs = 250;
+    static constexpr int progressIntervalMs = 33;
 
     static constexpr const char* webAddress = "https://www.tollbergworks.example";
 
@@ -37,12 +59,25 @@ public:
     std::unique_ptr<UITabContainer> tabContainer;
     std::unique_ptr<UIButton> backButton, nextButton, cancelButton;
     std::unique_ptr<juce::HyperlinkButton> linkButton;
+    double progress = 0.0; // the bar reads it, so it is declared before the bar
+    std::unique_ptr<juce::ProgressBar> progressBar;
+    juce::Component busyOverlay;
 
 private:
     void setupButton (UIButton* button, const juce::String& caption, const juce::Rectangle<int>& bounds);
     void readEarlierInstallation();
     void installDatabase();
     void askToQuit();
+    void timerCallback() override;
+    void handleAsyncUpdate() override;
+    void finishInstall();
+
+    // Written by the installing thread, read by the message thread.
+    std::atomic<uint64_t> bytesWritten{ 0 }, bytesTotal{ 0 };
+    std::thread worker;
+    InstallOutcome outcome;
+    bool installing = false;
+    juce::uint32 installStartedAt = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -54,6 +54,21 @@ struct MainFixture : ::testing::Test
         return DbSettings::get (key, db);
     }
 
+    /** Presses Install and runs the message loop until the outcome has been taken over. */
+    static void installAndWait (MainComponent& mc)
+    {
+        mc.buttonClicked (mc.nextButton.get());
+        waitUntilInstalled (mc);
+    }
+
+    static void waitUntilInstalled (MainComponent& mc)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+        while (mc.isInstalling() && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        ASSERT_FALSE (mc.isInstalling()) << "the install did not end";
+    }
+
     static void expectButton (UIButton& b, bool visible, bool enabled, const char* caption)
     {
         EXPECT_EQ (b.isVisible(), visible) << b.getName();
@@ -192,7 +207,7 @@ TEST_F (MainFixture, FailedInstallShowsTheErrorAndAllowsAnotherAttempt)
     MainComponent mc;
     mc.buttonClicked (mc.nextButton.get());
     maxFolder().deleteRecursively();
-    mc.buttonClicked (mc.nextButton.get());
+    installAndWait (mc);
 
     EXPECT_FALSE (mc.data.installed);
     EXPECT_EQ (mc.tabContainer->currentIndex, 2);
@@ -202,7 +217,7 @@ TEST_F (MainFixture, FailedInstallShowsTheErrorAndAllowsAnotherAttempt)
 
     mc.buttonClicked (mc.backButton.get());
     maxFolder().createDirectory();
-    mc.buttonClicked (mc.nextButton.get());
+    installAndWait (mc);
     EXPECT_TRUE (mc.data.installed);
     EXPECT_EQ (mc.tabContainer->currentIndex, 2);
     EXPECT_EQ (mc.cancelButton->caption, juce::String ("Finish"));
@@ -221,7 +236,7 @@ TEST_F (MainFixture, FolderThatCannotBeCreatedLeavesTheDatabaseAlone)
 
     MainComponent mc;
     mc.buttonClicked (mc.nextButton.get());
-    mc.buttonClicked (mc.nextButton.get());
+    installAndWait (mc);
 
     EXPECT_TRUE (mc.data.installed) << "the folder check does not fail the installation";
     EXPECT_EQ (mc.tabContainer->currentIndex, 2);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "install/Payload.h"
+
+#include <juce_core/juce_core.h>
+
+/** What one installation is asked to do: the folders the items go to and the bytes to put there.
+    Plain values, copied from the user's choices, so that the install can run on another thread
+    while the window keeps its own record. */
+struct InstallRequest final
+{
+    /** 2 for the user's application-data root, anything else for the common one. */
+    int dataLocation = 2;
+    juce::String dataPath;
+    juce::String pluginPath;
+    juce::String maxPath;
+    Payload payload = Payload::embedded();
+};
