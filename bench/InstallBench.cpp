@@ -176,7 +176,7 @@ int reportPeak (const juce::String& role)
 
     if (role != "idle")
     {
-        payload.inProgramImage = role == "install";
+        payload.fileBacked = role == "install";
         const auto root = juce::File::createTempFile ("korvid-bench");
         root.createDirectory();
         const auto ok = installOnce (root, payload) >= 0;

@@ -15,17 +15,17 @@ Payload Payload::embedded()
     p.bundleZipSize = (size_t) BinaryData::pluginBundle_zipSize;
     p.manual = BinaryData::userManual_pdf;
     p.manualSize = (size_t) BinaryData::userManual_pdfSize;
-    p.inProgramImage = true;
+    p.fileBacked = true;
     return p;
 }
 
 void Payload::releasePages (const void* begin, const void* end) const noexcept
 {
 #if defined(__linux__)
-    // The archives are read once, front to back. Pages of the image that were read are clean copies
-    // of the executable file, so dropping them keeps the installer's footprint flat; touching them
+    // The archives are read once, front to back. Pages that were read are clean copies of the
+    // executable or the mapped file, so dropping them keeps the installer's footprint flat; touching them
     // again only reloads them. Only pages lying wholly inside the range are dropped.
-    if (! inProgramImage || begin == nullptr || end <= begin)
+    if (! fileBacked || begin == nullptr || end <= begin)
         return;
 
     static const auto pageSize = (uintptr_t) sysconf (_SC_PAGESIZE);

@@ -13,14 +13,15 @@ struct Payload final
     const char* manual = nullptr;
     size_t manualSize = 0;
 
-    /** True when the bytes are read-only pages of the program's own image, which the system can drop
-        once they have been read and load again from the executable if they are read once more. */
-    bool inProgramImage = false;
+    /** True when the bytes are read-only pages backed by a file: the program's own image, or a file
+        mapped into memory. The system can drop such pages once they have been read and load them
+        again from the file if they are read once more. */
+    bool fileBacked = false;
 
     /** The payload compiled into the installer. */
     static Payload embedded();
 
-    /** Hands the whole pages inside [begin, end) back to the system when the bytes are in the program
-        image; does nothing otherwise. Only ever frees memory, never changes what is read. */
+    /** Hands the whole pages inside [begin, end) back to the system when the bytes are file backed;
+        does nothing otherwise. Only ever frees memory, never changes what is read. */
     void releasePages (const void* begin, const void* end) const noexcept;
 };

@@ -1,0 +1,254 @@
+// Installing plug-in bundles of growing size from memory-mapped archive files, through the same
+// engine the installer uses, against raw zlib inflation of the same entries; with the peak memory
+// of each install against an idle process, and the cost per MiB from the smallest to the largest.
+//
+// Usage: korvid_scale_bench [--runs N] ARCHIVE.zip...   (bench/scale.sh makes the archives)
+#include "core/AppVar.h"
+#include "install/Installer.h"
+#include "install/ZipArchive.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+#include <zlib.h>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double msSince (Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+}
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    const auto n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+/** The embedded device and manual, and the bundle archive from the mapped file. */
+Payload payloadFor (const juce::MemoryMappedFile& mapped)
+{
+    auto payload = Payload::embedded();
+    payload.bundleZip = static_cast<const char*> (mapped.getData());
+    payload.bundleZipSize = mapped.getSize();
+    payload.fileBacked = true;
+    return payload;
+}
+
+struct InstallRun
+{
+    double ms = -1.0;
+    uint64_t written = 0, total = 0;
+    int reports = 0;
+};
+
+/** One installation into fresh folders below root, progress reporting included. */
+InstallRun installOnce (const juce::File& root, const Payload& payload)
+{
+    AppVar::companyName = "Tollbergworks";
+    AppVar::productName = "Korvid";
+    const auto user = root.getChildFile ("user");
+    const auto max = root.getChildFile ("Max MIDI Effect");
+    max.createDirectory();
+
+    InstallRequest request;
+    request.dataLocation = 2;
+    request.dataPath = user.getChildFile ("Application Support/Tollbergworks/Korvid").getFullPathName();
+    request.pluginPath = root.getChildFile ("VST3").getFullPathName();
+    request.maxPath = max.getFullPathName();
+    request.payload = payload;
+
+    Installer installer (request);
+    installer.userRoot = user;
+    installer.commonRoot = root.getChildFile ("common");
+
+    InstallRun run;
+    const auto start = Clock::now();
+    const auto outcome = installer.install (
+        [&run] (uint64_t written, uint64_t total)
+        {
+            run.written = written;
+            run.total = total;
+            ++run.reports;
+        });
+    const auto ms = msSince (start);
+
+    if (! outcome.success)
+        std::fprintf (stderr, "install failed: %s\n", outcome.message.toRawUTF8());
+    else
+        run.ms = ms;
+
+    return run;
+}
+
+/** Inflates every file entry of the bundle archive through a small buffer, as fast as zlib goes. */
+double inflateOnce (const Payload& payload, std::vector<unsigned char>& out)
+{
+    const auto start = Clock::now();
+    Payload none;
+    ZipArchive archive (payload.bundleZip, payload.bundleZipSize, none);
+
+    if (archive.open().failed())
+        return -1.0;
+
+    for (const auto& entry : archive.getEntries())
+    {
+        if (entry.isFolder)
+            continue;
+
+        z_stream stream{};
+        inflateInit2 (&stream, -MAX_WBITS);
+        stream.next_in = const_cast<Bytef*> (entry.data);
+        stream.avail_in = entry.compressedSize;
+        int status = Z_OK;
+
+        while (status == Z_OK)
+        {
+            stream.next_out = out.data();
+            stream.avail_out = (uInt) out.size();
+            status = inflate (&stream, Z_NO_FLUSH);
+        }
+
+        inflateEnd (&stream);
+
+        if (status != Z_STREAM_END || stream.total_out != entry.size)
+            return -1.0;
+    }
+
+    return msSince (start);
+}
+
+long peakKiB()
+{
+    const auto status = juce::File ("/proc/self/status").loadFileAsString();
+    return status.fromFirstOccurrenceOf ("VmHWM:", false, false).trim().getLargeIntValue();
+}
+
+/** Runs this program again as a child that installs one archive (or none) and reports its peak. */
+long childPeakKiB (const juce::String& archive)
+{
+    juce::ChildProcess child;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+
+    if (! child.start (juce::StringArray (self, "--peak", archive)))
+        return -1;
+
+    const auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (600000);
+    return output.trim().getLargeIntValue();
+}
+
+int reportPeak (const juce::String& archive)
+{
+    if (archive != "idle")
+    {
+        juce::MemoryMappedFile mapped (juce::File (archive), juce::MemoryMappedFile::readOnly);
+
+        if (mapped.getData() == nullptr)
+            return 1;
+
+        const auto root = juce::File::createTempFile ("korvid-scale");
+        root.createDirectory();
+        const auto ok = installOnce (root, payloadFor (mapped)).ms >= 0;
+        root.deleteRecursively();
+
+        if (! ok)
+            return 1;
+    }
+
+    std::printf ("%ld\n", peakKiB());
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc == 3 && juce::String (argv[1]) == "--peak")
+        return reportPeak (argv[2]);
+
+    int runs = 3;
+    juce::StringArray archives;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        if (juce::String (argv[i]) == "--runs" && i + 1 < argc)
+            runs = std::max (1, juce::String (argv[++i]).getIntValue());
+        else
+            archives.add (argv[i]);
+    }
+
+    const auto idle = childPeakKiB ("idle");
+    std::vector<unsigned char> buffer (256 * 1024);
+    std::vector<double> msPerMiB;
+
+    std::printf ("%-10s %10s %10s %10s %7s %12s %10s %9s\n", "payload", "unpacked", "install", "inflate", "ratio",
+                 "peak-idle", "ms/MiB", "reports");
+
+    for (const auto& path : archives)
+    {
+        juce::MemoryMappedFile mapped (juce::File (path), juce::MemoryMappedFile::readOnly);
+
+        if (mapped.getData() == nullptr)
+        {
+            std::fprintf (stderr, "cannot map %s\n", path.toRawUTF8());
+            return 1;
+        }
+
+        const auto payload = payloadFor (mapped);
+        const auto work = juce::File::createTempFile ("korvid-scale");
+        std::vector<double> install, raw;
+        InstallRun last;
+
+        // Interleaved, so that a busy moment of the machine hits both alike; the first round warms up.
+        for (int i = 0; i <= runs; ++i)
+        {
+            const auto target = work.getChildFile ("run");
+            last = installOnce (target, payload);
+            target.deleteRecursively();
+            const auto r = inflateOnce (payload, buffer);
+
+            if (last.ms < 0 || r < 0)
+            {
+                std::fprintf (stderr, "a run failed\n");
+                work.deleteRecursively();
+                return 1;
+            }
+
+            if (i > 0)
+            {
+                install.push_back (last.ms);
+                raw.push_back (r);
+            }
+        }
+
+        work.deleteRecursively();
+
+        if (last.written != last.total)
+        {
+            std::fprintf (stderr, "progress ended at %llu of %llu bytes\n", (unsigned long long) last.written,
+                          (unsigned long long) last.total);
+            return 1;
+        }
+
+        const auto mi = median (install), mr = median (raw);
+        const auto mib = (double) last.total / (1024.0 * 1024.0);
+        const auto peak = childPeakKiB (path);
+        msPerMiB.push_back (mi / mib);
+        std::printf ("%-10s %7.1f MiB %7.1f ms %7.1f ms %6.2fx %8.2f MiB %10.3f %9d\n",
+                     juce::File (path).getFileNameWithoutExtension().toRawUTF8(), mib, mi, mr, mi / mr,
+                     (double) (peak - idle) / 1024.0, mi / mib, last.reports);
+    }
+
+    if (msPerMiB.size() > 1)
+        std::printf ("ms/MiB, largest against smallest: %+.1f %% (goal: within 15 %%)\n",
+                     (msPerMiB.back() / msPerMiB.front() - 1.0) * 100.0);
+
+    std::printf ("goals: install/inflate <= 1.30x, peak <= idle + 4 MiB; median of %d runs\n", runs);
+    return 0;
+}

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# An install on a starved processor: the window keeps painting, shows its progress, and refuses to
+# close until the outcome is in.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+shot="$(mktemp --suffix=.png)"
+mkdir -p "$E2E_MAX"
+
+# A CPU group that grants the installer 2 % of one processor, which stretches its install to seconds.
+group=/sys/fs/cgroup/cpu/korvid-e2e-$$
+[ -w /sys/fs/cgroup/cpu ] || e2e_fail "this test needs the cpu cgroup (run as root)"
+mkdir "$group"
+release_group()
+{
+    [ -d "$group" ] || return 0
+    while read -r pid; do echo "$pid" >/sys/fs/cgroup/cpu/cgroup.procs 2>/dev/null || true; done <"$group/cgroup.procs"
+    rmdir "$group" 2>/dev/null || true
+}
+trap 'release_group; e2e_cleanup' EXIT
+echo 100000 >"$group/cpu.cfs_period_us"
+echo 2000 >"$group/cpu.cfs_quota_us"
+
+e2e_start
+e2e_click $E2E_NEXT
+echo "$E2E_PID" >"$group/cgroup.procs"
+xdotool mousemove --window "$E2E_WID" $E2E_NEXT click 1
+
+# The progress bar shows above the buttons while the install runs, filling in the theme's orange;
+# the buttons are disabled.
+e2e_wait_for 'e2e_shot "$shot" && e2e_has_colour "$shot" 404040 550x18+12+414' 20 \
+    || e2e_fail "no progress bar while installing"
+e2e_wait_for 'e2e_shot "$shot" && e2e_has_colour "$shot" E28515 100x18+12+414' 20 \
+    || e2e_fail "the progress bar does not fill"
+e2e_has_colour "$shot" 676767 80x20+408+452 || e2e_fail "Install is not disabled while installing"
+
+# A close request now is refused: the window stays, and so does the process.
+"$KORVID_XCLOSE" "$E2E_WID"
+sleep 0.5
+e2e_alive || e2e_fail "the window closed during the install"
+
+release_group
+e2e_wait_for 'e2e_outcome_shown' 60 || e2e_fail "the finish page did not appear"
+e2e_shot "$shot"
+e2e_has_colour "$shot" 52FF67 576x22+12+154 || e2e_fail "no success line after the slow install"
+e2e_has_colour "$shot" 404040 550x18+12+414 && e2e_fail "the progress bar stayed after the install"
+e2e_expect_installed
+
+# Once it has ended, the same close request is honoured.
+e2e_close
+e2e_expect_exit
+rm -f "$shot"
+echo "wizard slow install: ok"
