@@ -13,12 +13,28 @@ juce::File AppPath::downloadPath;
 juce::File AppPath::backupPath;
 juce::File AppPath::dbPath;
 
-juce::File AppPath::getUserDataDirectory()
+juce::File AppPath::getUserDataDirectory() { return getDataDirectory (getApplicationDataRoot (2)); }
+
+juce::File AppPath::getDataDirectory (const juce::File& applicationDataRoot)
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Application Support")
+    return applicationDataRoot.getChildFile ("Application Support")
         .getChildFile (AppVar::companyName)
         .getChildFile (AppVar::productName);
+}
+
+juce::File AppPath::getMaxPluginCacheDirectory (const juce::File& applicationDataRoot)
+{
+    return applicationDataRoot.getChildFile ("Application Support")
+        .getChildFile ("Cycling '74")
+        .getChildFile ("Max 8")
+        .getChildFile ("Settings")
+        .getChildFile ("VST3s");
+}
+
+juce::File AppPath::getApplicationDataRoot (int dataLocation)
+{
+    return juce::File::getSpecialLocation (dataLocation == 2 ? juce::File::userApplicationDataDirectory
+                                                             : juce::File::commonApplicationDataDirectory);
 }
 
 void AppPath::setApplicationsPaths (const juce::String& databaseFileName)

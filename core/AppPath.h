@@ -20,6 +20,15 @@ public:
     /** <user application data>/Application Support/<company>/<product>; creates nothing. */
     static juce::File getUserDataDirectory();
 
+    /** The product data root below an application-data root (the user's or the common one). */
+    static juce::File getDataDirectory (const juce::File& applicationDataRoot);
+
+    /** Max's folder of cached plug-in descriptions below an application-data root. */
+    static juce::File getMaxPluginCacheDirectory (const juce::File& applicationDataRoot);
+
+    /** The application-data root that a data location names: 2 is the user's, any other the common one. */
+    static juce::File getApplicationDataRoot (int dataLocation);
+
     /** Derives every sub-folder from rootPath; does nothing while rootPathExists is false. */
     static void setApplicationsPaths (const juce::String& databaseFileName);
 

@@ -103,3 +103,22 @@ TEST_F (AppPathTest, VersionTokens)
     AppVar::version = "1..2";
     EXPECT_EQ (AppVersion::getArray().size(), 3);
 }
+
+TEST_F (AppPathTest, FoldersBelowAnApplicationDataRoot)
+{
+    AppVar::companyName = "Tollbergworks";
+    AppVar::productName = "Korvid";
+    const juce::File root ("/some/root");
+
+    EXPECT_EQ (AppPath::getDataDirectory (root).getFullPathName(),
+               juce::String ("/some/root/Application Support/Tollbergworks/Korvid"));
+    EXPECT_EQ (AppPath::getMaxPluginCacheDirectory (root).getFullPathName(),
+               juce::String ("/some/root/Application Support/Cycling '74/Max 8/Settings/VST3s"));
+
+    const auto user = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    const auto common = juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory);
+    EXPECT_EQ (AppPath::getApplicationDataRoot (2), user);
+    for (int location : { 0, 1, 3 })
+        EXPECT_EQ (AppPath::getApplicationDataRoot (location), common) << location;
+    EXPECT_EQ (AppPath::getUserDataDirectory(), AppPath::getDataDirectory (user));
+}
