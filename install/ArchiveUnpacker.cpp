@@ -110,6 +110,9 @@ juce::Result ArchiveUnpacker::unpack (const ZipArchive& archive, const ZipArchiv
     if (folderFd < 0)
         return result;
 
+    for (int i = 1; i <= folderCount; ++i)
+        folders.addIfNotAlreadyThere (parts.joinIntoString ("/", 0, i));
+
     if (! entry.isFolder)
     {
         // Only the executable bits of a recorded mode are kept; the rest is the usual file mode.
@@ -128,4 +131,34 @@ juce::Result ArchiveUnpacker::unpack (const ZipArchive& archive, const ZipArchiv
 
     ::close (folderFd);
     return result;
+}
+
+juce::Result ArchiveUnpacker::syncFolders() const
+{
+    if (rootStatus.failed())
+        return rootStatus;
+
+    auto sorted = folders;
+    sorted.sortNatural();
+
+    for (int i = sorted.size(); --i >= -1;)
+    {
+        auto result = juce::Result::ok();
+        const auto parts = i >= 0 ? juce::StringArray::fromTokens (sorted[i], "/", "") : juce::StringArray();
+        const auto fd = openFolder (parts, parts.size(), result);
+
+        if (fd < 0)
+            return result;
+
+        const auto synced = ::fsync (fd) == 0;
+        const auto error = errno;
+        ::close (fd);
+
+        if (! synced)
+            return juce::Result::fail (
+                "Failed to sync target folder: "
+                + shownFolder.getChildFile (i >= 0 ? sorted[i] : juce::String()).getFullPathName() + describe (error));
+    }
+
+    return juce::Result::ok();
 }

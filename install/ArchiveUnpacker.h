@@ -17,6 +17,9 @@ public:
         records one, an executable mode; the bytes are checked against the archive. */
     juce::Result unpack (const ZipArchive& archive, const ZipArchive::Entry& entry);
 
+    /** Flushes every folder that unpacking wrote into, deepest first, and the top folder. */
+    juce::Result syncFolders() const;
+
 private:
     /** Opens (creating when missing) the folder made of the first count parts; -1 on failure. */
     int openFolder (const juce::StringArray& parts, int count, juce::Result& result) const;
@@ -24,6 +27,7 @@ private:
     juce::File shownFolder;
     int rootFd = -1;
     juce::Result rootStatus = juce::Result::ok();
+    juce::StringArray folders; // relative paths of the folders written into
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArchiveUnpacker)
 };

@@ -6,11 +6,13 @@
 
 #include <functional>
 #include <juce_core/juce_core.h>
+#include <utility>
+#include <vector>
 
-/** Puts the product on the machine: checks the three folders held in Data, then creates the data
-    folder, installs the Max for Live device, the plug-in bundle and the manual, and cleans Max's
-    cached plug-in descriptions. Every file reaches its final name only once it is complete and
-    checked against the payload. */
+/** Puts the product on the machine: checks the three folders held in Data, checks before the first
+    write that every destination can be written and has room, then stages the Max for Live device,
+    the plug-in bundle and the manual beside their places, and puts all three in place or none.
+    Only then are the former device file and Max's cached plug-in descriptions removed. */
 class Installer final
 {
 public:
@@ -37,16 +39,26 @@ public:
     /** Max's folder of cached plug-in descriptions below an application-data root. */
     static juce::File maxPluginCache (const juce::File& root);
 
+    /** Space that writing an item of these sizes takes on a file system of the given block size:
+        every file rounded up to whole blocks, plus a block for each entry's metadata. */
+    static juce::int64 spaceFor (const juce::Array<juce::int64>& fileSizes, int folderCount, juce::int64 blockSize);
+
 private:
     bool validate();
+    void preflight() const;
+    void checkSpace() const;
     void createDataFolder();
-    void installDevice();
-    void installBundle();
-    void installManual();
-    void copyDevice (const juce::File& folder, const StagedItem& staged) const;
-    void copyBundle (const juce::File& folder, const StagedItem& staged) const;
-    void copyManual (const juce::File& help, const StagedItem& staged) const;
+    void createHelpFolder();
+    void stageDevice (const StagedItem& staged) const;
+    void stageBundle (const StagedItem& staged) const;
+    void stageManual (const StagedItem& staged) const;
+    void placeAll (const std::vector<std::pair<StagedItem*, bool>>& items) const;
     void removeMaxCaches() const;
+
+    juce::File deviceFile() const;
+    juce::File bundleFolder() const;
+    juce::File helpFolder() const;
+    juce::File manualFile() const;
 
     Data& data;
     Payload payload;

@@ -7,6 +7,7 @@
 #include "core/Installation.h"
 #include "data/DatabaseKorvid.h"
 #include "data/DbSettings.h"
+#include "install/InstalledRelease.h"
 #include "install/Installer.h"
 #include "ui/InstallHelper.h"
 #include "ui/UITabEULA.h"
@@ -75,6 +76,11 @@ MainComponent::MainComponent()
         data.userLocationVersion = Version();
     }
 
+    // The release already in the VST3 folder this install will use; the header shows it from the first
+    // paint, and the options page asks before a newer one is overwritten.
+    const auto installed = InstalledRelease::read (pluginFolder);
+    (data.dataLocation == 1 ? data.commonLocationVersion : data.userLocationVersion) = installed;
+
     readEarlierInstallation();
 
     backColorHeader = juce::Colour::fromString (theme->getColorString ("THEME_BACKCOLOR_ALTERNATIVE"));
@@ -115,6 +121,14 @@ MainComponent::MainComponent()
 
     tabContainer->onTabChanged = [this] { setButtons(); };
     setButtons();
+
+    // Armed only now, so that the question comes with the location box's deferred check, over the
+    // window, rather than from inside the constructor before anything is on screen.
+    if (installed.isSet())
+        data.overwriteAccepted = false;
+
+    // Return and Escape reach this component whatever the mouse clicked last.
+    setWantsKeyboardFocus (true);
 }
 
 MainComponent::~MainComponent()
@@ -156,6 +170,9 @@ void MainComponent::setupButton (UIButton* button, const juce::String& caption, 
     button->caption = caption;
     button->repaint();
     button->addListener (this);
+    // A focused button would take Return for itself; the keys belong to the wizard as a whole.
+    button->setWantsKeyboardFocus (false);
+    button->setMouseClickGrabsKeyboardFocus (false);
 }
 
 //==============================================================================
@@ -212,6 +229,30 @@ void MainComponent::paint (juce::Graphics& g)
 }
 
 void MainComponent::resized() {}
+
+bool MainComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (key.isKeyCode (juce::KeyPress::returnKey))
+    {
+        // The forward button: Next or Install, or Finish once the product is installed.
+        auto* forward = nextButton->isVisible() ? nextButton.get() : cancelButton.get();
+
+        if (forward->isEnabled() && (forward != cancelButton.get() || data.installed))
+            forward->triggerClick();
+
+        return true;
+    }
+
+    if (key.isKeyCode (juce::KeyPress::escapeKey))
+    {
+        if (cancelButton->isEnabled())
+            cancelButton->triggerClick();
+
+        return true;
+    }
+
+    return false;
+}
 
 //==============================================================================
 void MainComponent::setButtons()

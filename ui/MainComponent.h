@@ -18,6 +18,9 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** Return presses the page's forward button when it is enabled; Escape presses Cancel. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
     /** Recomputes Back, Next and Cancel from the displayed page. */
     void setButtons();
 
@@ -26,7 +29,7 @@ public:
     /** Installs the product's files into the folders held in data; false with data.errorMessage on failure. */
     bool install();
 
-    static constexpr const char* webAddress = "https://www.tollbergworks.example";
+    static constexpr const char* webAddress = "https://tollberg.example";
 
     // Declared so that everything a member refers to is built before it and destroyed after it.
     Data data;

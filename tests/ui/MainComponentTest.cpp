@@ -88,7 +88,7 @@ TEST_F (MainFixture, ConstructionFillsTheRecordAndShowsTheAgreement)
     EXPECT_EQ (mc.nextButton->getBounds(), juce::Rectangle<int> (408, 452, 80, 20));
     EXPECT_EQ (mc.cancelButton->getBounds(), juce::Rectangle<int> (512, 452, 80, 20));
     EXPECT_EQ (mc.linkButton->getName(), juce::String ("uiLinkButton"));
-    EXPECT_EQ (mc.linkButton->getURL().toString (false), juce::String ("https://www.tollbergworks.example"));
+    EXPECT_EQ (mc.linkButton->getURL().toString (false), juce::String ("https://tollberg.example"));
 
     const juce::StringArray names{ "UITabEULA", "UITabOptions", "UITabFinish" };
     ASSERT_EQ (mc.tabContainer->tabs.size(), 3);
@@ -232,4 +232,17 @@ TEST_F (MainFixture, FolderThatCannotBeCreatedLeavesTheDatabaseAlone)
     EXPECT_FALSE (dataRoot().getChildFile ("download").exists()) << "the check stops at the first failure";
     EXPECT_FALSE (dataRoot().getChildFile ("data/backup").exists());
     EXPECT_FALSE (dataRoot().getChildFile ("data/korvid.db").exists()) << "no database step after a failed check";
+}
+
+TEST_F (MainFixture, LinkShowsItsWholeAddress)
+{
+    MainComponent mc;
+    const auto text = mc.linkButton->getButtonText();
+    EXPECT_EQ (text, mc.linkButton->getURL().toString (false));
+    EXPECT_TRUE (juce::URL (text).getDomain().endsWith (".example"));
+
+    // The button draws its text at 70 % of its height, one pixel in from each side, and cuts what
+    // does not fit.
+    const auto font = mc.theme->fonts["THEME_FONT_DEFAULT_CAPTION"].font.withHeight (20.0f * 0.7f);
+    EXPECT_LE (font.getStringWidthFloat (text), 148.0f) << text;
 }
