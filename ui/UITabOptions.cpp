@@ -45,6 +45,9 @@ UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& d
         setupWriteAccessLabel (writeAccessMaxPath, row.removeFromLeft (84));
     }
     maxPathChooser.setWizardStyle();
+    // Return and Escape belong to the wizard's buttons, not to the last button clicked.
+    maxPathChooser.setWantsKeyboardFocus (false);
+    maxPathChooser.setMouseClickGrabsKeyboardFocus (false);
     maxPathChooser.caption = "...";
     maxPathChooser.repaint();
     addAndMakeVisible (maxPathChooser);

@@ -230,15 +230,37 @@ TEST_F (InstallerTest, ItemsLeftByAKilledRunAreRemoved)
     for (const auto& f : leftovers)
         ASSERT_TRUE (put (f, "partly written"));
 
-    // Items of a run that is still going on, and other hidden files, stay.
+    // Items of a run that is still going on, other hidden files, items that merely start like a
+    // staged one, and a dead run's items of another user, stay.
     const auto live = vst3.getChildFile (".Korvid.vst3.korvid-1-5-aa.new");
     const auto foreign = vst3.getChildFile (".DS_Store");
     ASSERT_TRUE (live.createDirectory());
     ASSERT_TRUE (put (foreign, "x"));
+    juce::StringArray staying{ ".DS_Store", ".Korvid.vst3.korvid-1-5-aa.new" };
+
+    for (const auto& name :
+         { ".Korvid.vst3.korvid-" + dead + "-1-ab.new.keep", ".Korvid.vst3.korvid-" + dead + "-ab.new",
+           ".Korvid.vst3.korvid-" + dead + "-1-xyz.new", ".Korvid.vst3.korvid-" + dead + "-1-ab.bak",
+           ".Korvid.vst3.korvid-" + dead + "-1-2-ab.new" })
+    {
+        ASSERT_TRUE (put (vst3.getChildFile (name), "mine"));
+        staying.add (name);
+    }
+
+    if (geteuid() == 0)
+    {
+        const auto othersItem = vst3.getChildFile (".Korvid.vst3.korvid-" + dead + "-6-cd.old");
+        ASSERT_TRUE (put (othersItem, "nobody's"));
+        ASSERT_EQ (chown (othersItem.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+        staying.add (othersItem.getFileName());
+    }
 
     ASSERT_TRUE (install()) << data.errorMessage;
 
-    EXPECT_EQ (hiddenItems (vst3), juce::StringArray (".DS_Store", ".Korvid.vst3.korvid-1-5-aa.new"));
+    auto left = hiddenItems (vst3);
+    left.sort (false);
+    staying.sort (false);
+    EXPECT_EQ (left, staying);
     EXPECT_TRUE (hiddenItems (max).isEmpty());
     EXPECT_TRUE (hiddenItems (help()).isEmpty());
 }
