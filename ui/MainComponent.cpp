@@ -133,6 +133,9 @@ MainComponent::MainComponent()
 
 MainComponent::~MainComponent()
 {
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener (&windowKeys);
+
     tabContainer->onTabChanged = nullptr;
 
     for (auto* button : { backButton.get(), nextButton.get(), cancelButton.get() })
@@ -229,6 +232,26 @@ void MainComponent::paint (juce::Graphics& g)
 }
 
 void MainComponent::resized() {}
+
+void MainComponent::parentHierarchyChanged()
+{
+    // Until something is clicked no component has the keyboard focus, and the window gets the keys.
+    auto* window = getTopLevelComponent();
+
+    if (window == this)
+        window = nullptr;
+
+    if (window == keyWindow.getComponent())
+        return;
+
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener (&windowKeys);
+
+    keyWindow = window;
+
+    if (keyWindow != nullptr)
+        keyWindow->addKeyListener (&windowKeys);
+}
 
 bool MainComponent::keyPressed (const juce::KeyPress& key)
 {

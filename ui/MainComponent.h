@@ -20,6 +20,7 @@ public:
 
     /** Return presses the page's forward button when it is enabled; Escape presses Cancel. */
     bool keyPressed (const juce::KeyPress& key) override;
+    void parentHierarchyChanged() override;
 
     /** Recomputes Back, Next and Cancel from the displayed page. */
     void setButtons();
@@ -42,6 +43,20 @@ public:
     std::unique_ptr<juce::HyperlinkButton> linkButton;
 
 private:
+    /** Hands the window's keys to the wizard while no component has the keyboard focus. */
+    struct WindowKeys final : juce::KeyListener
+    {
+        explicit WindowKeys (MainComponent& o)
+            : owner (o)
+        {
+        }
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override { return owner.keyPressed (key); }
+        MainComponent& owner;
+    };
+
+    WindowKeys windowKeys{ *this };
+    juce::Component::SafePointer<juce::Component> keyWindow;
+
     void setupButton (UIButton* button, const juce::String& caption, const juce::Rectangle<int>& bounds);
     void readEarlierInstallation();
     void installDatabase();
