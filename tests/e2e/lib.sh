@@ -240,15 +240,19 @@ e2e_key()
     sleep 0.3
 }
 
-# Clicks x y in the box window $3, titled $4, until it closes (at most three clicks). Under Xvfb
-# without a window manager, the first click on a box that a nested modal loop shows only activates
-# it.
+# Clicks x y in the box window $3, titled $4, until it is gone for good (at most five clicks). Under
+# Xvfb without a window manager, a box that a nested modal loop shows sometimes lets its first click
+# pass, or vanishes for a moment and comes back.
 e2e_click_box()
 {
     local i
-    for i in 1 2 3; do
-        e2e_click "$1" "$2" "$3"
-        [ -z "$(e2e_window_titled "$4")" ] && return 0
+    E2E_WANTED="$4"
+    for i in 1 2 3 4 5; do
+        e2e_click "$1" "$2" "$3" 2>/dev/null || true
+        if e2e_wait_for '[ -z "$(e2e_window_titled "$E2E_WANTED")" ]' 2; then
+            sleep 0.5
+            [ -z "$(e2e_window_titled "$E2E_WANTED")" ] && return 0
+        fi
     done
     e2e_fail "the box '$4' did not close"
 }
