@@ -167,6 +167,8 @@ bool Installer::install()
             StagedItem::removeLeftovers (item->getTarget());
 
         // Nothing takes its place before all three stand complete and checked beside their places.
+        // Every staged file is flushed as it is closed and the bundle's own folders once unpacked;
+        // the destination folders, which hold the staged names, are flushed once after each swap.
         copySection (deviceFile(), [&] { stageDevice (device); });
         copySection (bundleFolder(), [&] { stageBundle (bundle); });
         copySection (manualFile(), [&] { stageManual (manual); });
@@ -367,7 +369,6 @@ void Installer::stageDevice (const StagedItem& staged) const
     check (file.create (AT_FDCWD, staged.getPath().getFullPathName().toRawUTF8(), 0644));
     check (archive.extract (entry, [&file] (const uint8_t* bytes, size_t count) { return file.write (bytes, count); }));
     check (file.finish ((juce::int64) entry.size, entry.modified));
-    check (StagedItem::syncFolder (device.getParentDirectory()));
 }
 
 void Installer::stageBundle (const StagedItem& staged) const
@@ -384,7 +385,6 @@ void Installer::stageBundle (const StagedItem& staged) const
         check (unpacker.unpack (archive, entry));
 
     check (unpacker.syncFolders());
-    check (StagedItem::syncFolder (folder));
 }
 
 void Installer::stageManual (const StagedItem& staged) const
@@ -400,7 +400,6 @@ void Installer::stageManual (const StagedItem& staged) const
     check (file.finish ((juce::int64) payload.manualSize));
     check (file.compareWith (AT_FDCWD, path.toRawUTF8(), payload.manual, payload.manualSize));
     payload.releasePages (payload.manual, payload.manual + payload.manualSize);
-    check (StagedItem::syncFolder (manual.getParentDirectory()));
 }
 
 void Installer::placeAll (const std::vector<std::pair<StagedItem*, bool>>& items) const
