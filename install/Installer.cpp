@@ -168,7 +168,7 @@ bool Installer::install()
 
         // Nothing takes its place before all three stand complete and checked beside their places.
         // Every staged file is flushed as it is closed and the bundle's own folders once unpacked;
-        // the destination folders, which hold the staged names, are flushed once after each swap.
+        // the destination folders, which hold the staged names, are flushed once after the swaps.
         copySection (deviceFile(), [&] { stageDevice (device); });
         copySection (bundleFolder(), [&] { stageBundle (bundle); });
         copySection (manualFile(), [&] { stageManual (manual); });
@@ -404,24 +404,36 @@ void Installer::stageManual (const StagedItem& staged) const
 
 void Installer::placeAll (const std::vector<std::pair<StagedItem*, bool>>& items) const
 {
+    // Every item already placed goes back as it was, the last one first.
+    const auto restoreFirst = [&items] (size_t count, juce::String message)
+    {
+        for (auto j = count; j-- > 0;)
+            if (juce::String why; ! items[j].first->restore (why))
+                message << "\n\n" << why;
+
+        fail (message);
+    };
+
+    // The swaps follow each other directly: only between the first and the last can another process
+    // see a mix of the two releases.
     for (size_t i = 0; i < items.size(); ++i)
     {
         auto& [item, mayReplaceFolder] = items[i];
         juce::String reason;
         const auto outcome = item->place (mayReplaceFolder, reason);
 
-        if (outcome == StagedItem::Outcome::done)
-            continue;
+        if (outcome != StagedItem::Outcome::done)
+            restoreFirst (i, outcome == StagedItem::Outcome::targetNotRemovable ? deleteText (item->getTarget())
+                                                                                : copyText (item->getTarget(), reason));
+    }
 
-        auto message = outcome == StagedItem::Outcome::targetNotRemovable ? deleteText (item->getTarget())
-                                                                          : copyText (item->getTarget(), reason);
+    // Only what reached the disk counts as installed.
+    for (const auto& entry : items)
+    {
+        const auto target = entry.first->getTarget();
 
-        // Every item already placed goes back as it was, the last one first.
-        for (auto j = i; j-- > 0;)
-            if (juce::String why; ! items[j].first->restore (why))
-                message << "\n\n" << why;
-
-        fail (message);
+        if (const auto synced = StagedItem::syncFolder (target.getParentDirectory()); synced.failed())
+            restoreFirst (items.size(), copyText (target, synced.getErrorMessage()));
     }
 }
 

@@ -216,15 +216,6 @@ StagedItem::Outcome StagedItem::place (bool mayReplaceFolder, juce::String& reas
         return Outcome::failed;
     }
 
-    // The new name must reach the disk before anything relies on it.
-    if (const auto synced = syncFolder (target.getParentDirectory()); synced.failed())
-    {
-        juce::String ignored;
-        restore (ignored);
-        reason = synced.getErrorMessage();
-        return Outcome::failed;
-    }
-
     return Outcome::done;
 }
 

@@ -29,8 +29,8 @@ public:
     /** Puts the staged item in place of the target. An existing target trades places with the staged
         item in one step, so the final path always holds a whole item; where the file system cannot
         swap, the old item is renamed aside first. A target that is a folder is replaced only when
-        mayReplaceFolder is set. Syncs the target's folder afterwards. reason receives the text of a
-        failure; on failure nothing has changed. */
+        mayReplaceFolder is set. The caller syncs the target's folder afterwards. reason receives the
+        text of a failure; on failure nothing has changed. */
     Outcome place (bool mayReplaceFolder, juce::String& reason);
 
     /** Undoes place(): the old item returns to the target as it was, or, when there was none, the
