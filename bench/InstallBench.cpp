@@ -1,22 +1,28 @@
-// Installing the embedded payload into empty folders, against the yardsticks for the same work:
-// raw zlib inflation of the same entries into memory, bsdtar and unzip of the same two archives
-// plus a copy of the manual. Also the installer's peak memory against an idle process.
+// Installing the embedded payload into empty folders, against the yardsticks for the same work: a
+// durable copy (raw zlib inflation, then writing and fsyncing the same bytes in the same layout,
+// folders included), raw zlib inflation of the same entries into memory alone, bsdtar and unzip of
+// the same two archives plus a copy of the manual, and bsdtar followed by sync. Also the
+// installer's peak memory against an idle process.
 //
 // Usage: korvid_install_bench [runs]
 #include "core/AppVar.h"
 #include "install/Installer.h"
 #include "install/ZipArchive.h"
-#include "ui/Data.h"
 
 #include <BinaryData.h>
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <tuple>
+#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -57,34 +63,42 @@ bool runProgram (const std::vector<std::string>& args)
     return WIFEXITED (status) && WEXITSTATUS (status) == 0;
 }
 
-/** One installation into fresh folders below root; returns its duration in ms, or -1. */
+/** One installation into fresh folders below root, with a progress listener as the window has one;
+    returns its duration in ms, or -1. */
 double installOnce (const juce::File& root, const Payload& payload)
 {
     AppVar::companyName = "Tollbergworks";
     AppVar::productName = "Korvid";
-    Data data;
     const auto user = root.getChildFile ("user");
     const auto max = root.getChildFile ("Max MIDI Effect");
     max.createDirectory();
-    data.dataLocation = 2;
-    data.dataPath = user.getChildFile ("Application Support/Tollbergworks/Korvid").getFullPathName();
-    data.pluginPath = root.getChildFile ("VST3").getFullPathName();
-    data.maxPath = max.getFullPathName();
 
-    Installer installer (data, payload);
+    InstallRequest request;
+    request.dataLocation = 2;
+    request.dataPath = user.getChildFile ("Application Support/Tollbergworks/Korvid").getFullPathName();
+    request.pluginPath = root.getChildFile ("VST3").getFullPathName();
+    request.maxPath = max.getFullPathName();
+    request.payload = payload;
+
+    Installer installer (request);
     installer.userRoot = user;
     installer.commonRoot = root.getChildFile ("common");
-    installer.showWaitCursor = [] {};
-    installer.hideWaitCursor = [] {};
 
+    // What the window does with every report: two relaxed stores.
+    std::atomic<uint64_t> written{ 0 }, total{ 0 };
     const auto start = Clock::now();
-    const auto ok = installer.install();
+    const auto outcome = installer.install (
+        [&] (uint64_t w, uint64_t t)
+        {
+            total.store (t, std::memory_order_relaxed);
+            written.store (w, std::memory_order_relaxed);
+        });
     const auto ms = msSince (start);
 
-    if (! ok)
-        std::fprintf (stderr, "install failed: %s\n", data.errorMessage.toRawUTF8());
+    if (! outcome.success)
+        std::fprintf (stderr, "install failed: %s\n", outcome.message.toRawUTF8());
 
-    return ok ? ms : -1.0;
+    return outcome.success ? ms : -1.0;
 }
 
 /** Inflates every file entry of both archives into memory, as fast as zlib goes. */
@@ -123,6 +137,99 @@ double inflateOnce (std::vector<unsigned char>& out)
     return msSince (start);
 }
 
+bool writeDurably (const juce::File& file, const void* bytes, size_t count)
+{
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+
+    if (fd < 0)
+        return false;
+
+    const auto* p = static_cast<const char*> (bytes);
+    bool ok = true;
+
+    while (count > 0 && ok)
+    {
+        const auto n = ::write (fd, p, count);
+        ok = n > 0;
+        p += n > 0 ? n : 0;
+        count -= n > 0 ? (size_t) n : 0;
+    }
+
+    ok = ::fsync (fd) == 0 && ok;
+    return ::close (fd) == 0 && ok;
+}
+
+bool syncFolder (const juce::File& folder)
+{
+    const auto fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto ok = fd >= 0 && ::fsync (fd) == 0;
+
+    if (fd >= 0)
+        ::close (fd);
+
+    return ok;
+}
+
+/** The durable-copy yardstick: every entry inflated into memory as raw zlib does, then written in
+    the layout the installer makes, each file and each folder fsynced. */
+double durableCopyOnce (const juce::File& root, std::vector<unsigned char>& out)
+{
+    const auto bundle = root.getChildFile ("VST3/Korvid.vst3");
+    const auto max = root.getChildFile ("Max MIDI Effect");
+    const auto help = root.getChildFile ("user/Application Support/Tollbergworks/Korvid/help");
+    max.createDirectory();
+
+    const auto start = Clock::now();
+    Payload none;
+    std::set<juce::String> folders{ root.getChildFile ("VST3").getFullPathName(), max.getFullPathName(),
+                                    help.getFullPathName(), bundle.getFullPathName() };
+    bool ok = bundle.createDirectory().wasOk() && help.createDirectory().wasOk();
+
+    for (auto [bytes, size, folder] :
+         { std::tuple (BinaryData::pluginBundle_zip, BinaryData::pluginBundle_zipSize, bundle),
+           std::tuple (BinaryData::device_zip, BinaryData::device_zipSize, max) })
+    {
+        ZipArchive archive (bytes, (size_t) size, none);
+        ok = ok && archive.open().wasOk();
+
+        for (const auto& entry : archive.getEntries())
+        {
+            const auto target = folder.getChildFile (entry.name);
+
+            if (entry.isFolder)
+            {
+                ok = ok && target.createDirectory().wasOk();
+                folders.insert (target.getFullPathName());
+                continue;
+            }
+
+            z_stream stream{};
+            inflateInit2 (&stream, -MAX_WBITS);
+            stream.next_in = const_cast<Bytef*> (entry.data);
+            stream.avail_in = entry.compressedSize;
+            stream.next_out = out.data();
+            stream.avail_out = (uInt) out.size();
+            const auto status = inflate (&stream, Z_FINISH);
+            inflateEnd (&stream);
+
+            ok = ok && status == Z_STREAM_END && stream.total_out == entry.size
+                 && target.getParentDirectory().createDirectory().wasOk()
+                 && writeDurably (target, out.data(), entry.size);
+            folders.insert (target.getParentDirectory().getFullPathName());
+        }
+    }
+
+    ok = ok
+         && writeDurably (help.getChildFile ("Korvid_User_Manual_en.pdf"), BinaryData::userManual_pdf,
+                          (size_t) BinaryData::userManual_pdfSize);
+
+    for (const auto& folder : folders)
+        ok = ok && syncFolder (juce::File (folder));
+
+    const auto ms = msSince (start);
+    return ok ? ms : -1.0;
+}
+
 double toolOnce (const std::string& tool, const juce::File& files, const juce::File& target)
 {
     const auto bundleZip = files.getChildFile ("pluginBundle.zip").getFullPathName().toStdString();
@@ -137,7 +244,7 @@ double toolOnce (const std::string& tool, const juce::File& files, const juce::F
     const auto start = Clock::now();
     bool ok;
 
-    if (tool == "bsdtar")
+    if (tool == "bsdtar" || tool == "bsdtar+sync")
         ok = runProgram ({ "bsdtar", "-xf", bundleZip, "-C", bundle.getFullPathName().toStdString() })
              && runProgram ({ "bsdtar", "-xf", deviceZip, "-C", max.getFullPathName().toStdString() });
     else
@@ -145,6 +252,10 @@ double toolOnce (const std::string& tool, const juce::File& files, const juce::F
              && runProgram ({ "unzip", "-qo", deviceZip, "-d", max.getFullPathName().toStdString() });
 
     ok = ok && files.getChildFile ("manual.pdf").copyFileTo (help.getChildFile ("Korvid_User_Manual_en.pdf"));
+
+    if (tool == "bsdtar+sync")
+        ok = ok && runProgram ({ "sync" });
+
     const auto ms = msSince (start);
     return ok ? ms : -1.0;
 }
@@ -207,7 +318,7 @@ int main (int argc, char** argv)
         .replaceWithData (BinaryData::userManual_pdf, (size_t) BinaryData::userManual_pdfSize);
 
     std::vector<unsigned char> buffer (32 << 20);
-    std::vector<double> install, raw, bsdtar, unzip;
+    std::vector<double> install, durable, raw, bsdtar, bsdtarSync, unzip;
     const auto payload = Payload::embedded();
 
     // Interleaved, so that a busy moment of the machine hits every contender alike.
@@ -221,8 +332,12 @@ int main (int argc, char** argv)
         target.deleteRecursively();
         const auto d = toolOnce ("unzip", files, target);
         target.deleteRecursively();
+        const auto e = durableCopyOnce (target, buffer);
+        target.deleteRecursively();
+        const auto f = toolOnce ("bsdtar+sync", files, target);
+        target.deleteRecursively();
 
-        if (a < 0 || b < 0 || c < 0 || d < 0)
+        if (a < 0 || b < 0 || c < 0 || d < 0 || e < 0 || f < 0)
         {
             std::fprintf (stderr, "a run failed\n");
             work.deleteRecursively();
@@ -236,17 +351,24 @@ int main (int argc, char** argv)
             raw.push_back (b);
             bsdtar.push_back (c);
             unzip.push_back (d);
+            durable.push_back (e);
+            bsdtarSync.push_back (f);
         }
     }
 
     work.deleteRecursively();
 
-    const auto mi = median (install), mr = median (raw), mb = median (bsdtar), mu = median (unzip);
+    const auto mi = median (install), md = median (durable), mr = median (raw), mb = median (bsdtar),
+               ms = median (bsdtarSync), mu = median (unzip);
     std::printf ("median of %d runs (ms)\n", runs);
-    std::printf ("  install            %8.1f\n", mi);
-    std::printf ("  raw zlib inflate   %8.1f   install / raw    = %.2f (target <= 1.30)\n", mr, mi / mr);
-    std::printf ("  bsdtar + copy      %8.1f   install / bsdtar = %.2f (target < 1)\n", mb, mi / mb);
-    std::printf ("  unzip + copy       %8.1f   install / unzip  = %.2f (target < 1)\n", mu, mi / mu);
+    std::printf ("  install (preflight, staging, fsync, swap)\n");
+    std::printf ("                     %8.1f\n", mi);
+    std::printf ("  durable copy       %8.1f   install / durable     = %.2f (target <= 1.30)\n", md, mi / md);
+    std::printf ("  raw zlib inflate   %8.1f   install / raw         = %.2f\n", mr, mi / mr);
+    std::printf ("  bsdtar + copy      %8.1f   install / bsdtar      = %.2f\n", mb, mi / mb);
+    std::printf ("  bsdtar + copy + sync\n");
+    std::printf ("                     %8.1f   install / bsdtar+sync = %.2f\n", ms, mi / ms);
+    std::printf ("  unzip + copy       %8.1f   install / unzip       = %.2f\n", mu, mi / mu);
 
     const auto idle = childPeakKiB ("idle");
     const auto peak = childPeakKiB ("install");

@@ -1,6 +1,7 @@
 #include "install/ArchiveUnpacker.h"
 
 #include "install/FileSink.h"
+#include "install/ProgressMeter.h"
 
 #include <cerrno>
 #include <cstring>
@@ -110,6 +111,9 @@ juce::Result ArchiveUnpacker::unpack (const ZipArchive& archive, const ZipArchiv
     if (folderFd < 0)
         return result;
 
+    for (int i = 1; i <= folderCount; ++i)
+        folders.addIfNotAlreadyThere (parts.joinIntoString ("/", 0, i));
+
     if (! entry.isFolder)
     {
         // Only the executable bits of a recorded mode are kept; the rest is the usual file mode.
@@ -119,8 +123,16 @@ juce::Result ArchiveUnpacker::unpack (const ZipArchive& archive, const ZipArchiv
         result = file.create (folderFd, name, mode);
 
         if (result.wasOk())
-            result = archive.extract (entry, [&file] (const uint8_t* bytes, size_t count)
-                                      { return file.write (bytes, count); });
+            result = archive.extract (entry,
+                                      [this, &file] (const uint8_t* bytes, size_t count)
+                                      {
+                                          auto written = file.write (bytes, count);
+
+                                          if (written.wasOk() && meter != nullptr)
+                                              meter->add (count);
+
+                                          return written;
+                                      });
 
         if (result.wasOk())
             result = file.finish ((juce::int64) entry.size, entry.modified);
@@ -128,4 +140,34 @@ juce::Result ArchiveUnpacker::unpack (const ZipArchive& archive, const ZipArchiv
 
     ::close (folderFd);
     return result;
+}
+
+juce::Result ArchiveUnpacker::syncFolders() const
+{
+    if (rootStatus.failed())
+        return rootStatus;
+
+    auto sorted = folders;
+    sorted.sortNatural();
+
+    for (int i = sorted.size(); --i >= -1;)
+    {
+        auto result = juce::Result::ok();
+        const auto parts = i >= 0 ? juce::StringArray::fromTokens (sorted[i], "/", "") : juce::StringArray();
+        const auto fd = openFolder (parts, parts.size(), result);
+
+        if (fd < 0)
+            return result;
+
+        const auto synced = ::fsync (fd) == 0;
+        const auto error = errno;
+        ::close (fd);
+
+        if (! synced)
+            return juce::Result::fail (
+                "Failed to sync target folder: "
+                + shownFolder.getChildFile (i >= 0 ? sorted[i] : juce::String()).getFullPathName() + describe (error));
+    }
+
+    return juce::Result::ok();
 }

@@ -82,6 +82,10 @@ juce::Result FileSink::finish (juce::int64 expectedSize, juce::Time modified)
         ::futimens (fd, times); // a file time that cannot be set does not spoil the content
     }
 
+    // Durable before visible: the file's bytes reach the disk before any rename can show it.
+    if (::fsync (fd) != 0)
+        return failure ("Failed to write to target file: ", errno);
+
     const auto status = ::close (fd);
     fd = -1;
 

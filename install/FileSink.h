@@ -20,7 +20,8 @@ public:
 
     juce::Result write (const void* bytes, size_t count);
 
-    /** Checks the written size, applies the modification time when it is set, and closes. */
+    /** Checks the written size, applies the modification time when it is set, flushes the file to the
+        disk and closes. */
     juce::Result finish (juce::int64 expectedSize, juce::Time modified = {});
 
     /** Reads the closed file back and compares it with expected. */

@@ -1,41 +1,62 @@
 #include "install/Installer.h"
 
 #include "core/AppVar.h"
-#include "core/Installation.h"
 #include "core/TextValue.h"
 #include "core/string_exception.h"
 #include "install/ArchiveUnpacker.h"
 #include "install/FileSink.h"
+#include "install/ProgressMeter.h"
 #include "install/StagedItem.h"
 #include "install/ZipArchive.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace
 {
-/** Whether new items can be made at path: the path itself or its nearest existing parent must be
-    writable. Unlike File::hasWriteAccess, a read-only file system counts for root too. */
-bool isWritable (juce::File path)
+juce::File nearestExisting (juce::File path)
 {
-    while (! path.exists() && path.getParentDirectory() != path)
+    while (! StagedItem::itemExists (path) && path.getParentDirectory() != path)
         path = path.getParentDirectory();
 
-    return ::access (path.getFullPathName().toRawUTF8(), W_OK) == 0;
+    return path;
+}
+
+/** Whether new items can be made at path: the path itself or its nearest existing parent must be
+    writable. Unlike File::hasWriteAccess, a read-only file system counts for root too. */
+bool isWritable (const juce::File& path)
+{
+    return ::access (nearestExisting (path).getFullPathName().toRawUTF8(), W_OK) == 0;
+}
+
+/** 0 when the folder could be created with its missing parents, else the error that creating it
+    would meet. Creates nothing. */
+int whyNotCreatable (const juce::File& folder)
+{
+    const auto existing = nearestExisting (folder);
+
+    if (! existing.isDirectory())
+        return ENOTDIR;
+
+    return ::access (existing.getFullPathName().toRawUTF8(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
 [[noreturn]] void fail (const juce::String& text) { throw string_exception (text); }
 
-[[noreturn]] void failCopy (const juce::File& item, const juce::String& reason)
+juce::String copyText (const juce::File& item, const juce::String& reason)
 {
-    fail ("Couldn't copy new file:\n" + item.getFullPathName() + "\n\nReason:\n" + reason);
+    return "Couldn't copy new file:\n" + item.getFullPathName() + "\n\nReason:\n" + reason;
 }
 
-[[noreturn]] void failDelete (const juce::File& item)
-{
-    fail ("Couldn't delete existing file:\n" + item.getFullPathName());
-}
+juce::String deleteText (const juce::File& item) { return "Couldn't delete existing file:\n" + item.getFullPathName(); }
+
+[[noreturn]] void failCopy (const juce::File& item, const juce::String& reason) { fail (copyText (item, reason)); }
+
+[[noreturn]] void failDelete (const juce::File& item) { fail (deleteText (item)); }
 
 void check (const juce::Result& result)
 {
@@ -61,122 +82,248 @@ void copySection (const juce::File& item, Section&& section)
     }
 }
 
-void commit (StagedItem& staged, const juce::File& target, bool mayReplaceFolder)
-{
-    juce::String reason;
-
-    switch (staged.commit (mayReplaceFolder, reason))
-    {
-        case StagedItem::Outcome::done:
-            return;
-        case StagedItem::Outcome::targetNotRemovable:
-            failDelete (target);
-        case StagedItem::Outcome::failed:
-            failCopy (target, reason);
-    }
-}
-
-/** The old item must go before the new one can take its place; say so before copying anything. */
+/** The old item must go when the new one takes its place; say so before writing anything. */
 void checkRemovable (const juce::File& item, bool folderToo)
 {
-    StagedItem::removeLeftovers (item);
-
     if (StagedItem::itemExists (item) && (folderToo || ! item.isDirectory()) && ! StagedItem::canRemove (item))
         failDelete (item);
 }
+
+juce::String megabytes (juce::int64 bytes) { return juce::String ((double) bytes / (1024.0 * 1024.0), 1); }
 } // namespace
 
-Installer::Installer (Data& d, const Payload& p)
-    : showWaitCursor ([] { juce::MouseCursor::showWaitCursor(); })
-    , hideWaitCursor ([] { juce::MouseCursor::hideWaitCursor(); })
-    , data (d)
-    , payload (p)
+Installer::Installer (InstallRequest r)
+    : request (std::move (r))
 {
 }
 
-juce::File Installer::maxPluginCache (const juce::File& root)
+juce::File Installer::deviceFile() const { return TextValue::toFile (request.maxPath).getChildFile (deviceName); }
+juce::File Installer::bundleFolder() const { return TextValue::toFile (request.pluginPath).getChildFile (bundleName); }
+juce::File Installer::helpFolder() const { return TextValue::toFile (request.dataPath).getChildFile (helpFolderName); }
+juce::File Installer::manualFile() const { return helpFolder().getChildFile (manualName); }
+
+juce::String Installer::validate() const
 {
-    return root.getChildFile ("Application Support")
-        .getChildFile ("Cycling '74")
-        .getChildFile ("Max 8")
-        .getChildFile ("Settings")
-        .getChildFile ("VST3s");
+    const auto expected = AppPath::getDataDirectory (request.dataLocation == 2 ? userRoot : commonRoot);
+
+    if (request.dataPath.isEmpty()
+        || ! TextValue::toFile (request.dataPath).getFullPathName().equalsIgnoreCase (expected.getFullPathName()))
+        return "No valid data location:\n\n" + request.dataPath;
+
+    if (! TextValue::toFile (request.pluginPath).getFullPathName().containsIgnoreCase ("vst3"))
+        return "No valid VST3 plugin path:\n\n" + request.pluginPath;
+
+    if (! TextValue::toFile (request.maxPath).exists())
+        return "No valid Ableton User Library path:\n\n" + request.maxPath;
+
+    return {};
 }
 
-bool Installer::validate()
+InstallOutcome Installer::install (const InstallProgress& progress)
 {
-    const auto root = data.dataLocation == 2 ? userRoot : commonRoot;
-    const auto expected =
-        root.getChildFile ("Application Support").getChildFile (AppVar::companyName).getChildFile (AppVar::productName);
+    InstallOutcome outcome;
+    outcome.message = validate();
 
-    if (data.dataPath.isEmpty()
-        || ! TextValue::toFile (data.dataPath).getFullPathName().equalsIgnoreCase (expected.getFullPathName()))
-    {
-        data.errorMessage = "No valid data location:\n\n" + data.dataPath;
-        return false;
-    }
-
-    if (! TextValue::toFile (data.pluginPath).getFullPathName().containsIgnoreCase ("vst3"))
-    {
-        data.errorMessage = "No valid VST3 plugin path:\n\n" + data.pluginPath;
-        return false;
-    }
-
-    if (! TextValue::toFile (data.maxPath).exists())
-    {
-        data.errorMessage = "No valid Ableton User Library path:\n\n" + data.maxPath;
-        return false;
-    }
-
-    return true;
-}
-
-bool Installer::install()
-{
-    if (! validate())
-        return false;
-
-    Installation::isActive = true;
-
-    if (showWaitCursor)
-        showWaitCursor();
-
-    bool ok = false;
+    if (outcome.message.isNotEmpty())
+        return outcome;
 
     try
     {
+        preflight();
         createDataFolder();
-        installDevice();
-        installBundle();
-        installManual();
-        ok = true;
+        createHelpFolder();
+
+        StagedItem device (deviceFile()), bundle (bundleFolder()), manual (manualFile());
+
+        for (const auto* item : { &device, &bundle, &manual })
+            StagedItem::removeLeftovers (item->getTarget());
+
+        ProgressMeter meter (progress, bytesToWrite());
+
+        // Nothing takes its place before all three stand complete and checked beside their places.
+        // Every staged file is flushed as it is closed and the bundle's own folders once unpacked;
+        // the destination folders, which hold the staged names, are flushed once after the swaps.
+        copySection (deviceFile(), [&] { stageDevice (device, meter); });
+        copySection (bundleFolder(), [&] { stageBundle (bundle, meter); });
+        copySection (manualFile(), [&] { stageManual (manual, meter); });
+
+        placeAll ({ { &device, false }, { &bundle, true }, { &manual, false } });
+
+        for (auto* item : { &device, &bundle, &manual })
+            item->commit();
+
+        const auto formerDevice = TextValue::toFile (request.maxPath).getChildFile (formerDeviceName);
+
+        if (formerDevice.existsAsFile())
+            formerDevice.deleteFile();
+
+        removeMaxCaches();
+        outcome.success = true;
+        meter.complete();
     }
     catch (const string_exception& e)
     {
-        data.errorMessage = e.getMessage();
+        outcome.message = e.getMessage();
     }
     catch (const std::exception& e)
     {
-        data.errorMessage = juce::String::fromUTF8 (e.what());
+        outcome.message = juce::String::fromUTF8 (e.what());
     }
     catch (const juce::String& text)
     {
-        data.errorMessage = text;
+        outcome.message = text;
     }
 
-    if (ok)
-        removeMaxCaches();
+    return outcome;
+}
 
-    if (hideWaitCursor)
-        hideWaitCursor();
+uint64_t Installer::bytesToWrite() const
+{
+    uint64_t total = payload.manualSize;
 
-    Installation::isActive = false;
-    return ok;
+    // The archives were read once by the space check; reading their directories again is cheap.
+    if (ZipArchive archive (payload.deviceZip, payload.deviceZipSize, payload); archive.open().wasOk())
+        total += archive.getEntries().front().size;
+
+    if (ZipArchive archive (payload.bundleZip, payload.bundleZipSize, payload); archive.open().wasOk())
+        for (const auto& entry : archive.getEntries())
+            if (! entry.isFolder)
+                total += entry.size;
+
+    return total;
+}
+
+void Installer::preflight() const
+{
+    const auto dataFolder = TextValue::toFile (request.dataPath);
+
+    if (! dataFolder.exists())
+        if (const auto error = whyNotCreatable (dataFolder); error != 0)
+            fail ("Couldn't create data-path:\n" + dataFolder.getFullPathName() + "\n\nReason:\n"
+                  + juce::String (std::strerror (error)));
+
+    const auto device = deviceFile();
+    checkRemovable (device, false);
+
+    // The new device is made beside the old one, so the folder is what must be writable.
+    if (! isWritable (device.getParentDirectory()))
+        failCopy (device, "Access denied.");
+
+    if (device.isDirectory())
+        failCopy (device, "A folder is in the way: " + device.getFullPathName());
+
+    const auto bundle = bundleFolder();
+    checkRemovable (bundle, true);
+
+    if (! isWritable (bundle.getParentDirectory()))
+        failCopy (bundle, "Access denied.");
+
+    const auto help = helpFolder();
+
+    if (! help.exists())
+        if (const auto error = whyNotCreatable (help); error != 0)
+            fail ("Couldn't create help-path:\n" + help.getFullPathName() + "\n\nReason:\n"
+                  + juce::String (std::strerror (error)));
+
+    const auto manual = manualFile();
+    checkRemovable (manual, false);
+
+    if (! isWritable (help))
+        failCopy (manual, "No write-access");
+
+    // A folder in the manual's place cannot be opened as a file.
+    if (manual.isDirectory())
+        failCopy (manual, "Failed to open");
+
+    checkSpace();
+}
+
+juce::int64 Installer::spaceFor (const juce::Array<juce::int64>& fileSizes, int folderCount, juce::int64 blockSize)
+{
+    blockSize = juce::jmax ((juce::int64) 512, blockSize);
+    juce::int64 total = (fileSizes.size() + folderCount) * blockSize;
+
+    for (const auto size : fileSizes)
+        total += (size + blockSize - 1) / blockSize * blockSize;
+
+    return total;
+}
+
+void Installer::checkSpace() const
+{
+    struct Need
+    {
+        juce::File item;
+        juce::Array<juce::int64> files;
+        int folders = 0;
+    };
+
+    // The old items stay until all three new ones stand, so each new item needs its whole size.
+    Need device{ deviceFile(), {}, 0 };
+    Need bundle{ bundleFolder(), {}, 1 };
+    // The help folder and the data folder may be new.
+    Need manual{ manualFile(), { (juce::int64) payload.manualSize }, 2 };
+
+    // An archive that does not open counts as empty here; writing it reports why.
+    if (ZipArchive archive (payload.deviceZip, payload.deviceZipSize, payload); archive.open().wasOk())
+        device.files.add ((juce::int64) archive.getEntries().front().size);
+
+    if (ZipArchive archive (payload.bundleZip, payload.bundleZipSize, payload); archive.open().wasOk())
+        for (const auto& entry : archive.getEntries())
+        {
+            if (entry.isFolder)
+                ++bundle.folders;
+            else
+                bundle.files.add ((juce::int64) entry.size);
+        }
+
+    struct Disk
+    {
+        dev_t id;
+        juce::File firstItem;
+        juce::int64 needed;
+        juce::int64 available;
+    };
+
+    std::vector<Disk> disks;
+
+    for (const auto* need : { &device, &bundle, &manual })
+    {
+        const auto existing = nearestExisting (need->item.getParentDirectory()).getFullPathName();
+        struct stat info
+        {
+        };
+        struct statvfs space
+        {
+        };
+
+        // What cannot be looked at is not judged here; writing reports what goes wrong.
+        if (::stat (existing.toRawUTF8(), &info) != 0 || ::statvfs (existing.toRawUTF8(), &space) != 0)
+            continue;
+
+        const auto block = (juce::int64) (space.f_frsize != 0 ? space.f_frsize : space.f_bsize);
+        const auto bytes = spaceFor (need->files, need->folders, block);
+        auto disk = std::find_if (disks.begin(), disks.end(), [&] (const Disk& d) { return d.id == info.st_dev; });
+
+        if (disk == disks.end())
+        {
+            // A small margin for what the file system itself writes: folder blocks, journal, inodes.
+            disks.push_back ({ info.st_dev, need->item, 16 * block, (juce::int64) space.f_bavail * block });
+            disk = disks.end() - 1;
+        }
+
+        disk->needed += bytes;
+    }
+
+    for (const auto& disk : disks)
+        if (disk.needed > disk.available)
+            failCopy (disk.firstItem, "Not enough disk space: " + megabytes (disk.needed) + " MB needed, "
+                                          + megabytes (disk.available) + " MB free");
 }
 
 void Installer::createDataFolder()
 {
-    const auto folder = TextValue::toFile (data.dataPath);
+    const auto folder = TextValue::toFile (request.dataPath);
 
     if (folder.exists())
         return;
@@ -185,28 +332,18 @@ void Installer::createDataFolder()
         fail ("Couldn't create data-path:\n" + folder.getFullPathName() + "\n\nReason:\n" + result.getErrorMessage());
 }
 
-void Installer::installDevice()
+void Installer::createHelpFolder()
 {
-    const auto folder = TextValue::toFile (data.maxPath);
-    const auto device = folder.getChildFile (deviceName);
-    checkRemovable (device, false);
+    const auto help = helpFolder();
 
-    StagedItem staged (device);
-    copySection (device, [&] { copyDevice (folder, staged); });
-    commit (staged, device, false);
-
-    const auto formerDevice = folder.getChildFile (formerDeviceName);
-
-    if (formerDevice.existsAsFile())
-        formerDevice.deleteFile();
+    if (! help.exists())
+        if (const auto result = help.createDirectory(); result.failed())
+            fail ("Couldn't create help-path:\n" + help.getFullPathName() + "\n\nReason:\n" + result.getErrorMessage());
 }
 
-void Installer::copyDevice (const juce::File& folder, const StagedItem& staged) const
+void Installer::stageDevice (const StagedItem& staged, ProgressMeter& meter) const
 {
-    // The new device is made beside the old one, so the folder is what must be writable.
-    if (! isWritable (folder))
-        fail ("Access denied.");
-
+    const auto device = deviceFile();
     ZipArchive archive (payload.deviceZip, payload.deviceZipSize, payload);
     check (archive.open());
 
@@ -215,72 +352,87 @@ void Installer::copyDevice (const juce::File& folder, const StagedItem& staged) 
     if (entry.isFolder || entry.isSymbolicLink || entry.name != deviceName)
         fail ("The device archive's first entry is " + entry.name + ", not the device file");
 
-    FileSink file (folder.getChildFile (deviceName).getFullPathName());
+    FileSink file (device.getFullPathName());
     check (file.create (AT_FDCWD, staged.getPath().getFullPathName().toRawUTF8(), 0644));
-    check (archive.extract (entry, [&file] (const uint8_t* bytes, size_t count) { return file.write (bytes, count); }));
+    check (archive.extract (entry,
+                            [&file, &meter] (const uint8_t* bytes, size_t count)
+                            {
+                                auto written = file.write (bytes, count);
+
+                                if (written.wasOk())
+                                    meter.add (count);
+
+                                return written;
+                            }));
     check (file.finish ((juce::int64) entry.size, entry.modified));
 }
 
-void Installer::installBundle()
+void Installer::stageBundle (const StagedItem& staged, ProgressMeter& meter) const
 {
-    const auto folder = TextValue::toFile (data.pluginPath);
-    const auto bundle = folder.getChildFile (bundleName);
-    checkRemovable (bundle, true);
-
-    StagedItem staged (bundle);
-    copySection (bundle, [&] { copyBundle (folder, staged); });
-    commit (staged, bundle, true);
-}
-
-void Installer::copyBundle (const juce::File& folder, const StagedItem& staged) const
-{
-    if (! isWritable (folder))
-        fail ("Access denied.");
-
+    const auto folder = TextValue::toFile (request.pluginPath);
     ZipArchive archive (payload.bundleZip, payload.bundleZipSize, payload);
     check (archive.open());
     check (folder.createDirectory());
     check (staged.getPath().createDirectory());
 
-    ArchiveUnpacker unpacker (staged.getPath(), folder.getChildFile (bundleName));
+    ArchiveUnpacker unpacker (staged.getPath(), bundleFolder());
+    unpacker.meter = &meter;
 
     for (const auto& entry : archive.getEntries())
         check (unpacker.unpack (archive, entry));
+
+    check (unpacker.syncFolders());
 }
 
-void Installer::installManual()
+void Installer::stageManual (const StagedItem& staged, ProgressMeter& meter) const
 {
-    const auto help = TextValue::toFile (data.dataPath).getChildFile (helpFolderName);
-
-    if (! help.exists())
-        if (const auto result = help.createDirectory(); result.failed())
-            fail ("Couldn't create help-path:\n" + help.getFullPathName() + "\n\nReason:\n" + result.getErrorMessage());
-
-    const auto manual = help.getChildFile (manualName);
-    checkRemovable (manual, false);
-
-    StagedItem staged (manual);
-    copySection (manual, [&] { copyManual (help, staged); });
-    commit (staged, manual, false);
-}
-
-void Installer::copyManual (const juce::File& help, const StagedItem& staged) const
-{
-    if (! isWritable (help))
-        fail ("No write-access");
-
-    const auto manual = help.getChildFile (manualName);
+    const auto manual = manualFile();
     const auto path = staged.getPath().getFullPathName();
     FileSink file (manual.getFullPathName());
 
-    // A folder in the manual's place cannot be opened as a file.
-    if (manual.isDirectory() || file.create (AT_FDCWD, path.toRawUTF8(), 0644).failed())
+    if (file.create (AT_FDCWD, path.toRawUTF8(), 0644).failed())
         fail ("Failed to open");
 
     check (file.write (payload.manual, payload.manualSize));
+    meter.add (payload.manualSize);
     check (file.finish ((juce::int64) payload.manualSize));
     check (file.compareWith (AT_FDCWD, path.toRawUTF8(), payload.manual, payload.manualSize));
     payload.releasePages (payload.manual, payload.manual + payload.manualSize);
+}
+
+void Installer::placeAll (const std::vector<std::pair<StagedItem*, bool>>& items) const
+{
+    // Every item already placed goes back as it was, the last one first.
+    const auto restoreFirst = [&items] (size_t count, juce::String message)
+    {
+        for (auto j = count; j-- > 0;)
+            if (juce::String why; ! items[j].first->restore (why))
+                message << "\n\n" << why;
+
+        fail (message);
+    };
+
+    // The swaps follow each other directly: only between the first and the last can another process
+    // see a mix of the two releases.
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        auto& [item, mayReplaceFolder] = items[i];
+        juce::String reason;
+        const auto outcome = item->place (mayReplaceFolder, reason);
+
+        if (outcome != StagedItem::Outcome::done)
+            restoreFirst (i, outcome == StagedItem::Outcome::targetNotRemovable ? deleteText (item->getTarget())
+                                                                                : copyText (item->getTarget(), reason));
+    }
+
+    // Only what reached the disk counts as installed.
+    for (const auto& entry : items)
+    {
+        const auto target = entry.first->getTarget();
+
+        if (const auto synced = StagedItem::syncFolder (target.getParentDirectory()); synced.failed())
+            restoreFirst (items.size(), copyText (target, synced.getErrorMessage()));
+    }
 }
 
 void Installer::removeMaxCaches() const
@@ -289,7 +441,7 @@ void Installer::removeMaxCaches() const
     {
         for (const auto* name : { "Korvid.vst3info", "Korvid_Fx.vst3info" })
         {
-            const auto cache = maxPluginCache (root).getChildFile (name);
+            const auto cache = AppPath::getMaxPluginCacheDirectory (root).getChildFile (name);
 
             if (cache.existsAsFile())
                 cache.deleteFile();

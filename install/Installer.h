@@ -1,24 +1,30 @@
 #pragma once
 
-#include "install/Payload.h"
+#include "core/AppPath.h"
+#include "install/InstallOutcome.h"
+#include "install/InstallProgress.h"
+#include "install/InstallRequest.h"
 #include "install/StagedItem.h"
-#include "ui/Data.h"
 
-#include <functional>
 #include <juce_core/juce_core.h>
 
-/** Puts the product on the machine: checks the three folders held in Data, then creates the data
-    folder, installs the Max for Live device, the plug-in bundle and the manual, and cleans Max's
-    cached plug-in descriptions. Every file reaches its final name only once it is complete and
-    checked against the payload. */
+class ProgressMeter;
+#include <utility>
+#include <vector>
+
+/** Puts the product on the machine: checks the three folders of the request, checks before the first
+    write that every destination can be written and has room, then stages the Max for Live device,
+    the plug-in bundle and the manual beside their places, and puts all three in place or none.
+    Only then are the former device file and Max's cached plug-in descriptions removed. */
 class Installer final
 {
 public:
-    explicit Installer (Data& data, const Payload& payload = Payload::embedded());
+    explicit Installer (InstallRequest request);
 
-    /** Runs the installation. Returns true when everything was installed; otherwise leaves the
-        reason in Data::errorMessage. Installation::isActive is set while files are written. */
-    bool install();
+    /** Runs the installation on the calling thread: success, or the message that says why not.
+        progress, when given, hears the bytes written so far out of all the bytes to write; it
+        reaches the total only on success, and is never called after this returns. */
+    InstallOutcome install (const InstallProgress& progress = {});
 
     static constexpr const char* deviceName = "=(Korvid)=.amxd";
     static constexpr const char* formerDeviceName = "-=(KORVID)=-.amxd";
@@ -28,28 +34,33 @@ public:
 
     /** The two application-data roots: the expected data folder lies below one of them, and Max's
         settings below both. */
-    juce::File userRoot = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-    juce::File commonRoot = juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory);
+    juce::File userRoot = AppPath::getApplicationDataRoot (2);
+    juce::File commonRoot = AppPath::getApplicationDataRoot (1);
 
-    std::function<void()> showWaitCursor;
-    std::function<void()> hideWaitCursor;
-
-    /** Max's folder of cached plug-in descriptions below an application-data root. */
-    static juce::File maxPluginCache (const juce::File& root);
+    /** Space that writing an item of these sizes takes on a file system of the given block size:
+        every file rounded up to whole blocks, plus a block for each entry's metadata. */
+    static juce::int64 spaceFor (const juce::Array<juce::int64>& fileSizes, int folderCount, juce::int64 blockSize);
 
 private:
-    bool validate();
+    juce::String validate() const;
+    void preflight() const;
+    void checkSpace() const;
     void createDataFolder();
-    void installDevice();
-    void installBundle();
-    void installManual();
-    void copyDevice (const juce::File& folder, const StagedItem& staged) const;
-    void copyBundle (const juce::File& folder, const StagedItem& staged) const;
-    void copyManual (const juce::File& help, const StagedItem& staged) const;
+    void createHelpFolder();
+    void stageDevice (const StagedItem& staged, ProgressMeter& meter) const;
+    void stageBundle (const StagedItem& staged, ProgressMeter& meter) const;
+    void stageManual (const StagedItem& staged, ProgressMeter& meter) const;
+    uint64_t bytesToWrite() const;
+    void placeAll (const std::vector<std::pair<StagedItem*, bool>>& items) const;
     void removeMaxCaches() const;
 
-    Data& data;
-    Payload payload;
+    juce::File deviceFile() const;
+    juce::File bundleFolder() const;
+    juce::File helpFolder() const;
+    juce::File manualFile() const;
+
+    InstallRequest request;
+    const Payload& payload = request.payload;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Installer)
 };

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,18 +13,81 @@ namespace
 // A hidden name that no host or library scanner takes for a bundle, a device or a manual.
 constexpr const char* marker = ".korvid-";
 
-void removeItem (const juce::File& item)
+bool removeItem (const juce::File& item)
 {
     if (item.isDirectory() && ! item.isSymbolicLink())
         item.deleteRecursively (false);
     else
         item.deleteFile();
+
+    return ! StagedItem::itemExists (item);
 }
 
 int nextSerial()
 {
     static int serial = 0;
     return ++serial;
+}
+
+const char* raw (const juce::File& f) { return f.getFullPathName().toRawUTF8(); }
+
+/** Trades the names of two existing items in one step; fails with EINVAL where the file system
+    cannot. */
+int swapItems (const juce::File& a, const juce::File& b)
+{
+#if defined(__linux__)
+    return ::renameat2 (AT_FDCWD, raw (a), AT_FDCWD, raw (b), RENAME_EXCHANGE);
+#elif defined(__APPLE__)
+    return ::renamex_np (raw (a), raw (b), RENAME_SWAP);
+#else
+    errno = EINVAL;
+    return -1;
+#endif
+}
+
+/** Moves from to a name that must still be free, so that an item that appeared there meanwhile is
+    never overwritten. */
+int moveToFreeName (const juce::File& from, const juce::File& to)
+{
+#if defined(__linux__)
+    if (::renameat2 (AT_FDCWD, raw (from), AT_FDCWD, raw (to), RENAME_NOREPLACE) == 0)
+        return 0;
+#elif defined(__APPLE__)
+    if (::renamex_np (raw (from), raw (to), RENAME_EXCL) == 0)
+        return 0;
+#else
+    errno = EINVAL;
+#endif
+
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return -1;
+
+    if (StagedItem::itemExists (to))
+    {
+        errno = EEXIST;
+        return -1;
+    }
+
+    return std::rename (raw (from), raw (to));
+}
+
+bool cannotSwapHere (int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
+
+/** Whether name is exactly prefix + pid + "-" + serial + "-" + hex + ".new" or ".old"; gives the pid. */
+bool isStagedName (const juce::String& name, const juce::String& prefix, int& pid)
+{
+    if (! name.startsWith (prefix) || ! (name.endsWith (".new") || name.endsWith (".old")))
+        return false;
+
+    const auto parts = juce::StringArray::fromTokens (name.substring (prefix.length()).dropLastCharacters (4), "-", "");
+
+    if (parts.size() != 3 || parts[0].isEmpty() || parts[1].isEmpty() || parts[2].isEmpty() || parts[0].length() > 9
+        || parts[2].length() > 8 || ! parts[0].containsOnly ("0123456789") || ! parts[1].containsOnly ("0123456789")
+        || ! parts[2].containsOnly ("0123456789abcdef"))
+        return false;
+
+    pid = parts[0].getIntValue();
+    return pid > 0;
 }
 } // namespace
 
@@ -40,7 +104,7 @@ StagedItem::StagedItem (const juce::File& t)
 
 StagedItem::~StagedItem()
 {
-    if (! committed && itemExists (staged))
+    if (state == State::staged && itemExists (staged))
         removeItem (staged);
 }
 
@@ -49,7 +113,7 @@ bool StagedItem::itemExists (const juce::File& path)
     struct stat info
     {
     };
-    return ::lstat (path.getFullPathName().toRawUTF8(), &info) == 0;
+    return ::lstat (raw (path), &info) == 0;
 }
 
 bool StagedItem::canRemove (const juce::File& item)
@@ -63,7 +127,7 @@ bool StagedItem::canRemove (const juce::File& item)
     {
     }, self{};
 
-    if (::stat (parent.toRawUTF8(), &folder) != 0 || ::lstat (item.getFullPathName().toRawUTF8(), &self) != 0)
+    if (::stat (parent.toRawUTF8(), &folder) != 0 || ::lstat (raw (item), &self) != 0)
         return false;
 
     // In a sticky folder only the owners of the item or the folder may remove it.
@@ -71,45 +135,133 @@ bool StagedItem::canRemove (const juce::File& item)
     return (folder.st_mode & S_ISVTX) == 0 || user == 0 || user == self.st_uid || user == folder.st_uid;
 }
 
-StagedItem::Outcome StagedItem::commit (bool mayReplaceFolder, juce::String& reason)
+juce::Result StagedItem::syncFolder (const juce::File& folder)
 {
-    const auto from = staged.getFullPathName();
-    const auto to = target.getFullPathName();
-    const auto targetIsFolder = target.isDirectory();
+    const auto fd = ::open (raw (folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
-    if (targetIsFolder && ! mayReplaceFolder)
+    if (fd < 0 || ::fsync (fd) != 0)
+    {
+        const auto error = errno;
+
+        if (fd >= 0)
+            ::close (fd);
+
+        return juce::Result::fail ("Failed to sync folder " + folder.getFullPathName() + " ("
+                                   + juce::String (std::strerror (error)) + ")");
+    }
+
+    ::close (fd);
+    return juce::Result::ok();
+}
+
+StagedItem::Outcome StagedItem::place (bool mayReplaceFolder, juce::String& reason)
+{
+    jassert (state == State::staged);
+    const auto to = target.getFullPathName();
+
+    if (target.isDirectory() && ! mayReplaceFolder)
     {
         reason = "A folder is in the way: " + to;
         return Outcome::failed;
     }
 
-    // A folder cannot be replaced in one step: move the old item aside, and back if the new one
-    // cannot take its place.
-    const auto moveAside = mayReplaceFolder && itemExists (target);
+    const auto hadTarget = itemExists (target);
+    int error = 0;
 
-    if (moveAside && std::rename (to.toRawUTF8(), aside.getFullPathName().toRawUTF8()) != 0)
-        return Outcome::targetNotRemovable;
-
-    if (std::rename (from.toRawUTF8(), to.toRawUTF8()) != 0)
+    if (hadTarget)
     {
-        const auto error = errno;
+        if (swapItems (staged, target) == 0)
+        {
+            state = State::swapped;
+        }
+        else if (cannotSwapHere (error = errno))
+        {
+            // Without a swap the final path is empty for a moment: between these two renames.
+            if (std::rename (to.toRawUTF8(), raw (aside)) != 0)
+            {
+                error = errno;
+            }
+            else if (std::rename (raw (staged), to.toRawUTF8()) == 0)
+            {
+                state = State::movedAside;
+            }
+            else
+            {
+                error = errno;
 
-        if (moveAside)
-            std::rename (aside.getFullPathName().toRawUTF8(), to.toRawUTF8());
-        else if (itemExists (target) && (error == EACCES || error == EPERM || error == EROFS || error == EBUSY))
+                if (std::rename (raw (aside), to.toRawUTF8()) != 0)
+                {
+                    reason = "Failed to move " + to + " into place (" + juce::String (std::strerror (error))
+                             + "), and the former item stays at " + aside.getFullPathName();
+                    return Outcome::failed;
+                }
+            }
+        }
+    }
+    else if (moveToFreeName (staged, target) == 0)
+    {
+        state = State::placedNew;
+    }
+    else
+    {
+        error = errno;
+    }
+
+    if (state == State::staged)
+    {
+        if (hadTarget && (error == EACCES || error == EPERM || error == EROFS || error == EBUSY))
             return Outcome::targetNotRemovable;
 
         reason = "Failed to move " + to + " into place (" + juce::String (std::strerror (error)) + ")";
         return Outcome::failed;
     }
 
-    committed = true;
+    return Outcome::done;
+}
 
+bool StagedItem::restore (juce::String& reason)
+{
+    const auto to = target.getFullPathName();
+    bool ok = true;
+
+    switch (state)
+    {
+        case State::swapped:
+            ok = swapItems (staged, target) == 0;
+            break;
+        case State::movedAside:
+            ok = std::rename (to.toRawUTF8(), raw (staged)) == 0 && std::rename (raw (aside), to.toRawUTF8()) == 0;
+            break;
+        case State::placedNew:
+            // An item that was not there before leaves again; it goes back under the hidden name so
+            // that removing it can never be seen half done at the final path.
+            ok = std::rename (to.toRawUTF8(), raw (staged)) == 0 || removeItem (target);
+            break;
+        case State::staged:
+        case State::committed:
+            return true;
+    }
+
+    if (! ok)
+    {
+        reason = "Couldn't restore " + to + " (" + juce::String (std::strerror (errno)) + ")";
+        return false;
+    }
+
+    state = State::staged;
+    syncFolder (target.getParentDirectory());
+    return true;
+}
+
+void StagedItem::commit()
+{
     // What is left of the old item is hidden; a later run removes it if this one cannot.
-    if (moveAside)
+    if (state == State::swapped)
+        removeItem (staged);
+    else if (state == State::movedAside)
         removeItem (aside);
 
-    return Outcome::done;
+    state = State::committed;
 }
 
 void StagedItem::removeLeftovers (const juce::File& target)
@@ -120,16 +272,23 @@ void StagedItem::removeLeftovers (const juce::File& target)
         return;
 
     const auto prefix = prefixFor (target);
+    const auto user = ::geteuid();
 
     for (const auto& item : folder.findChildFiles (juce::File::findFilesAndDirectories, false, prefix + "*"))
     {
-        // Names carry the writer's process id; a run still going on keeps its items.
-        const auto pid =
-            item.getFileName().substring (prefix.length()).upToFirstOccurrenceOf ("-", false, false).getIntValue();
+        int pid = 0;
 
-        if (pid <= 0 || pid == (int) ::getpid())
+        if (! isStagedName (item.getFileName(), prefix, pid) || pid == (int) ::getpid())
             continue;
 
+        struct stat info
+        {
+        };
+
+        if (::lstat (raw (item), &info) != 0 || info.st_uid != user)
+            continue;
+
+        // A run still going on keeps its items.
         if (::kill ((pid_t) pid, 0) == 0 || errno != ESRCH)
             continue;
 

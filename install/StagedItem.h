@@ -2,18 +2,22 @@
 
 #include <juce_core/juce_core.h>
 
-/** A new file or folder built next to its final place under a hidden name, and moved there only
-    once it is complete, so that the final place never holds a partly written item. */
+/** A new file or folder built next to its final place under a hidden name, and put in place in one
+    step once it is complete. The old item is kept under the hidden name until commit(), so that
+    restore() can put it back as it was. */
 class StagedItem final
 {
 public:
     /** Picks the hidden name; creates nothing. */
     explicit StagedItem (const juce::File& target);
 
-    /** Removes the staged item unless it was committed. */
+    /** Removes whatever lies under the hidden name: the new item when it was never placed or was
+        restored, nothing once committed. A placed item that was neither committed nor restored is
+        left for the next run's clean-up. */
     ~StagedItem();
 
     const juce::File& getPath() const noexcept { return staged; }
+    const juce::File& getTarget() const noexcept { return target; }
 
     enum class Outcome
     {
@@ -22,13 +26,22 @@ public:
         failed
     };
 
-    /** Puts the staged item in place of the target. A file replaces a file in one step; when
-        mayReplaceFolder is set, an existing item of any kind (a whole folder too) is moved aside
-        first and removed once the new item is in place. A target that is a folder is otherwise left
-        alone and the commit fails. reason receives the text of a failure. */
-    Outcome commit (bool mayReplaceFolder, juce::String& reason);
+    /** Puts the staged item in place of the target. An existing target trades places with the staged
+        item in one step, so the final path always holds a whole item; where the file system cannot
+        swap, the old item is renamed aside first. A target that is a folder is replaced only when
+        mayReplaceFolder is set. The caller syncs the target's folder afterwards. reason receives the
+        text of a failure; on failure nothing has changed. */
+    Outcome place (bool mayReplaceFolder, juce::String& reason);
 
-    /** Removes hidden items that runs of this installer left next to target when they were killed. */
+    /** Undoes place(): the old item returns to the target as it was, or, when there was none, the
+        new item leaves it. False, with reason, when that did not work. */
+    bool restore (juce::String& reason);
+
+    /** Drops the old item that place() kept; the new item stays for good. */
+    void commit();
+
+    /** Removes hidden items that runs of this installer left next to target when they were killed:
+        only items of exactly the staged shape, owned by this user, of a process that is gone. */
     static void removeLeftovers (const juce::File& target);
 
     /** Whether the item at target (which must exist) may be removed or replaced by this process. */
@@ -37,11 +50,23 @@ public:
     /** Whether something, even a dangling symbolic link, is at path. */
     static bool itemExists (const juce::File& path);
 
+    /** Flushes a folder's entries to the disk. */
+    static juce::Result syncFolder (const juce::File& folder);
+
 private:
+    enum class State
+    {
+        staged,
+        swapped,    // the old item waits under the staged name
+        movedAside, // the old item waits under the aside name
+        placedNew,  // there was no old item
+        committed
+    };
+
     static juce::String prefixFor (const juce::File& target);
 
     juce::File target, staged, aside;
-    bool committed = false;
+    State state = State::staged;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StagedItem)
 };

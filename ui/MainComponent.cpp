@@ -7,6 +7,7 @@
 #include "core/Installation.h"
 #include "data/DatabaseKorvid.h"
 #include "data/DbSettings.h"
+#include "install/InstalledRelease.h"
 #include "install/Installer.h"
 #include "ui/InstallHelper.h"
 #include "ui/UITabEULA.h"
@@ -28,26 +29,10 @@ std::unique_ptr<juce::Drawable> makeDrawable (const char* svg, juce::Rectangle<f
     return drawable;
 }
 
-/** The engine the product uses: the installer over the request's payload. */
-InstallOutcome runInstaller (const InstallRequest& request, const InstallProgress&)
+/** The engine the product uses. */
+InstallOutcome runInstaller (const InstallRequest& request, const InstallProgress& progress)
 {
-    Data choices;
-    choices.dataLocation = request.dataLocation;
-    choices.dataPath = request.dataPath;
-    choices.pluginPath = request.pluginPath;
-    choices.maxPath = request.maxPath;
-
-    Installer installer (choices, request.payload);
-    installer.showWaitCursor = nullptr;
-    installer.hideWaitCursor = nullptr;
-
-    InstallOutcome outcome;
-    outcome.success = installer.install();
-
-    if (! outcome.success)
-        outcome.message = choices.errorMessage;
-
-    return outcome;
+    return Installer (request).install (progress);
 }
 
 juce::String megabytes (uint64_t bytes) { return juce::String ((double) bytes / 1.0e6, 1) + " MB"; }
@@ -99,6 +84,11 @@ MainComponent::MainComponent()
         AppPath::setApplicationsPaths ("korvid.db");
         data.userLocationVersion = Version();
     }
+
+    // The release already in the VST3 folder this install will use; the header shows it from the first
+    // paint, and the options page asks before a newer one is overwritten.
+    const auto installed = InstalledRelease::read (pluginFolder);
+    (data.dataLocation == 1 ? data.commonLocationVersion : data.userLocationVersion) = installed;
 
     readEarlierInstallation();
 
@@ -157,6 +147,14 @@ MainComponent::MainComponent()
 
     tabContainer->onTabChanged = [this] { setButtons(); };
     setButtons();
+
+    // Armed only now, so that the question comes with the location box's deferred check, over the
+    // window, rather than from inside the constructor before anything is on screen.
+    if (installed.isSet())
+        data.overwriteAccepted = false;
+
+    // Return and Escape reach this component whatever the mouse clicked last.
+    setWantsKeyboardFocus (true);
 }
 
 MainComponent::~MainComponent()
@@ -170,6 +168,10 @@ MainComponent::~MainComponent()
 
     cancelPendingUpdate();
     stopTimer();
+
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener (&windowKeys);
+
     tabContainer->onTabChanged = nullptr;
 
     for (auto* button : { backButton.get(), nextButton.get(), cancelButton.get() })
@@ -207,6 +209,9 @@ void MainComponent::setupButton (UIButton* button, const juce::String& caption, 
     button->caption = caption;
     button->repaint();
     button->addListener (this);
+    // A focused button would take Return for itself; the keys belong to the wizard as a whole.
+    button->setWantsKeyboardFocus (false);
+    button->setMouseClickGrabsKeyboardFocus (false);
 }
 
 //==============================================================================
@@ -263,6 +268,50 @@ void MainComponent::paint (juce::Graphics& g)
 }
 
 void MainComponent::resized() {}
+
+void MainComponent::parentHierarchyChanged()
+{
+    // Until something is clicked no component has the keyboard focus, and the window gets the keys.
+    auto* window = getTopLevelComponent();
+
+    if (window == this)
+        window = nullptr;
+
+    if (window == keyWindow.getComponent())
+        return;
+
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener (&windowKeys);
+
+    keyWindow = window;
+
+    if (keyWindow != nullptr)
+        keyWindow->addKeyListener (&windowKeys);
+}
+
+bool MainComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (key.isKeyCode (juce::KeyPress::returnKey))
+    {
+        // The forward button: Next or Install, or Finish once the product is installed.
+        auto* forward = nextButton->isVisible() ? nextButton.get() : cancelButton.get();
+
+        if (forward->isEnabled() && (forward != cancelButton.get() || data.installed))
+            forward->triggerClick();
+
+        return true;
+    }
+
+    if (key.isKeyCode (juce::KeyPress::escapeKey))
+    {
+        if (cancelButton->isEnabled())
+            cancelButton->triggerClick();
+
+        return true;
+    }
+
+    return false;
+}
 
 //==============================================================================
 void MainComponent::setButtons()

@@ -27,6 +27,10 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** Return presses the page's forward button when it is enabled; Escape presses Cancel. */
+    bool keyPressed (const juce::KeyPress& key) override;
+    void parentHierarchyChanged() override;
+
     /** Recomputes Back, Next and Cancel from the displayed page. */
     void setButtons();
 
@@ -48,7 +52,7 @@ public:
     static constexpr int progressDelayMs = 250;
     static constexpr int progressIntervalMs = 33;
 
-    static constexpr const char* webAddress = "https://www.tollbergworks.example";
+    static constexpr const char* webAddress = "https://tollberg.example";
 
     // Declared so that everything a member refers to is built before it and destroyed after it.
     Data data;
@@ -64,6 +68,20 @@ public:
     juce::Component busyOverlay;
 
 private:
+    /** Hands the window's keys to the wizard while no component has the keyboard focus. */
+    struct WindowKeys final : juce::KeyListener
+    {
+        explicit WindowKeys (MainComponent& o)
+            : owner (o)
+        {
+        }
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override { return owner.keyPressed (key); }
+        MainComponent& owner;
+    };
+
+    WindowKeys windowKeys{ *this };
+    juce::Component::SafePointer<juce::Component> keyWindow;
+
     void setupButton (UIButton* button, const juce::String& caption, const juce::Rectangle<int>& bounds);
     void readEarlierInstallation();
     void installDatabase();

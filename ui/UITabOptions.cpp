@@ -45,6 +45,9 @@ UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& d
         setupWriteAccessLabel (writeAccessMaxPath, row.removeFromLeft (84));
     }
     maxPathChooser.setWizardStyle();
+    // Return and Escape belong to the wizard's buttons, not to the last button clicked.
+    maxPathChooser.setWantsKeyboardFocus (false);
+    maxPathChooser.setMouseClickGrabsKeyboardFocus (false);
     maxPathChooser.caption = "...";
     maxPathChooser.repaint();
     addAndMakeVisible (maxPathChooser);
@@ -175,19 +178,31 @@ void UITabOptions::validateDataPath()
 
     if (data.currentVersion.isSet() && data.newVersion < data.currentVersion)
     {
-        if (! data.overwriteAccepted)
+        if (! data.overwriteAccepted && ! askingToOverwrite)
         {
             const auto message = "The Version you want to install is older than the existing one.\n\nCurrent Version:\t"
                                  + data.currentVersion.toStringEx() + "\nNew Version:\t" + data.newVersion.toStringEx()
                                  + "\n\nDo you want to overwrite the existing version, anyway?";
-            data.overwriteAccepted =
-                juce::NativeMessageBox::showYesNoBox (juce::MessageBoxIconType::QuestionIcon,
-                                                      "Overwrite Newer Version?", message, nullptr, nullptr)
-                == 1;
 
-            if (! data.overwriteAccepted)
-                if (auto* app = juce::JUCEApplicationBase::getInstance())
-                    app->systemRequestedQuit();
+            // The box is modal but answered through a callback: a nested modal loop here, inside the
+            // location box's notification, loses the quit request that No makes (JUCE's Linux run loop).
+            askingToOverwrite = true;
+            juce::Component::SafePointer<UITabOptions> page (this);
+            juce::NativeMessageBox::showYesNoBox (juce::MessageBoxIconType::QuestionIcon, "Overwrite Newer Version?",
+                                                  message, nullptr,
+                                                  juce::ModalCallbackFunction::create (
+                                                      [page] (int result)
+                                                      {
+                                                          if (page != nullptr)
+                                                          {
+                                                              page->askingToOverwrite = false;
+                                                              page->data.overwriteAccepted = result == 1;
+                                                          }
+
+                                                          if (result != 1)
+                                                              if (auto* app = juce::JUCEApplicationBase::getInstance())
+                                                                  app->systemRequestedQuit();
+                                                      }));
         }
     }
     else

@@ -51,5 +51,7 @@ private:
     void chooseDirectory (const juce::String& title, juce::TextEditor& editor, const juce::String& currentPath,
                           const juce::String& defaultPath, std::function<void()> onChosen);
 
+    bool askingToOverwrite = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UITabOptions)
 };

@@ -218,3 +218,41 @@ e2e_expect_installed()
         || e2e_fail "manual differs"
     rm -rf "$shipped"
 }
+
+# Saves a screenshot for the README of the current window's rectangle cut from the whole screen, so
+# that a message box over the window shows too.
+e2e_doc_shot_screen()
+{
+    local dir="$E2E_ROOT/docs/screenshots" tmp geometry
+    mkdir -p "$dir"
+    tmp="$(mktemp --suffix=.png)"
+    geometry="$(xdotool getwindowgeometry --shell "$E2E_WID" | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH/{w=$2} /^HEIGHT/{h=$2} END{print w "x" h "+" x "+" y}')"
+    import -window root -crop "$geometry" +repage "$tmp"
+    "$E2E_CONVERT" "$tmp" -strip -define png:exclude-chunks=date,time "$dir/$1"
+    rm -f "$tmp"
+}
+
+# Gives the current window (or window $2) the keyboard and presses key $1.
+e2e_key()
+{
+    xdotool windowfocus --sync "${2:-$E2E_WID}" 2>/dev/null || xdotool windowfocus "${2:-$E2E_WID}"
+    xdotool key "$1"
+    sleep 0.3
+}
+
+# Clicks x y in the box window $3, titled $4, until it is gone for good (at most five clicks). Under
+# Xvfb without a window manager, a box that a nested modal loop shows sometimes lets its first click
+# pass, or vanishes for a moment and comes back.
+e2e_click_box()
+{
+    local i
+    E2E_WANTED="$4"
+    for i in 1 2 3 4 5; do
+        e2e_click "$1" "$2" "$3" 2>/dev/null || true
+        if e2e_wait_for '[ -z "$(e2e_window_titled "$E2E_WANTED")" ]' 2; then
+            sleep 0.5
+            [ -z "$(e2e_window_titled "$E2E_WANTED")" ] && return 0
+        fi
+    done
+    e2e_fail "the box '$4' did not close"
+}

@@ -5,13 +5,14 @@
 #include "install/Installer.h"
 #include "install/Payload.h"
 #include "support/TempFolder.h"
-#include "ui/Data.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
+#include <utility>
+#include <vector>
 
-/** Destination folders in a temp folder, Data filled with valid choices, and an installer whose
-    application-data roots and wait cursor are the test's own. */
+/** Destination folders in a temp folder, a request filled with valid choices, and an installer whose
+    application-data roots are the test's own. The progress it reports is kept. */
 class InstallFixture : public ::testing::Test
 {
 public:
@@ -32,10 +33,10 @@ public:
         ASSERT_TRUE (commonRoot.createDirectory());
         ASSERT_TRUE (max.createDirectory());
 
-        data.dataLocation = 2;
-        data.dataPath = dataFolder.getFullPathName();
-        data.pluginPath = vst3.getFullPathName();
-        data.maxPath = max.getFullPathName();
+        request.dataLocation = 2;
+        request.dataPath = dataFolder.getFullPathName();
+        request.pluginPath = vst3.getFullPathName();
+        request.maxPath = max.getFullPathName();
     }
 
     void TearDown() override
@@ -45,25 +46,40 @@ public:
         Installation::isActive = false;
     }
 
-    /** Gives an installer the fixture's roots; counts the wait cursor and what isActive was
-        while it showed. */
+    /** Gives an installer the fixture's roots. */
     void configure (Installer& installer)
     {
         installer.userRoot = userRoot;
         installer.commonRoot = commonRoot;
-        installer.showWaitCursor = [this]
-        {
-            ++cursorShown;
-            activeWhileBusy = Installation::isActive;
-        };
-        installer.hideWaitCursor = [this] { ++cursorHidden; };
     }
 
+    /** Installs the request with the given payload. A failure's message lands in errorMessage, which
+        a success leaves as it was, as the window does. */
     bool install (const Payload& payload = Payload::embedded())
     {
-        Installer installer (data, payload);
+        auto withPayload = request;
+        withPayload.payload = payload;
+        Installer installer (withPayload);
         configure (installer);
-        return installer.install();
+        reports.clear();
+        const auto outcome =
+            installer.install ([this] (uint64_t written, uint64_t total) { reports.emplace_back (written, total); });
+        returned = true;
+
+        if (! outcome.success)
+            errorMessage = outcome.message;
+
+        return outcome.success;
+    }
+
+    /** Whether any progress report said that everything was written. */
+    bool progressCompleted() const
+    {
+        for (const auto& [written, total] : reports)
+            if (written == total)
+                return true;
+
+        return false;
     }
 
     juce::File device() const { return max.getChildFile (Installer::deviceName); }
@@ -108,11 +124,11 @@ public:
     }
 
     TempFolder tmp;
-    Data data;
+    InstallRequest request;
+    juce::String errorMessage;
+    std::vector<std::pair<uint64_t, uint64_t>> reports;
+    bool returned = false;
     juce::File userRoot, commonRoot, vst3, max, dataFolder;
-    int cursorShown = 0;
-    int cursorHidden = 0;
-    bool activeWhileBusy = false;
 
 private:
     juce::String company, product;

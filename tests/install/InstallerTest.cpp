@@ -69,15 +69,12 @@ using InstallerTest = InstallFixture;
 
 TEST_F (InstallerTest, InstallsEveryPieceFromTheEmbeddedPayload)
 {
-    data.errorMessage = "kept from before";
+    errorMessage = "kept from before";
 
-    ASSERT_TRUE (install()) << data.errorMessage;
+    ASSERT_TRUE (install()) << errorMessage;
 
-    EXPECT_EQ (data.errorMessage, "kept from before");
-    EXPECT_FALSE (Installation::isActive);
-    EXPECT_TRUE (activeWhileBusy);
-    EXPECT_EQ (cursorShown, 1);
-    EXPECT_EQ (cursorHidden, 1);
+    EXPECT_EQ (errorMessage, "kept from before");
+    EXPECT_FALSE (Installation::isActive) << "the flag belongs to the window, not to the engine";
 
     auto expected = bundleTree;
     expected.sort (false);
@@ -118,21 +115,21 @@ TEST_F (InstallerTest, TheEmbeddedArchivesAreIntactAfterAnInstall)
     // The installer hands read pages of its image back to the system; reading them again must give
     // the same bytes.
     const auto before = juce::MemoryBlock (BinaryData::pluginBundle_zip, (size_t) BinaryData::pluginBundle_zipSize);
-    ASSERT_TRUE (install()) << data.errorMessage;
+    ASSERT_TRUE (install()) << errorMessage;
     EXPECT_EQ (juce::MemoryBlock (BinaryData::pluginBundle_zip, (size_t) BinaryData::pluginBundle_zipSize), before);
-    EXPECT_TRUE (install()) << data.errorMessage;
+    EXPECT_TRUE (install()) << errorMessage;
 }
 
 TEST_F (InstallerTest, ReinstallReplacesTheWholeBundle)
 {
-    ASSERT_TRUE (install()) << data.errorMessage;
+    ASSERT_TRUE (install()) << errorMessage;
     const auto first = tree (bundle());
     ASSERT_TRUE (put (bundle().getChildFile ("Contents/Resources/Stale.nib"), "left by an older release"));
     ASSERT_TRUE (put (bundle().getChildFile ("Contents/MacOS/Korvid"), "old"));
     ASSERT_TRUE (put (device(), "old device"));
     ASSERT_TRUE (put (manual(), "old manual"));
 
-    ASSERT_TRUE (install()) << data.errorMessage;
+    ASSERT_TRUE (install()) << errorMessage;
 
     EXPECT_EQ (tree (bundle()), first);
     EXPECT_EQ (bundle().getChildFile ("Contents/MacOS/Korvid").getSize(), 16305680);
@@ -145,11 +142,11 @@ TEST_F (InstallerTest, RemovesTheFormerDeviceFileButNotAFolderOfThatName)
 {
     const auto former = max.getChildFile (Installer::formerDeviceName);
     ASSERT_TRUE (put (former, "former release"));
-    ASSERT_TRUE (install()) << data.errorMessage;
+    ASSERT_TRUE (install()) << errorMessage;
     EXPECT_FALSE (former.exists());
 
     ASSERT_TRUE (former.createDirectory());
-    ASSERT_TRUE (install()) << data.errorMessage;
+    ASSERT_TRUE (install()) << errorMessage;
     EXPECT_TRUE (former.isDirectory());
 }
 
@@ -158,26 +155,29 @@ TEST_F (InstallerTest, AFolderInPlaceOfAFileIsReported)
     // The folder is left alone, and the failure is reported rather than taken for success.
     ASSERT_TRUE (device().createDirectory());
     ASSERT_FALSE (install (smallPayload().get()));
-    EXPECT_EQ (data.errorMessage, "Couldn't copy new file:\n" + device().getFullPathName()
-                                      + "\n\nReason:\nA folder is in the way: " + device().getFullPathName());
+    EXPECT_EQ (errorMessage, "Couldn't copy new file:\n" + device().getFullPathName()
+                                 + "\n\nReason:\nA folder is in the way: " + device().getFullPathName());
     EXPECT_TRUE (device().isDirectory());
     EXPECT_TRUE (hiddenItems (max).isEmpty());
 
     ASSERT_TRUE (device().deleteRecursively());
     ASSERT_TRUE (manual().createDirectory());
     ASSERT_FALSE (install (smallPayload().get()));
-    EXPECT_EQ (data.errorMessage,
-               "Couldn't copy new file:\n" + manual().getFullPathName() + "\n\nReason:\nFailed to open");
+    EXPECT_EQ (errorMessage, "Couldn't copy new file:\n" + manual().getFullPathName() + "\n\nReason:\nFailed to open");
     EXPECT_TRUE (manual().isDirectory());
 }
 
-TEST_F (InstallerTest, WorksWithTheRealWaitCursor)
+TEST_F (InstallerTest, WorksWithoutAProgressListener)
 {
+    auto withPayload = request;
     const auto payload = smallPayload();
-    Installer installer (data, payload.get());
+    withPayload.payload = payload.get();
+    Installer installer (withPayload);
     installer.userRoot = userRoot;
     installer.commonRoot = commonRoot;
-    EXPECT_TRUE (installer.install()) << data.errorMessage;
+    const auto outcome = installer.install();
+    EXPECT_TRUE (outcome.success) << outcome.message;
+    EXPECT_TRUE (outcome.message.isEmpty());
     EXPECT_EQ (device().loadFileAsString(), "ampf new device");
     EXPECT_EQ (bundle().getChildFile ("Contents/MacOS/Korvid").loadFileAsString(), "new code");
     EXPECT_EQ (manual().loadFileAsString(), "%PDF-1.5 new manual");
@@ -189,9 +189,9 @@ TEST_F (InstallerTest, DeletesMaxCachesOnlyAfterSuccess)
 
     for (const auto& root : { userRoot, commonRoot })
         for (const auto* name : { "Korvid.vst3info", "Korvid_Fx.vst3info" })
-            caches.add (Installer::maxPluginCache (root).getChildFile (name));
+            caches.add (AppPath::getMaxPluginCacheDirectory (root).getChildFile (name));
 
-    const auto unrelated = Installer::maxPluginCache (userRoot).getChildFile ("Other.vst3info");
+    const auto unrelated = AppPath::getMaxPluginCacheDirectory (userRoot).getChildFile ("Other.vst3info");
 
     // One of the four is missing: it is skipped without complaint.
     for (int i = 0; i < 3; ++i)
@@ -204,7 +204,7 @@ TEST_F (InstallerTest, DeletesMaxCachesOnlyAfterSuccess)
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE (caches[i].existsAsFile()) << "a failed install keeps " << caches[i].getFullPathName();
 
-    ASSERT_TRUE (install()) << data.errorMessage;
+    ASSERT_TRUE (install()) << errorMessage;
     for (const auto& cache : caches)
         EXPECT_FALSE (cache.exists()) << cache.getFullPathName();
     EXPECT_TRUE (unrelated.existsAsFile());
@@ -230,15 +230,37 @@ TEST_F (InstallerTest, ItemsLeftByAKilledRunAreRemoved)
     for (const auto& f : leftovers)
         ASSERT_TRUE (put (f, "partly written"));
 
-    // Items of a run that is still going on, and other hidden files, stay.
+    // Items of a run that is still going on, other hidden files, items that merely start like a
+    // staged one, and a dead run's items of another user, stay.
     const auto live = vst3.getChildFile (".Korvid.vst3.korvid-1-5-aa.new");
     const auto foreign = vst3.getChildFile (".DS_Store");
     ASSERT_TRUE (live.createDirectory());
     ASSERT_TRUE (put (foreign, "x"));
+    juce::StringArray staying{ ".DS_Store", ".Korvid.vst3.korvid-1-5-aa.new" };
 
-    ASSERT_TRUE (install()) << data.errorMessage;
+    for (const auto& name :
+         { ".Korvid.vst3.korvid-" + dead + "-1-ab.new.keep", ".Korvid.vst3.korvid-" + dead + "-ab.new",
+           ".Korvid.vst3.korvid-" + dead + "-1-xyz.new", ".Korvid.vst3.korvid-" + dead + "-1-ab.bak",
+           ".Korvid.vst3.korvid-" + dead + "-1-2-ab.new" })
+    {
+        ASSERT_TRUE (put (vst3.getChildFile (name), "mine"));
+        staying.add (name);
+    }
 
-    EXPECT_EQ (hiddenItems (vst3), juce::StringArray (".DS_Store", ".Korvid.vst3.korvid-1-5-aa.new"));
+    if (geteuid() == 0)
+    {
+        const auto othersItem = vst3.getChildFile (".Korvid.vst3.korvid-" + dead + "-6-cd.old");
+        ASSERT_TRUE (put (othersItem, "nobody's"));
+        ASSERT_EQ (chown (othersItem.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+        staying.add (othersItem.getFileName());
+    }
+
+    ASSERT_TRUE (install()) << errorMessage;
+
+    auto left = hiddenItems (vst3);
+    left.sort (false);
+    staying.sort (false);
+    EXPECT_EQ (left, staying);
     EXPECT_TRUE (hiddenItems (max).isEmpty());
     EXPECT_TRUE (hiddenItems (help()).isEmpty());
 }
@@ -249,8 +271,8 @@ namespace
 struct ValidationCase
 {
     const char* name;
-    std::function<void (InstallFixture&, Data&)> change;
-    std::function<juce::String (const Data&)> message; // empty: the checks pass
+    std::function<void (InstallFixture&, InstallRequest&)> change;
+    std::function<juce::String (const InstallRequest&)> message; // empty: the checks pass
 };
 } // namespace
 
@@ -260,27 +282,27 @@ class InstallValidationTest : public InstallFixture, public ::testing::WithParam
 
 TEST_P (InstallValidationTest, ChecksTheFoldersBeforeWritingAnything)
 {
-    GetParam().change (*this, data);
-    const auto expected = GetParam().message (data);
+    GetParam().change (*this, request);
+    const auto expected = GetParam().message (request);
     const auto before = tree (tmp.get());
-    data.errorMessage = "earlier";
+    errorMessage = "earlier";
     const auto payload = smallPayload();
 
-    // isActive is left alone by a failed check, whatever it held.
+    // The engine leaves the window's flag alone, whatever it held.
     Installation::isActive = true;
     const auto ok = install (payload.get());
 
     if (expected.isEmpty())
     {
-        EXPECT_TRUE (ok) << data.errorMessage;
-        EXPECT_FALSE (Installation::isActive);
+        EXPECT_TRUE (ok) << errorMessage;
+        EXPECT_TRUE (Installation::isActive);
         return;
     }
 
     EXPECT_FALSE (ok);
-    EXPECT_EQ (data.errorMessage, expected);
+    EXPECT_EQ (errorMessage, expected);
     EXPECT_TRUE (Installation::isActive);
-    EXPECT_EQ (cursorShown, 0);
+    EXPECT_TRUE (reports.empty()) << "no progress before the checks pass";
     EXPECT_EQ (tree (tmp.get()), before) << "nothing is written";
 }
 
@@ -288,54 +310,57 @@ INSTANTIATE_TEST_SUITE_P (
     Folders, InstallValidationTest,
     ::testing::Values (
         ValidationCase{ "DataFolderInOtherLetterCase",
-                        [] (InstallFixture&, Data& d)
+                        [] (InstallFixture&, InstallRequest& d)
                         { d.dataPath = d.dataPath.replace ("Tollbergworks/Korvid", "TOLLBERGWORKS/korvid"); },
-                        [] (const Data&) { return juce::String(); } },
-        ValidationCase{ "DataFolderWithTrailingSlash", [] (InstallFixture&, Data& d) { d.dataPath += "/"; },
-                        [] (const Data&) { return juce::String(); } },
-        ValidationCase{ "DataFolderOneLevelDeeper", [] (InstallFixture&, Data& d) { d.dataPath += "/extra"; },
-                        [] (const Data& d) { return "No valid data location:\n\n" + d.dataPath; } },
-        ValidationCase{ "DataFolderEmpty", [] (InstallFixture&, Data& d) { d.dataPath = {}; },
-                        [] (const Data&) { return juce::String ("No valid data location:\n\n"); } },
-        ValidationCase{ "CommonLocationExpectsTheCommonRoot", [] (InstallFixture&, Data& d) { d.dataLocation = 1; },
-                        [] (const Data& d) { return "No valid data location:\n\n" + d.dataPath; } },
+                        [] (const InstallRequest&) { return juce::String(); } },
+        ValidationCase{ "DataFolderWithTrailingSlash", [] (InstallFixture&, InstallRequest& d) { d.dataPath += "/"; },
+                        [] (const InstallRequest&) { return juce::String(); } },
+        ValidationCase{ "DataFolderOneLevelDeeper", [] (InstallFixture&, InstallRequest& d) { d.dataPath += "/extra"; },
+                        [] (const InstallRequest& d) { return "No valid data location:\n\n" + d.dataPath; } },
+        ValidationCase{ "DataFolderEmpty", [] (InstallFixture&, InstallRequest& d) { d.dataPath = {}; },
+                        [] (const InstallRequest&) { return juce::String ("No valid data location:\n\n"); } },
+        ValidationCase{ "CommonLocationExpectsTheCommonRoot",
+                        [] (InstallFixture&, InstallRequest& d) { d.dataLocation = 1; },
+                        [] (const InstallRequest& d) { return "No valid data location:\n\n" + d.dataPath; } },
         ValidationCase{
             "CommonLocationWithCommonFolder",
-            [] (InstallFixture& f, Data& d)
+            [] (InstallFixture& f, InstallRequest& d)
             {
                 d.dataLocation = 1;
                 d.dataPath = f.commonRoot.getChildFile ("Application Support/Tollbergworks/Korvid").getFullPathName();
             },
-            [] (const Data&) { return juce::String(); } },
+            [] (const InstallRequest&) { return juce::String(); } },
         ValidationCase{ "Vst3InsideALongerFolderName",
-                        [] (InstallFixture& f, Data& d)
+                        [] (InstallFixture& f, InstallRequest& d)
                         { d.pluginPath = f.tmp.get().getChildFile ("MyVsT3Plugins").getFullPathName(); },
-                        [] (const Data&) { return juce::String(); } },
+                        [] (const InstallRequest&) { return juce::String(); } },
         ValidationCase{ "Vst3Missing",
-                        [] (InstallFixture& f, Data& d)
+                        [] (InstallFixture& f, InstallRequest& d)
                         { d.pluginPath = f.tmp.get().getChildFile ("Plug-Ins/VST").getFullPathName(); },
-                        [] (const Data& d) { return "No valid VST3 plugin path:\n\n" + d.pluginPath; } },
+                        [] (const InstallRequest& d) { return "No valid VST3 plugin path:\n\n" + d.pluginPath; } },
         ValidationCase{ "MaxFolderMissing",
-                        [] (InstallFixture& f, Data& d)
+                        [] (InstallFixture& f, InstallRequest& d)
                         { d.maxPath = f.tmp.get().getChildFile ("nowhere").getFullPathName(); },
-                        [] (const Data& d) { return "No valid Ableton User Library path:\n\n" + d.maxPath; } },
-        ValidationCase{ "MaxFolderEmpty", [] (InstallFixture&, Data& d) { d.maxPath = {}; },
-                        [] (const Data&) { return juce::String ("No valid Ableton User Library path:\n\n"); } },
+                        [] (const InstallRequest& d)
+                        { return "No valid Ableton User Library path:\n\n" + d.maxPath; } },
+        ValidationCase{ "MaxFolderEmpty", [] (InstallFixture&, InstallRequest& d) { d.maxPath = {}; },
+                        [] (const InstallRequest&)
+                        { return juce::String ("No valid Ableton User Library path:\n\n"); } },
         ValidationCase{ "OnlyTheFirstFailureCounts",
-                        [] (InstallFixture&, Data& d)
+                        [] (InstallFixture&, InstallRequest& d)
                         {
                             d.dataPath += "/extra";
                             d.pluginPath = "/plugins";
                             d.maxPath = "/nowhere/at/all";
                         },
-                        [] (const Data& d) { return "No valid data location:\n\n" + d.dataPath; } },
+                        [] (const InstallRequest& d) { return "No valid data location:\n\n" + d.dataPath; } },
         ValidationCase{ "PluginBeforeMax",
-                        [] (InstallFixture&, Data& d)
+                        [] (InstallFixture&, InstallRequest& d)
                         {
                             d.pluginPath = "/plugins";
                             d.maxPath = "/nowhere/at/all";
                         },
-                        [] (const Data& d) { return "No valid VST3 plugin path:\n\n" + d.pluginPath; } }),
+                        [] (const InstallRequest& d) { return "No valid VST3 plugin path:\n\n" + d.pluginPath; } }),
     [] (const ::testing::TestParamInfo<ValidationCase>& info) { return std::string (info.param.name); });
 
 //==============================================================================
@@ -383,12 +408,11 @@ TEST_P (InstallArchiveFaultTest, FailsWithoutLeavingAPartialItem)
 
     const auto target = fault.inBundle ? bundle() : device();
     const auto reason = juce::String (fault.reason).replace ("$BUNDLE", bundle().getFullPathName());
-    EXPECT_EQ (data.errorMessage, "Couldn't copy new file:\n" + target.getFullPathName() + "\n\nReason:\n" + reason);
+    EXPECT_EQ (errorMessage, "Couldn't copy new file:\n" + target.getFullPathName() + "\n\nReason:\n" + reason);
     EXPECT_FALSE (tree (tmp.get()).joinIntoString ("|").contains ("evil"));
     EXPECT_EQ (old.loadFileAsString(), "previous release");
     EXPECT_TRUE (hiddenItems (target.getParentDirectory()).isEmpty());
-    EXPECT_FALSE (Installation::isActive);
-    EXPECT_EQ (cursorHidden, 1);
+    EXPECT_FALSE (progressCompleted()) << "a failed install never reports everything written";
 
     if (fault.inBundle)
     {
@@ -435,3 +459,54 @@ INSTANTIATE_TEST_SUITE_P (
                       [] { return ZipBuilder().file ("Contents/Link", "/etc", 0120777).build(); },
                       "Refused the archive entry Contents/Link, which is a symbolic link" }),
     [] (const ::testing::TestParamInfo<ArchiveFault>& info) { return std::string (info.param.name); });
+
+TEST_F (InstallerTest, ProgressAddsUpAndReachesTheTotalOnlyAtTheEnd)
+{
+    ASSERT_TRUE (install()) << errorMessage;
+    ASSERT_GE (reports.size(), 3u);
+
+    // The total is every byte that now stands on disk: the device, the bundle's files, the manual.
+    uint64_t onDisk = (uint64_t) device().getSize() + (uint64_t) manual().getSize();
+    for (const auto& f : bundle().findChildFiles (juce::File::findFiles, true, "*"))
+        onDisk += (uint64_t) f.getSize();
+
+    uint64_t previous = 0;
+    for (size_t i = 0; i < reports.size(); ++i)
+    {
+        const auto [written, total] = reports[i];
+        EXPECT_EQ (total, onDisk) << "report " << i;
+        EXPECT_GE (written, previous) << "report " << i;
+        EXPECT_EQ (written == total, i == reports.size() - 1) << "only the last report says done, report " << i;
+        previous = written;
+    }
+
+    EXPECT_EQ (reports.front().first, 0u);
+}
+
+TEST_F (InstallerTest, NoProgressArrivesAfterTheOutcome)
+{
+    for (const bool fails : { false, true })
+    {
+        SCOPED_TRACE (fails ? "failure" : "success");
+        auto withPayload = request;
+        if (fails)
+            withPayload.maxPath = tmp.get().getChildFile ("gone").getFullPathName();
+
+        bool returned = false;
+        int late = 0, calls = 0;
+        {
+            Installer installer (withPayload);
+            configure (installer);
+            const auto outcome = installer.install (
+                [&] (uint64_t, uint64_t)
+                {
+                    ++calls;
+                    late += returned ? 1 : 0;
+                });
+            returned = true;
+            EXPECT_EQ (outcome.success, ! fails) << outcome.message;
+        }
+        EXPECT_EQ (late, 0);
+        EXPECT_EQ (calls > 0, ! fails);
+    }
+}

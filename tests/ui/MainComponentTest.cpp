@@ -103,7 +103,7 @@ TEST_F (MainFixture, ConstructionFillsTheRecordAndShowsTheAgreement)
     EXPECT_EQ (mc.nextButton->getBounds(), juce::Rectangle<int> (408, 452, 80, 20));
     EXPECT_EQ (mc.cancelButton->getBounds(), juce::Rectangle<int> (512, 452, 80, 20));
     EXPECT_EQ (mc.linkButton->getName(), juce::String ("uiLinkButton"));
-    EXPECT_EQ (mc.linkButton->getURL().toString (false), juce::String ("https://www.tollbergworks.example"));
+    EXPECT_EQ (mc.linkButton->getURL().toString (false), juce::String ("https://tollberg.example"));
 
     const juce::StringArray names{ "UITabEULA", "UITabOptions", "UITabFinish" };
     ASSERT_EQ (mc.tabContainer->tabs.size(), 3);
@@ -247,4 +247,123 @@ TEST_F (MainFixture, FolderThatCannotBeCreatedLeavesTheDatabaseAlone)
     EXPECT_FALSE (dataRoot().getChildFile ("download").exists()) << "the check stops at the first failure";
     EXPECT_FALSE (dataRoot().getChildFile ("data/backup").exists());
     EXPECT_FALSE (dataRoot().getChildFile ("data/korvid.db").exists()) << "no database step after a failed check";
+}
+
+TEST_F (MainFixture, LinkShowsItsWholeAddress)
+{
+    MainComponent mc;
+    const auto text = mc.linkButton->getButtonText();
+    EXPECT_EQ (text, mc.linkButton->getURL().toString (false));
+    EXPECT_TRUE (juce::URL (text).getDomain().endsWith (".example"));
+
+    // The button draws its text at 70 % of its height, one pixel in from each side, and cuts what
+    // does not fit.
+    const auto font = mc.theme->fonts["THEME_FONT_DEFAULT_CAPTION"].font.withHeight (20.0f * 0.7f);
+    EXPECT_LE (font.getStringWidthFloat (text), 148.0f) << text;
+}
+
+namespace
+{
+struct ClickCounter final : juce::Button::Listener
+{
+    void buttonClicked (juce::Button*) override { ++clicks; }
+    int clicks = 0;
+};
+
+void press (MainComponent& mc, int keyCode)
+{
+    EXPECT_TRUE (mc.keyPressed (juce::KeyPress (keyCode)));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+} // namespace
+
+TEST_F (MainFixture, ReturnPressesTheForwardButtonAndEscapeCancel)
+{
+    MainComponent mc;
+    EXPECT_TRUE (mc.getWantsKeyboardFocus());
+    for (auto* b : { mc.backButton.get(), mc.nextButton.get(), mc.cancelButton.get() })
+        EXPECT_FALSE (b->getWantsKeyboardFocus()) << b->getName() << " would take Return for itself";
+
+    press (mc, juce::KeyPress::returnKey);
+    EXPECT_EQ (mc.tabContainer->currentIndex, 1) << "Next";
+
+    // A disabled Install is not pressed.
+    maxFolder().deleteRecursively();
+    mc.buttonClicked (mc.backButton.get());
+    MainComponent missing;
+    missing.buttonClicked (missing.nextButton.get());
+    ASSERT_FALSE (missing.nextButton->isEnabled());
+    ClickCounter install;
+    missing.nextButton->addListener (&install);
+    press (missing, juce::KeyPress::returnKey);
+    EXPECT_EQ (install.clicks, 0);
+    EXPECT_EQ (missing.tabContainer->currentIndex, 1);
+    missing.nextButton->removeListener (&install);
+
+    // Escape presses Cancel; while an installation runs the click itself does nothing.
+    ClickCounter cancel;
+    mc.cancelButton->addListener (&cancel);
+    Installation::isActive = true;
+    press (mc, juce::KeyPress::escapeKey);
+    EXPECT_EQ (cancel.clicks, 1);
+    Installation::isActive = false;
+
+    // After a success Return presses Finish.
+    mc.tabContainer->showTab (2);
+    mc.data.installed = true;
+    mc.setButtons();
+    Installation::isActive = true;
+    press (mc, juce::KeyPress::returnKey);
+    EXPECT_EQ (cancel.clicks, 2);
+    Installation::isActive = false;
+    mc.cancelButton->removeListener (&cancel);
+
+    EXPECT_FALSE (mc.keyPressed (juce::KeyPress ('a')));
+}
+
+TEST_F (MainFixture, InstalledReleaseFillsTheHeaderAndArmsTheQuestion)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the VST3 folder lies in the common data folder, which only root can isolate";
+
+    const auto description = juce::File ("/opt/Audio/Plug-Ins/VST3/Korvid.vst3/Contents/Info.plist");
+    const auto write = [&] (const char* version)
+    {
+        ASSERT_TRUE (description.getParentDirectory().createDirectory());
+        ASSERT_TRUE (description.replaceWithText (
+            juce::String (
+                "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleShortVersionString</key><string>")
+            + version + "</string></dict></plist>"));
+    };
+
+    juce::Image withoutVersion;
+    {
+        MainComponent mc;
+        withoutVersion = mc.createComponentSnapshot ({ 110, 38, 100, 20 }, true, 1.0f);
+    }
+
+    write ("1.4.0");
+    {
+        MainComponent mc;
+        EXPECT_EQ (mc.data.userLocationVersion.toStringEx(), juce::String ("1.4.0"));
+        EXPECT_EQ (mc.data.currentVersion.toStringEx(), juce::String ("1.4.0")) << "shown from the first paint";
+        EXPECT_FALSE (mc.data.overwriteAccepted) << "the question is armed";
+
+        const auto header = mc.createComponentSnapshot ({ 110, 38, 100, 20 }, true, 1.0f);
+        bool differs = false;
+        for (int y = 0; y < 20 && ! differs; ++y)
+            for (int x = 0; x < 100 && ! differs; ++x)
+                differs = header.getPixelAt (x, y) != withoutVersion.getPixelAt (x, y);
+        EXPECT_TRUE (differs) << "the header no longer shows N/A";
+    }
+
+    // An older release asks nothing: the deferred check accepts it.
+    write ("1.2.0");
+    {
+        MainComponent mc;
+        EXPECT_EQ (mc.data.currentVersion.toStringEx(), juce::String ("1.2.0"));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_TRUE (mc.data.overwriteAccepted);
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    }
 }

@@ -1,0 +1,133 @@
+#include "install/InstalledRelease.h"
+#include "ui/Data.h"
+
+#include "install/Installer.h"
+#include "support/TempFolder.h"
+#include <BinaryData.h>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace
+{
+juce::String plist (const juce::String& dictBody)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<plist version=\"1.0\">\n<dict>\n\t<key>CFBundlePackageType</key>\n\t<string>BNDL</string>\n"
+           + dictBody + "</dict>\n</plist>\n";
+}
+
+juce::String versions (const juce::String& shortVersion, const juce::String& bundleVersion)
+{
+    juce::String body;
+    if (shortVersion.isNotEmpty())
+        body << "\t<key>CFBundleShortVersionString</key>\n\t<string>" << shortVersion << "</string>\n";
+    if (bundleVersion.isNotEmpty())
+        body << "\t<key>CFBundleVersion</key>\n\t<string>" << bundleVersion << "</string>\n";
+    return plist (body);
+}
+
+struct PlistCase
+{
+    const char* name;
+    /** Makes Contents/Info.plist (or what stands in its place) at the given path. */
+    std::function<void (const juce::File&)> make;
+    const char* version; // toStringEx() of what is read; empty: no version
+    int againstNew;      // the comparison with 1.3.29: 1 newer, 0 equal, -1 older or none
+};
+
+void text (const juce::File& f, const juce::String& content) { ASSERT_TRUE (f.replaceWithText (content)); }
+} // namespace
+
+class InstalledReleaseTest : public ::testing::TestWithParam<PlistCase>
+{
+};
+
+TEST_P (InstalledReleaseTest, ReadsTheBundleDescription)
+{
+    const auto& c = GetParam();
+    TempFolder tmp;
+    const auto vst3 = tmp / "VST3";
+    const auto contents = vst3.getChildFile (Installer::bundleName).getChildFile ("Contents");
+    ASSERT_TRUE (contents.createDirectory());
+    c.make (contents.getChildFile ("Info.plist"));
+
+    const auto version = InstalledRelease::read (vst3);
+    EXPECT_EQ (version.toStringEx(), juce::String (c.version));
+    EXPECT_EQ (version.compare (Version ("1.3.29")), c.againstNew);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, InstalledReleaseTest,
+    ::testing::Values (
+        PlistCase{ "Newer", [] (const juce::File& f) { text (f, versions ("1.4.0", "1.4.0.17")); }, "1.4.0", 1 },
+        PlistCase{ "Equal", [] (const juce::File& f) { text (f, versions ("1.3.29", "")); }, "1.3.29", 0 },
+        PlistCase{ "Older", [] (const juce::File& f) { text (f, versions ("1.2.9", "")); }, "1.2.9", -1 },
+        PlistCase{ "FourParts", [] (const juce::File& f) { text (f, versions ("1.3.29.4", "")); }, "1.3.29.4", 1 },
+        PlistCase{ "Beta", [] (const juce::File& f) { text (f, versions ("1.3.30b", "")); }, "1.3.30 (Beta)", 1 },
+        PlistCase{ "OnlyTheBundleVersion", [] (const juce::File& f) { text (f, versions ("", "1.3.31")); }, "1.3.31",
+                   1 },
+        PlistCase{ "ShortVersionUnreadable", [] (const juce::File& f) { text (f, versions ("1.3", "1.3.28")); },
+                   "1.3.28", -1 },
+        PlistCase{ "MissingKeys", [] (const juce::File& f) { text (f, plist ("")); }, "", -1 },
+        PlistCase{ "KeyWithoutString",
+                   [] (const juce::File& f)
+                   { text (f, plist ("<key>CFBundleShortVersionString</key>\n<integer>2</integer>\n")); },
+                   "", -1 },
+        PlistCase{ "Binary",
+                   [] (const juce::File& f)
+                   {
+                       const char bytes[] = "bplist00\xd1\x01\x02_\x10\x1a"
+                                            "CFBundleShortVersionStringU9.9.9\x08\x0b\x28\x00\x00\x00";
+                       ASSERT_TRUE (f.replaceWithData (bytes, sizeof (bytes) - 1));
+                   },
+                   "", -1 },
+        PlistCase{ "Garbage", [] (const juce::File& f) { text (f, "<<<plist>>> & 9.9.9 </dict"); }, "", -1 },
+        PlistCase{ "Malformed",
+                   [] (const juce::File& f)
+                   { text (f, versions ("9.9.9", "").upToLastOccurrenceOf ("</dict>", false, false)); },
+                   "", -1 },
+        PlistCase{ "DeeplyNested",
+                   [] (const juce::File& f)
+                   { text (f, "<plist>" + juce::String::repeatedString ("<dict>", 100000) + "</plist>"); },
+                   "", -1 },
+        PlistCase{ "Huge",
+                   [] (const juce::File& f)
+                   {
+                       // A valid description padded far past any real one.
+                       auto padded = versions ("9.9.9", "");
+                       padded = padded.replace ("<dict>",
+                                                "<dict>\n<!--" + juce::String::repeatedString ("x", 8 << 20) + "-->");
+                       text (f, padded);
+                   },
+                   "", -1 },
+        PlistCase{ "Missing", [] (const juce::File&) {}, "", -1 },
+        PlistCase{ "FolderInItsPlace", [] (const juce::File& f) { ASSERT_TRUE (f.createDirectory()); }, "", -1 },
+        PlistCase{ "PipeInItsPlace",
+                   [] (const juce::File& f) { ASSERT_EQ (mkfifo (f.getFullPathName().toRawUTF8(), 0644), 0); }, "",
+                   -1 }),
+    [] (const ::testing::TestParamInfo<PlistCase>& info) { return std::string (info.param.name); });
+
+TEST (InstalledRelease, NoBundleMeansNoVersion)
+{
+    TempFolder tmp;
+    EXPECT_FALSE (InstalledRelease::read (tmp / "VST3").isSet());
+    EXPECT_FALSE (InstalledRelease::read (tmp.get()).isSet());
+}
+
+TEST (InstalledRelease, TheShippedBundleDescribesTheNewRelease)
+{
+    TempFolder tmp;
+    Data data;
+    data.dataLocation = 2;
+    // Reading back what an install put there gives the installer's own version.
+    const auto vst3 = tmp / "VST3";
+    const auto bundle = vst3.getChildFile (Installer::bundleName);
+    ASSERT_TRUE (bundle.getChildFile ("Contents").createDirectory());
+    juce::MemoryInputStream zipStream (BinaryData::pluginBundle_zip, (size_t) BinaryData::pluginBundle_zipSize, false);
+    juce::ZipFile zip (zipStream);
+    ASSERT_TRUE (zip.uncompressTo (bundle).wasOk());
+    EXPECT_EQ (InstalledRelease::read (vst3), data.newVersion);
+}
