@@ -93,30 +93,130 @@ public:
     juce::String lastError;
 };
 
-/** Records the text of every statement that starts running on a connection. */
-class StatementTrace final
+/** Counts the commits and rollbacks that end transactions on a connection. */
+class TransactionCount final
 {
 public:
-    explicit StatementTrace (sqlite3* db)
+    explicit TransactionCount (sqlite3* db)
         : connection (db)
     {
-        sqlite3_trace_v2 (connection, SQLITE_TRACE_STMT, &StatementTrace::onTrace, this);
+        sqlite3_commit_hook (connection, &TransactionCount::onCommit, this);
+        sqlite3_rollback_hook (connection, &TransactionCount::onRollback, this);
     }
 
-    ~StatementTrace() { sqlite3_trace_v2 (connection, 0, nullptr, nullptr); }
+    ~TransactionCount()
+    {
+        sqlite3_commit_hook (connection, nullptr, nullptr);
+        sqlite3_rollback_hook (connection, nullptr, nullptr);
+    }
 
-    juce::StringArray statements;
+    int commits = 0;
+    int rollbacks = 0;
 
 private:
-    static int onTrace (unsigned, void* self, void* stmt, void*)
+    static int onCommit (void* self)
     {
-        static_cast<StatementTrace*> (self)->statements.add (
-            juce::String::fromUTF8 (sqlite3_sql (static_cast<sqlite3_stmt*> (stmt))));
+        ++static_cast<TransactionCount*> (self)->commits;
         return 0;
     }
 
+    static void onRollback (void* self) { ++static_cast<TransactionCount*> (self)->rollbacks; }
+
     sqlite3* connection;
 };
+
+/** What an SQLite file holds, schema and rows, read without creating or changing any file (a backup of a WAL
+    database is itself a WAL file, which an ordinary reader would give -wal and -shm files). SQLite rewrites a
+    few header fields in a backup, so backups are compared by this, never byte for byte. With withoutInstallKeys,
+    the two Settings rows the installer writes are left out. */
+inline juce::StringArray contentOf (const juce::File& file, bool withoutInstallKeys = false)
+{
+    juce::StringArray lines;
+    sqlite3* db = nullptr;
+    const auto uri = "file:" + file.getFullPathName().replace ("%", "%25").replace ("?", "%3f") + "?immutable=1";
+
+    if (sqlite3_open_v2 (uri.toRawUTF8(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
+    {
+        sqlite3_close (db);
+        lines.add ("<cannot open>");
+        return lines;
+    }
+
+    const auto query = [db] (const juce::String& sql)
+    {
+        std::vector<juce::StringArray> rows;
+        sqlite3_stmt* stmt = nullptr;
+
+        if (sqlite3_prepare_v2 (db, sql.toRawUTF8(), -1, &stmt, nullptr) != SQLITE_OK)
+        {
+            rows.push_back (juce::StringArray ("<error: " + juce::String (sqlite3_errmsg (db)) + ">"));
+            return rows;
+        }
+
+        int rc;
+
+        while ((rc = sqlite3_step (stmt)) == SQLITE_ROW)
+        {
+            juce::StringArray row;
+
+            for (int i = 0; i < sqlite3_column_count (stmt); ++i)
+            {
+                const auto* text = reinterpret_cast<const char*> (sqlite3_column_text (stmt, i));
+                row.add (text != nullptr ? juce::String::fromUTF8 (text) : juce::String ("<NULL>"));
+            }
+
+            rows.push_back (row);
+        }
+
+        if (rc != SQLITE_DONE)
+            rows.push_back (juce::StringArray ("<error: " + juce::String (sqlite3_errmsg (db)) + ">"));
+
+        sqlite3_finalize (stmt);
+        return rows;
+    };
+
+    for (const auto& schema : query ("select type, name, sql from sqlite_master order by type, name"))
+    {
+        lines.add (schema.joinIntoString (" | "));
+
+        if (schema[0] != "table")
+            continue;
+
+        auto rowsQuery = "select * from \"" + schema[1] + "\"";
+
+        if (withoutInstallKeys && schema[1] == "Settings")
+            rowsQuery << " where Name not in ('install_path_plugin', 'install_path_max')";
+
+        for (const auto& row : query (rowsQuery + " order by rowid"))
+            lines.add ("  " + row.joinIntoString (" | "));
+    }
+
+    sqlite3_close (db);
+    return lines;
+}
+
+/** The result of "pragma integrity_check" on a file, read without creating or changing any file. */
+inline juce::String integrityOf (const juce::File& file)
+{
+    sqlite3* db = nullptr;
+    const auto uri = "file:" + file.getFullPathName() + "?immutable=1";
+    juce::String result ("<cannot open>");
+
+    if (sqlite3_open_v2 (uri.toRawUTF8(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        result = "<error>";
+
+        if (sqlite3_prepare_v2 (db, "pragma integrity_check", -1, &stmt, nullptr) == SQLITE_OK
+            && sqlite3_step (stmt) == SQLITE_ROW)
+            result = juce::String::fromUTF8 (reinterpret_cast<const char*> (sqlite3_column_text (stmt, 0)));
+
+        sqlite3_finalize (stmt);
+    }
+
+    sqlite3_close (db);
+    return result;
+}
 
 /** One parsed log line. */
 struct LogLine
