@@ -5,6 +5,7 @@
 
 #include "core/AppPath.h"
 #include "core/AppVar.h"
+#include "core/Health.h"
 #include "data/Log.h"
 #include "tests/support/TempFolder.h"
 
@@ -128,12 +129,15 @@ private:
 /** What an SQLite file holds, schema and rows, read without creating or changing any file (a backup of a WAL
     database is itself a WAL file, which an ordinary reader would give -wal and -shm files). SQLite rewrites a
     few header fields in a backup, so backups are compared by this, never byte for byte. With withoutInstallKeys,
-    the two Settings rows the installer writes are left out. */
-inline juce::StringArray contentOf (const juce::File& file, bool withoutInstallKeys = false)
+    the two Settings rows the installer writes are left out, and so are the tables in skipTables. With live, the
+    file is read as the product's own connections see it (the -wal file of an open WAL database included). */
+inline juce::StringArray contentOf (const juce::File& file, bool withoutInstallKeys = false, bool live = false,
+                                    const juce::StringArray& skipTables = {})
 {
     juce::StringArray lines;
     sqlite3* db = nullptr;
-    const auto uri = "file:" + file.getFullPathName().replace ("%", "%25").replace ("?", "%3f") + "?immutable=1";
+    const auto uri = "file:" + file.getFullPathName().replace ("%", "%25").replace ("?", "%3f")
+                     + (live ? "?mode=ro" : "?immutable=1");
 
     if (sqlite3_open_v2 (uri.toRawUTF8(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
     {
@@ -179,7 +183,7 @@ inline juce::StringArray contentOf (const juce::File& file, bool withoutInstallK
     {
         lines.add (schema.joinIntoString (" | "));
 
-        if (schema[0] != "table")
+        if (schema[0] != "table" || skipTables.contains (schema[1]))
             continue;
 
         auto rowsQuery = "select * from \"" + schema[1] + "\"";
@@ -393,5 +397,70 @@ private:
     bool savedRootExists = false;
     std::vector<juce::File> savedPaths;
     juce::String savedVersion, savedBuildNo;
+};
+/** Works in the data root that the installer itself uses (below the test process's own HOME), because the
+    database step finds its folders there; removes it again afterwards. */
+class StepFixture : public DataFixture
+{
+protected:
+    void SetUp() override
+    {
+        DataFixture::SetUp();
+        savedCompany = AppVar::companyName;
+        savedProduct = AppVar::productName;
+        AppVar::companyName = "Tollbergworks";
+        AppVar::productName = "Korvid";
+        root = AppPath::getUserDataDirectory();
+        root.deleteRecursively();
+        AppPath::rootPath = root;
+        AppPath::rootPathExists = true;
+        AppPath::setApplicationsPaths ("korvid.db");
+        Health::lastError = {};
+    }
+
+    void TearDown() override
+    {
+        root.deleteRecursively();
+        Health::lastError = {};
+        AppVar::companyName = savedCompany;
+        AppVar::productName = savedProduct;
+        DataFixture::TearDown();
+    }
+
+    juce::File dbFile() const { return root.getChildFile ("data/korvid.db"); }
+    juce::File backupFolder() const { return root.getChildFile ("data/backup"); }
+    juce::File valueFile() const { return root.getChildFile ("data/last_backup_no.val"); }
+
+    /** The product's folders and database with the product's own tables and rows; the product's notes come
+        with a tally that each of its commits keeps equal to the number of notes. */
+    void makeProductDatabase()
+    {
+        for (const auto* folder : { "log", "asset", "theme", "help", "download", "data/backup" })
+            root.getChildFile (folder).createDirectory();
+
+        RawDb raw (dbFile());
+        ASSERT_TRUE (raw.exec (
+            "create table _health_check (_selector integer primary key, _code CHARACTER(90) not null);"
+            "insert into _health_check values (1, 'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 "
+            "!?=;:#$%&()*+-/,.[]{}_~@<>|');"
+            "create table Settings (Name varchar(50) primary key, Value text null);"
+            "insert into Settings values ('current_theme', 'Dark'), ('max_backups', '10'),"
+            " ('install_path_max', '/earlier/max'), ('install_path_plugin', '/earlier/vst3');"
+            "create table MidiTargetDevices (DeviceId int primary key, DeviceName varchar(50) not null,"
+            " DeviceType int not null, ParameterType int not null);"
+            "create table MidiTargetParameters (DeviceId int , ParameterId int not null, ParameterName varchar(50)"
+            " null, ParameterType int not null, primary key (DeviceId, ParameterId));"
+            "insert into MidiTargetDevices values (1, 'Pad', 2, 3);"
+            "create table Notes (Text text); create table Tally (Count int); insert into Tally values (0);"))
+            << raw.lastError;
+    }
+
+    /** The backup files and anything else in the backup folder, hidden files included. */
+    juce::StringArray backupFolderFiles() const { return filesIn (backupFolder()); }
+
+    juce::File root;
+
+private:
+    juce::String savedCompany, savedProduct;
 };
 } // namespace datatest
