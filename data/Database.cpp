@@ -118,7 +118,9 @@ bool Database::beginTransaction()
     if (inTransaction)
         return true;
 
-    DbCommand command ("begin transaction;", *this);
+    // Immediate: the write lock is taken now, under the busy timeout. A deferred transaction that first reads
+    // and then writes fails at once when the product committed in between (its snapshot is then stale).
+    DbCommand command ("begin immediate transaction;", *this);
 
     if (! command.success)
     {

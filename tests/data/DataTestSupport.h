@@ -146,6 +146,9 @@ inline juce::StringArray contentOf (const juce::File& file, bool withoutInstallK
         return lines;
     }
 
+    // A live read waits for the product's commits like any reader.
+    sqlite3_busy_timeout (db, 10000);
+
     const auto query = [db] (const juce::String& sql)
     {
         std::vector<juce::StringArray> rows;
@@ -199,20 +202,23 @@ inline juce::StringArray contentOf (const juce::File& file, bool withoutInstallK
     return lines;
 }
 
-/** The result of "pragma integrity_check" on a file, read without creating or changing any file. */
-inline juce::String integrityOf (const juce::File& file)
+/** The first column of the first row of a query on a file, read without creating or changing any file (or,
+    with live, as the product's connections see it). */
+inline juce::String valueOf (const juce::File& file, const juce::String& sql, bool live = false)
 {
     sqlite3* db = nullptr;
-    const auto uri = "file:" + file.getFullPathName() + "?immutable=1";
+    const auto uri = "file:" + file.getFullPathName() + (live ? "?mode=ro" : "?immutable=1");
     juce::String result ("<cannot open>");
 
     if (sqlite3_open_v2 (uri.toRawUTF8(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK)
     {
+        sqlite3_busy_timeout (db, 10000);
         sqlite3_stmt* stmt = nullptr;
-        result = "<error>";
+        result = "<no row>";
 
-        if (sqlite3_prepare_v2 (db, "pragma integrity_check", -1, &stmt, nullptr) == SQLITE_OK
-            && sqlite3_step (stmt) == SQLITE_ROW)
+        if (sqlite3_prepare_v2 (db, sql.toRawUTF8(), -1, &stmt, nullptr) != SQLITE_OK)
+            result = "<error: " + juce::String (sqlite3_errmsg (db)) + ">";
+        else if (sqlite3_step (stmt) == SQLITE_ROW)
             result = juce::String::fromUTF8 (reinterpret_cast<const char*> (sqlite3_column_text (stmt, 0)));
 
         sqlite3_finalize (stmt);
@@ -221,6 +227,9 @@ inline juce::String integrityOf (const juce::File& file)
     sqlite3_close (db);
     return result;
 }
+
+/** The result of "pragma integrity_check" on a file, read without creating or changing any file. */
+inline juce::String integrityOf (const juce::File& file) { return valueOf (file, "pragma integrity_check"); }
 
 /** One parsed log line. */
 struct LogLine

@@ -11,6 +11,7 @@ import os
 import sqlite3
 import sys
 import threading
+import time
 
 connection = None
 path = None
@@ -47,6 +48,7 @@ class Writer(threading.Thread):
                 db.execute("update Tally set Count = (select count(*) from Notes)")
                 db.execute("commit")
                 self.commits += 1
+                time.sleep(0.001)
         except Exception as e:  # noqa: BLE001 - reported to the test
             self.error = str(e)
         db.close()
