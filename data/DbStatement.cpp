@@ -25,8 +25,7 @@ DbStatement::DbStatement (Database& db, const juce::String& text, const juce::St
     {
         const auto& value = values[i];
 
-        if (sqlite3_bind_text (statement, i + 1, value.toRawUTF8(), (int) value.getNumBytesAsUTF8(),
-                               SQLITE_TRANSIENT)
+        if (sqlite3_bind_text (statement, i + 1, value.toRawUTF8(), (int) value.getNumBytesAsUTF8(), SQLITE_TRANSIENT)
             != SQLITE_OK)
         {
             fail();

@@ -298,9 +298,10 @@ TEST_F (BackupTest, OnlyALimitReallyReadRemovesBackups)
 TEST_F (BackupTest, LeftoversOfAKilledBackupAreRemoved)
 {
     makeDatabase();
-    const juce::StringArray leftovers{ ".Korvid_3_temp1a2b3c4d.bak", ".Korvid_3_temp1a2b3c4d.bak-journal", ".Korvid_x" };
-    const juce::StringArray keptBackups{ ".korvid_1.bak", "..Korvid_1.bak", ".Korvid", "x.Korvid_1.bak", "Korvid_tmp",
-                                         "notes.txt" };
+    const juce::StringArray leftovers{ ".Korvid_3_temp1a2b3c4d.bak", ".Korvid_3_temp1a2b3c4d.bak-journal",
+                                       ".Korvid_x" };
+    const juce::StringArray keptBackups{ ".korvid_1.bak",  "..Korvid_1.bak", ".Korvid",
+                                         "x.Korvid_1.bak", "Korvid_tmp",     "notes.txt" };
     const juce::StringArray keptData{ ".last_backup", "last_backup_no_temp1.val", ".other.val" };
 
     for (const auto& name : leftovers)

@@ -1,5 +1,5 @@
-#include "data/DatabaseKorvid.h"
 #include "data/DatabaseStep.h"
+#include "data/DatabaseKorvid.h"
 #include "data/DbSettings.h"
 #include "tests/data/DataTestSupport.h"
 
@@ -66,8 +66,8 @@ TEST_F (DatabaseStepTest, FailedBackupWritesNothing)
     EXPECT_TRUE (backupFolderFiles().isEmpty());
     EXPECT_FALSE (valueFile().exists());
     ASSERT_FALSE (logEntries().empty());
-    EXPECT_EQ (logEntries().back(), std::make_pair (juce::String ("DatabaseKorvid.createBackup"),
-                                                    juce::String ("checkIntegrity failed")));
+    EXPECT_EQ (logEntries().back(),
+               std::make_pair (juce::String ("DatabaseKorvid.createBackup"), juce::String ("checkIntegrity failed")));
 }
 
 TEST_F (DatabaseStepTest, TheTwoFoldersAreStoredAsAPair)
@@ -137,12 +137,14 @@ TEST_F (DatabaseStepTest, ReadingTheEarlierFolderCreatesAndChangesNothing)
 
     const std::vector<Case> cases{
         { "database of an earlier installation",
-          [&] { sqlite ("create table Settings (Name text primary key, Value text); "
-                        "insert into Settings values ('install_path_max', '/earlier');"); },
+          [&]
+          {
+              sqlite ("create table Settings (Name text primary key, Value text); "
+                      "insert into Settings values ('install_path_max', '/earlier');");
+          },
           "/earlier" },
         { "foreign SQLite file without the health table",
-          [&] { sqlite ("create table Notes (Text text); insert into Notes values ('keep me');"); },
-          "" },
+          [&] { sqlite ("create table Notes (Text text); insert into Notes values ('keep me');"); }, "" },
         { "WAL file of a product that has closed it",
           [&]
           {
@@ -151,8 +153,7 @@ TEST_F (DatabaseStepTest, ReadingTheEarlierFolderCreatesAndChangesNothing)
               ASSERT_FALSE (juce::File (dbFile().getFullPathName() + "-wal").exists());
           },
           "/from wal" },
-        { "not a database",
-          [&] { dbFile().replaceWithText (juce::String::repeatedString ("no SQLite here ", 400)); },
+        { "not a database", [&] { dbFile().replaceWithText (juce::String::repeatedString ("no SQLite here ", 400)); },
           "" },
         { "empty file", [&] { dbFile().replaceWithText (""); }, "" },
         { "no file", [] {}, "" },

@@ -28,7 +28,8 @@ protected:
     {
         for (const auto& file : backupFolderFiles())
         {
-            const auto digits = file.fromFirstOccurrenceOf ("Korvid_", false, false).upToLastOccurrenceOf (".bak", false, false);
+            const auto digits =
+                file.fromFirstOccurrenceOf ("Korvid_", false, false).upToLastOccurrenceOf (".bak", false, false);
             EXPECT_TRUE (file.startsWith ("Korvid_") && file.endsWith (".bak") && digits.containsOnly ("0123456789"))
                 << name << ": " << file;
         }
@@ -146,8 +147,8 @@ TEST_F (ProductSituationsTest, BackupAndRecordWhileTheProductUsesItsDatabase)
 
         ProductProcess product;
         const auto committed = s.prepare (product);
-        const juce::StringArray moving = s.productKeepsCommitting ? juce::StringArray ("Notes", "Tally")
-                                                                  : juce::StringArray();
+        const juce::StringArray moving =
+            s.productKeepsCommitting ? juce::StringArray ("Notes", "Tally") : juce::StringArray();
         // A crashed product's journal is rolled back by the first writer, so the committed state is the reference.
         auto productData = s.productKeepsCommitting ? contentOf (db, true, true, moving) : committed;
 
@@ -212,7 +213,7 @@ TEST_F (ProductSituationsTest, BackupAndRecordWhileTheProductUsesItsDatabase)
         EXPECT_FALSE (juce::File (db.getFullPathName() + "-journal").exists()) << s.name;
     }
 
-    EXPECT_EQ (backupFolderFiles(), juce::StringArray ("Korvid_1.bak", "Korvid_4.bak", "Korvid_5.bak", "Korvid_6.bak",
-                                                       "Korvid_7.bak"))
+    EXPECT_EQ (backupFolderFiles(),
+               juce::StringArray ("Korvid_1.bak", "Korvid_4.bak", "Korvid_5.bak", "Korvid_6.bak", "Korvid_7.bak"))
         << "the lowered limit keeps the newest five";
 }
