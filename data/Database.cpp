@@ -91,7 +91,9 @@ void Database::open()
 
     handle = newHandle;
     isOpen = true;
-    sqlite3_busy_timeout (handle, busyTimeoutMilliseconds);
+    // A reader only looks up a convenience (the folder an earlier installation chose) while the window opens;
+    // it must not hold the window back for long when the product is writing.
+    sqlite3_busy_timeout (handle, access == Access::readWrite ? busyTimeoutMilliseconds : readBusyTimeoutMilliseconds);
 }
 
 void Database::close()

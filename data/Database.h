@@ -66,6 +66,9 @@ public:
     /** How long a statement waits for another connection's lock before it gives up. */
     static constexpr int busyTimeoutMilliseconds = 3000;
 
+    /** The same for a read-only connection. */
+    static constexpr int readBusyTimeoutMilliseconds = 200;
+
 private:
     void afterFailedTransactionEnd();
 
