@@ -182,6 +182,14 @@ bool Database::initialize()
     if (tableExists (healthTable))
         return true;
 
+    // A lock that outlasted the busy timeout for the look-up outlasts it for the begin too: waiting for it
+    // a second time would only hold the installer up longer.
+    if (handle != nullptr && sqlite3_errcode (handle) == SQLITE_BUSY)
+    {
+        Log::write (lastError, "Database.initialize", LogEntryTyp::Error, { lastErrorStatement });
+        return false;
+    }
+
     if (! beginTransaction())
         return false;
 
