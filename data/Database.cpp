@@ -8,20 +8,34 @@
 
 namespace
 {
-// The product may hold the file for a moment; wait that long for its lock before giving up.
-constexpr int busyTimeoutMilliseconds = 3000;
+/** True if the file's header marks it as a WAL database (read and write versions 2). */
+bool isWalFile (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    char header[20] = {};
+
+    return in.openedOk() && in.read (header, sizeof (header)) == (int) sizeof (header) && header[18] == 2
+           && header[19] == 2;
+}
+
+/** The URI of a file for sqlite3_open_v2 with SQLITE_OPEN_URI; only these three characters need escaping. */
+juce::String fileUri (const juce::String& path)
+{
+    return "file:" + path.replace ("%", "%25").replace ("?", "%3f").replace ("#", "%23");
+}
 } // namespace
 
-Database::Database (const juce::String& databasePath)
+Database::Database (const juce::String& databasePath, Access accessMode)
     : path (databasePath)
     , healthTable ("_health_check")
     , healthCode ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !?=;:#$%&()*+-/,.[]{}_~@<>|")
+    , access (accessMode)
 {
     const bool fileExisted = juce::File (path).existsAsFile();
 
     open();
 
-    if (isOpen)
+    if (isOpen && access == Access::readWrite)
     {
         isNewFile = ! fileExisted;
         isInitialized = initialize();
@@ -50,8 +64,25 @@ void Database::open()
     }
 
     sqlite3* newHandle = nullptr;
+    int rc = SQLITE_CANTOPEN;
 
-    if (sqlite3_open (path.toRawUTF8(), &newHandle) != SQLITE_OK)
+    if (access == Access::readWrite)
+    {
+        rc = sqlite3_open (path.toRawUTF8(), &newHandle);
+    }
+    else if (juce::File (path).existsAsFile())
+    {
+        // A reader of a WAL file creates its -wal and -shm files when the product has none open, and leaves
+        // them behind. Without a -wal file every commit is in the main file, which can then be read as it is.
+        auto uri = fileUri (path) + "?mode=ro";
+
+        if (isWalFile (juce::File (path)) && ! juce::File (path + "-wal").exists())
+            uri << "&immutable=1";
+
+        rc = sqlite3_open_v2 (uri.toRawUTF8(), &newHandle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    }
+
+    if (rc != SQLITE_OK)
     {
         // SQLite hands out a handle even when opening fails; it must be released.
         sqlite3_close (newHandle);
@@ -60,7 +91,9 @@ void Database::open()
 
     handle = newHandle;
     isOpen = true;
-    sqlite3_busy_timeout (handle, busyTimeoutMilliseconds);
+    // A reader only looks up a convenience (the folder an earlier installation chose) while the window opens;
+    // it must not hold the window back for long when the product is writing.
+    sqlite3_busy_timeout (handle, access == Access::readWrite ? busyTimeoutMilliseconds : readBusyTimeoutMilliseconds);
 }
 
 void Database::close()
@@ -78,8 +111,7 @@ void Database::close()
 
 bool Database::tableExists (const juce::String& name)
 {
-    const auto sql = "SELECT COUNT(name) FROM sqlite_master WHERE type='table' AND name='" + escape (name) + "';";
-    DbSingleResult query (sql.toRawUTF8(), *this);
+    DbSingleResult query ("SELECT COUNT(name) FROM sqlite_master WHERE type='table' AND name=?;", *this, { name });
     return query.success && query.result.getIntValue() > 0;
 }
 
@@ -88,7 +120,9 @@ bool Database::beginTransaction()
     if (inTransaction)
         return true;
 
-    DbCommand command ("begin transaction;", *this);
+    // Immediate: the write lock is taken now, under the busy timeout. A deferred transaction that first reads
+    // and then writes fails at once when the product committed in between (its snapshot is then stale).
+    DbCommand command ("begin immediate transaction;", *this);
 
     if (! command.success)
     {
@@ -148,18 +182,27 @@ bool Database::initialize()
     if (tableExists (healthTable))
         return true;
 
+    // A lock that outlasted the busy timeout for the look-up outlasts it for the begin too: waiting for it
+    // a second time would only hold the installer up longer.
+    if (handle != nullptr && sqlite3_errcode (handle) == SQLITE_BUSY)
+    {
+        Log::write (lastError, "Database.initialize", LogEntryTyp::Error, { lastErrorStatement });
+        return false;
+    }
+
     if (! beginTransaction())
         return false;
 
-    const juce::String statements[] = {
-        "create table if not exists " + healthTable + " (_selector integer primary key, _code CHARACTER("
-            + juce::String (healthCode.length()) + ") not null);",
-        "INSERT INTO " + healthTable + " (_selector, _code) VALUES (1, '" + healthCode + "');"
+    const std::pair<juce::String, juce::StringArray> statements[] = {
+        { "create table if not exists " + healthTable + " (_selector integer primary key, _code CHARACTER("
+              + juce::String (healthCode.length()) + ") not null);",
+          {} },
+        { "INSERT INTO " + healthTable + " (_selector, _code) VALUES (1, ?);", { healthCode } },
     };
 
-    for (const auto& sql : statements)
+    for (const auto& [sql, values] : statements)
     {
-        DbCommand command (sql.toRawUTF8(), *this);
+        DbCommand command (sql.toRawUTF8(), *this, values);
 
         if (! command.success)
         {
@@ -202,5 +245,3 @@ bool Database::checkIntegrity()
 
     return true;
 }
-
-juce::String Database::escape (const juce::String& text) { return text.replace ("'", "''"); }

@@ -10,8 +10,17 @@ struct sqlite3;
 class Database
 {
 public:
-    /** Opens (or creates) the file and makes sure it holds the health table. */
-    explicit Database (const juce::String& path);
+    /** How the connection may touch the file. */
+    enum class Access
+    {
+        /** Opens or creates the file and sets up the health table. */
+        readWrite,
+        /** Opens an existing file only to read it: creates no file, table, journal or WAL file. */
+        readOnly
+    };
+
+    /** Opens the file; a read-write connection also makes sure it holds the health table. */
+    explicit Database (const juce::String& path, Access access = Access::readWrite);
 
     /** Closes the connection; SQLite rolls back a transaction that is still open. */
     ~Database();
@@ -40,9 +49,6 @@ public:
     /** True if the health table holds the health code and SQLite finds the file sound. */
     bool checkIntegrity();
 
-    /** The text with every single quote doubled, for use between single quotes in SQL. */
-    static juce::String escape (const juce::String& text);
-
     //==============================================================================
     juce::String lastError;
     juce::String lastErrorStatement;
@@ -55,6 +61,13 @@ public:
     bool inTransaction = false;
     juce::String healthTable;
     juce::String healthCode;
+    Access access = Access::readWrite;
+
+    /** How long a statement waits for another connection's lock before it gives up. */
+    static constexpr int busyTimeoutMilliseconds = 3000;
+
+    /** The same for a read-only connection. */
+    static constexpr int readBusyTimeoutMilliseconds = 200;
 
 private:
     void afterFailedTransactionEnd();

@@ -9,76 +9,164 @@
 #include "data/FileSettings.h"
 #include "data/Log.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
 juce::CriticalSection DatabaseKorvid::lock;
 
 namespace
 {
 juce::String backupName (long long number) { return "Korvid_" + juce::String (number) + ".bak"; }
 
-/** Copies source over target without ever leaving a partial target: the copy is made under a hidden
-    name beside the target and moved over it only once it is complete. */
-bool copyFileSafely (const juce::File& source, const juce::File& target)
+/** The number of a backup of the series, from its file name Korvid_<n>.bak; 0 for any other name. */
+long long backupNumber (const juce::String& name)
 {
-    if (! source.existsAsFile() || target.getFullPathName().isEmpty() || target.isDirectory())
+    if (! name.startsWith ("Korvid_") || ! name.endsWith (".bak"))
+        return 0;
+
+    const auto digits = name.substring (7, name.length() - 4);
+
+    if (digits.isEmpty() || digits.length() > 18 || ! digits.containsOnly ("0123456789") || digits.startsWith ("0"))
+        return 0;
+
+    return digits.getLargeIntValue();
+}
+
+/** When the file's content last changed, in nanoseconds; -1 when it cannot be read. */
+long long writtenAt (const juce::File& file)
+{
+    struct stat info;
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return -1;
+
+    return (long long) info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+}
+
+/** Flushes a file or a folder to the disk: a renamed file is only there for good once its folder is. */
+bool syncToDisk (const juce::File& file)
+{
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+    if (fd < 0)
         return false;
 
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    const auto size = source.getSize();
+    const bool synced = ::fsync (fd) == 0;
+    ::close (fd);
+    return synced;
+}
 
+/** Removes what a backup killed midway left behind: its copy under a hidden name in the backup folder, and
+    the hidden temporary value file in the data folder. Nothing of another shape is touched. */
+void removeLeftovers()
+{
+    const std::pair<const juce::File*, const char*> shapes[] = { { &AppPath::backupPath, ".Korvid_" },
+                                                                 { &AppPath::dataPath, ".last_backup_no" } };
+
+    for (const auto& [folder, prefix] : shapes)
     {
-        juce::FileInputStream in (source);
-        juce::FileOutputStream out (temporary.getFile());
+        if (folder->getFullPathName().isEmpty())
+            continue;
 
-        if (! in.openedOk() || ! out.openedOk())
-            return false;
+        for (const auto& file : folder->findChildFiles (juce::File::findFiles, false, juce::String (prefix) + "*"))
+            if (file.getFileName().startsWith (prefix))
+                file.deleteFile();
+    }
+}
 
-        juce::HeapBlock<char> buffer (65536);
-        juce::int64 copied = 0;
+/** Copies one committed state of the open database into file through SQLite's online backup. The source's
+    read lock is held for the whole copy, so that no commit of another connection lands in the middle of it;
+    a lock held by another connection is waited for up to the busy timeout. */
+bool backupInto (sqlite3* source, const juce::File& file, juce::String& error)
+{
+    sqlite3* destination = nullptr;
+
+    if (sqlite3_open_v2 (file.getFullPathName().toRawUTF8(), &destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                         nullptr)
+        != SQLITE_OK)
+    {
+        sqlite3_close (destination);
+        return false;
+    }
+
+    // The copy is private until it is renamed, and made durable then; a journal beside it would only be one
+    // more file to leave behind.
+    sqlite3_exec (destination, "pragma journal_mode = off; pragma synchronous = off;", nullptr, nullptr, nullptr);
+
+    bool copied = false;
+
+    if (auto* backup = sqlite3_backup_init (destination, "main", source, "main"))
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) Database::busyTimeoutMilliseconds;
+        int rc = SQLITE_OK;
 
         for (;;)
         {
-            const auto numRead = in.read (buffer, 65536);
+            rc = sqlite3_backup_step (backup, -1);
 
-            if (numRead <= 0)
-                break;
+            if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && juce::Time::getMillisecondCounter() < deadline)
+            {
+                sqlite3_sleep (20);
+                continue;
+            }
 
-            if (! out.write (buffer, (size_t) numRead))
-                return false;
-
-            copied += numRead;
+            break;
         }
 
-        out.flush();
-
-        if (copied != size || ! out.getStatus().wasOk())
-            return false;
+        copied = sqlite3_backup_finish (backup) == SQLITE_OK && rc == SQLITE_DONE;
     }
 
-    // A short write leaves the stream's status clean; only the size tells.
-    if (temporary.getFile().getSize() != size)
-        return false;
+    if (! copied)
+        error = juce::String::fromUTF8 (sqlite3_errmsg (destination));
 
-    return temporary.overwriteTargetFileWithTemporary();
+    return sqlite3_close (destination) == SQLITE_OK && copied;
 }
 
-/** Removes the backups of the series whose numbers lie above the limit (left by a higher limit). */
-void removeBackupsAbove (long long limit)
+/** After a new backup: keeps the newest limit backups of the series by the time they were written and
+    removes the older ones, so that no earlier state is dropped while an older one stays. Among backups written
+    at the same moment, the one fewer steps behind the new number in the rotation counts as newer. */
+void keepNewest (int limit, long long current)
 {
+    struct Backup
+    {
+        juce::File file;
+        long long number, written;
+    };
+
+    std::vector<Backup> series;
+    long long highest = current;
+
     for (const auto& file : AppPath::backupPath.findChildFiles (juce::File::findFiles, false, "Korvid_*.bak"))
     {
-        const auto name = file.getFileName();
-
-        if (! name.startsWith ("Korvid_") || ! name.endsWith (".bak"))
-            continue;
-
-        const auto digits = name.substring (7, name.length() - 4);
-
-        if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || digits.startsWith ("0"))
-            continue;
-
-        if (digits.length() > 10 || digits.getLargeIntValue() > limit)
-            file.deleteFile();
+        if (const auto number = backupNumber (file.getFileName()))
+        {
+            series.push_back ({ file, number, writtenAt (file) });
+            highest = juce::jmax (highest, number);
+        }
     }
+
+    const auto stepsBehind = [current, highest] (long long number)
+    { return number <= current ? current - number : current + highest - number + 1; };
+
+    std::sort (series.begin(), series.end(),
+               [&] (const Backup& a, const Backup& b)
+               {
+                   if ((a.number == current) != (b.number == current))
+                       return a.number == current;
+
+                   if (a.written != b.written)
+                       return a.written > b.written;
+
+                   return stepsBehind (a.number) < stepsBehind (b.number);
+               });
+
+    for (size_t i = (size_t) juce::jmax (limit, 1); i < series.size(); ++i)
+        series[i].file.deleteFile();
 }
 } // namespace
 
@@ -89,9 +177,9 @@ DatabaseKorvid::DatabaseKorvid (const juce::String& databasePath)
 
 void DatabaseKorvid::initialize()
 {
-    const auto run = [this] (const juce::String& sql)
+    const auto run = [this] (const juce::String& sql, const juce::StringArray& values = {})
     {
-        DbCommand command (sql.toRawUTF8(), *this);
+        DbCommand command (sql.toRawUTF8(), *this, values);
 
         if (command.success)
             return true;
@@ -123,7 +211,7 @@ void DatabaseKorvid::initialize()
         };
 
         for (const auto& [name, value] : rows)
-            if (! run ("insert into " + DbTable::settings + " (Name, Value) VALUES ('" + name + "', '" + value + "');"))
+            if (! run ("insert into " + DbTable::settings + " (Name, Value) VALUES (?, ?);", { name, value }))
                 return;
 
         leftOpen = true;
@@ -170,9 +258,8 @@ bool DatabaseKorvid::createBackup()
 
     // The read of DbSettings::get, keeping whether it worked: old backups are removed only on the strength
     // of a limit that was really read, never of the default standing in for a failed query.
-    const auto limitQuery =
-        "SELECT Value FROM " + DbTable::settings + " WHERE Name = '" + DbSettings::max_backups + "'";
-    DbSingleResult stored (limitQuery.toRawUTF8(), *this);
+    const auto limitQuery = "SELECT Value FROM " + DbTable::settings + " WHERE Name = ?";
+    DbSingleResult stored (limitQuery.toRawUTF8(), *this, { DbSettings::max_backups });
     auto limit = TextValue::leadingInteger (
         DbSettings::getDefault (DbSettings::max_backups, stored.success ? stored.result : juce::String()));
 
@@ -182,28 +269,41 @@ bool DatabaseKorvid::createBackup()
 
     const auto last = TextValue::leadingInteger (FileSettings::get (FileSettings::last_backup_no));
 
-    // Starting again at or above the limit keeps the series within it, also after the limit was lowered.
+    // Starting again at or above the limit keeps the numbers within it, also after the limit was lowered.
     const auto next = last >= 1 && last < limit ? last + 1 : 1;
 
-    const auto target = AppPath::backupPath.getFullPathName().isEmpty()
-                            ? juce::File()
-                            : AppPath::backupPath.getChildFile (backupName (next));
+    if (AppPath::backupPath.getFullPathName().isEmpty() || ! AppPath::backupPath.isDirectory() || ! isOpen)
+        return false;
 
-    const bool wasOpen = isOpen;
-    close();
+    removeLeftovers();
 
-    const bool copied = copyFileSafely (juce::File (path), target);
+    const auto target = AppPath::backupPath.getChildFile (backupName (next));
 
-    if (copied)
+    if (target.isDirectory())
+        return false;
+
+    // Written under a hidden name and renamed only when complete and on the disk: a backup that fails or is
+    // killed midway never stands at the final name, and the old backup of that number stays until then.
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    juce::String error;
+
+    if (! backupInto (handle, temporary.getFile(), error))
     {
-        FileSettings::set (FileSettings::last_backup_no, juce::String (next));
+        if (error.isNotEmpty())
+            Log::write (error, "DatabaseKorvid.createBackup", LogEntryTyp::Error, { target.getFullPathName() });
 
-        if (stored.success)
-            removeBackupsAbove (limit);
+        return false;
     }
 
-    if (wasOpen)
-        open();
+    if (! syncToDisk (temporary.getFile())
+        || std::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return false;
 
-    return copied;
+    syncToDisk (AppPath::backupPath);
+    FileSettings::set (FileSettings::last_backup_no, juce::String (next));
+
+    if (stored.success)
+        keepNewest (limit, next);
+
+    return true;
 }

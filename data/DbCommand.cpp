@@ -1,6 +1,7 @@
 #include "data/DbCommand.h"
 
 #include "data/Database.h"
+#include "data/DbStatement.h"
 
 #include <sqlite3.h>
 
@@ -8,6 +9,16 @@ DbCommand::DbCommand (const char* statement, Database& db)
     : DbCommand (statement, db, RunLater{})
 {
     execute (nullptr);
+}
+
+DbCommand::DbCommand (const char* statement, Database& db, const juce::StringArray& values)
+    : DbCommand (statement, db, RunLater{})
+{
+    DbStatement bound (database, juce::String::fromUTF8 (sql), values);
+    success = bound.run();
+
+    if (! success)
+        message = database.lastError;
 }
 
 DbCommand::DbCommand (const char* statement, Database& db, RunLater)

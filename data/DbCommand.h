@@ -14,6 +14,9 @@ public:
     /** Runs the statement at once; the caller keeps the text alive meanwhile. */
     DbCommand (const char* sql, Database& database);
 
+    /** Runs one statement at once as a prepared statement, with the values bound to its placeholders in order. */
+    DbCommand (const char* sql, Database& database, const juce::StringArray& values);
+
     /** Runs sql, handing every row to the callback with this command as user data. */
     void execute (RowCallback callback);
 

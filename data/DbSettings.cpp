@@ -46,31 +46,27 @@ const juce::String DbSettings::max_path ("max_path");
 const juce::String DbSettings::install_path_plugin ("install_path_plugin");
 const juce::String DbSettings::install_path_max ("install_path_max");
 
-namespace
-{
-// Keys and values are embedded between single quotes; doubling the quotes keeps any text exact.
-juce::String quoted (const juce::String& text) { return "'" + Database::escape (text) + "'"; }
-} // namespace
-
 juce::String DbSettings::get (const juce::String& key, Database& database)
 {
-    const auto sql = "SELECT Value FROM " + DbTable::settings + " WHERE Name = " + quoted (key);
-    DbSingleResult query (sql.toRawUTF8(), database);
+    const auto sql = "SELECT Value FROM " + DbTable::settings + " WHERE Name = ?";
+    DbSingleResult query (sql.toRawUTF8(), database, { key });
     return getDefault (key, query.success ? query.result : juce::String());
 }
 
 bool DbSettings::set (const juce::String& key, const juce::String& value, Database& database)
 {
-    const auto countSql = "SELECT COUNT(Name) FROM " + DbTable::settings + " WHERE Name = " + quoted (key);
-    DbSingleResult count (countSql.toRawUTF8(), database);
+    const auto countSql = "SELECT COUNT(Name) FROM " + DbTable::settings + " WHERE Name = ?";
+    DbSingleResult count (countSql.toRawUTF8(), database, { key });
     const auto rows = count.success ? count.result.getIntValue() : -1;
 
-    const auto sql = rows != 0 ? "UPDATE " + DbTable::settings + " SET Value = " + quoted (value)
-                                     + " WHERE Name = " + quoted (key) + ";"
-                               : "INSERT INTO " + DbTable::settings + " (Name, Value) VALUES (" + quoted (key) + ", "
-                                     + quoted (value) + ");";
-    DbCommand command (sql.toRawUTF8(), database);
-    return command.success;
+    if (rows != 0)
+    {
+        const auto sql = "UPDATE " + DbTable::settings + " SET Value = ? WHERE Name = ?;";
+        return DbCommand (sql.toRawUTF8(), database, { value, key }).success;
+    }
+
+    const auto sql = "INSERT INTO " + DbTable::settings + " (Name, Value) VALUES (?, ?);";
+    return DbCommand (sql.toRawUTF8(), database, { key, value }).success;
 }
 
 juce::String DbSettings::getDefault (const juce::String& key, const juce::String& value)

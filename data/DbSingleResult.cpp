@@ -1,5 +1,8 @@
 #include "data/DbSingleResult.h"
 
+#include "data/Database.h"
+#include "data/DbStatement.h"
+
 DbSingleResult::DbSingleResult (const char* statement, Database& db)
     : DbCommand (statement, db, RunLater{})
 {
@@ -8,6 +11,23 @@ DbSingleResult::DbSingleResult (const char* statement, Database& db)
     // Rows that arrived before a failure are no answer.
     if (! success)
         result = {};
+}
+
+DbSingleResult::DbSingleResult (const char* statement, Database& db, const juce::StringArray& values)
+    : DbCommand (statement, db, RunLater{})
+{
+    DbStatement bound (database, juce::String::fromUTF8 (sql), values);
+
+    while (bound.next())
+        result = bound.columnText (0);
+
+    success = bound.done();
+
+    if (! success)
+    {
+        result = {};
+        message = database.lastError;
+    }
 }
 
 int DbSingleResult::storeRow (void* command, int columnCount, char** columnTexts, char**)

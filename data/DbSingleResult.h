@@ -9,6 +9,9 @@ public:
     /** Runs the query at once; result stays empty for no row, a NULL or an empty column. */
     DbSingleResult (const char* sql, Database& database);
 
+    /** The same for one prepared statement, with the values bound to its placeholders in order. */
+    DbSingleResult (const char* sql, Database& database, const juce::StringArray& values);
+
     juce::String result;
 
 private:

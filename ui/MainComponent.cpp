@@ -5,8 +5,7 @@
 #include "core/AppVar.h"
 #include "core/Health.h"
 #include "core/Installation.h"
-#include "data/DatabaseKorvid.h"
-#include "data/DbSettings.h"
+#include "data/DatabaseStep.h"
 #include "install/InstalledRelease.h"
 #include "install/Installer.h"
 #include "ui/InstallHelper.h"
@@ -184,15 +183,7 @@ MainComponent::~MainComponent()
 
 void MainComponent::readEarlierInstallation()
 {
-    if (! AppPath::rootPathExists || ! AppPath::dbPath.existsAsFile())
-        return;
-
-    DatabaseKorvid database (AppPath::dbPath.getFullPathName());
-
-    if (! database.isOpen)
-        return;
-
-    const auto stored = DbSettings::get (DbSettings::install_path_max, database);
+    const auto stored = DatabaseStep::readEarlierMaxPath();
 
     if (stored.isNotEmpty())
         data.maxPath = stored;
@@ -400,55 +391,7 @@ void MainComponent::askToQuit()
                                               }));
 }
 
-void MainComponent::installDatabase()
-{
-    auto root = AppPath::getUserDataDirectory();
-
-    if (! root.exists())
-        root.createDirectory();
-
-    AppPath::rootPath = root;
-    AppPath::rootPathExists = root.exists();
-
-    if (! AppPath::rootPathExists)
-        return;
-
-    AppPath::setApplicationsPaths ("korvid.db");
-
-    for (const auto* folder : { &AppPath::logPath, &AppPath::assetPath, &AppPath::dataPath, &AppPath::themePath,
-                                &AppPath::helpPath, &AppPath::backupPath, &AppPath::downloadPath })
-    {
-        // A plain file in the way is not a folder; creating the folder then fails and is recorded.
-        if (folder->isDirectory())
-            continue;
-
-        if (folder->createDirectory().failed())
-        {
-            Health::lastError = { "path '" + folder->getFullPathName() + "' not available and couldn't be created.",
-                                  "Environment::checkFilesAndDirectories" };
-            return;
-        }
-    }
-
-    const juce::ScopedLock lock (DatabaseKorvid::lock);
-    DatabaseKorvid database (AppPath::dbPath.getFullPathName());
-
-    if (! database.createBackup())
-        return;
-
-    try
-    {
-        database.initialize();
-        database.beginTransaction();
-        DbSettings::set (DbSettings::install_path_plugin, data.pluginPath, database);
-        DbSettings::set (DbSettings::install_path_max, data.maxPath, database);
-        database.commitTransaction();
-    }
-    catch (const std::exception&)
-    {
-        database.rollbackTransaction();
-    }
-}
+void MainComponent::installDatabase() { DatabaseStep::afterInstall (data.pluginPath, data.maxPath); }
 
 //==============================================================================
 void MainComponent::install()

@@ -107,11 +107,12 @@ TEST_F (BackupTest, ValueFileName)
 TEST_F (BackupTest, FirstRunMakesTheFirstBackup)
 {
     makeDatabase (nullptr);
-    const auto before = bytesOf (dbFile());
+    const auto before = contentOf (dbFile());
 
     EXPECT_TRUE (runBackup());
 
-    EXPECT_EQ (bytesOf (backup (1)), before) << "a byte-for-byte copy of the file as it was";
+    EXPECT_EQ (contentOf (backup (1)), before) << "schema and rows of the file as it was";
+    EXPECT_EQ (integrityOf (backup (1)), "ok");
     EXPECT_EQ (bytesOf (valueFile()).toString(), "1");
     EXPECT_EQ (bytesOf (valueFile()).getSize(), 1u) << "no line break";
     EXPECT_EQ (filesIn (AppPath::backupPath), juce::StringArray ("Korvid_1.bak")) << "no temporary file left";
@@ -154,12 +155,12 @@ TEST_F (BackupTest, NextNumber)
         makeDatabase (c.limit);
         setLastNumber (c.last);
         clearBackups();
-        const auto before = bytesOf (dbFile());
+        const auto before = contentOf (dbFile());
 
         EXPECT_TRUE (runBackup()) << c.name;
         EXPECT_EQ (filesIn (AppPath::backupPath), juce::StringArray ("Korvid_" + juce::String (c.next) + ".bak"))
             << c.name;
-        EXPECT_EQ (bytesOf (backup (c.next)), before) << c.name;
+        EXPECT_EQ (contentOf (backup (c.next)), before) << c.name;
         EXPECT_EQ (valueBytes(), juce::String (c.next)) << c.name;
     }
 
@@ -178,24 +179,29 @@ TEST_F (BackupTest, SeriesRotatesWithinTheLimit)
             DatabaseKorvid db (dbFile().getFullPathName());
             DbSettings::set ("run", juce::String (n) + juce::Time::getCurrentTime().toISO8601 (true), db);
         }
-        const auto before = bytesOf (dbFile());
+        const auto before = contentOf (dbFile());
 
         EXPECT_TRUE (runBackup());
         EXPECT_EQ (valueBytes(), juce::String (n));
-        EXPECT_EQ (bytesOf (backup (n)), before);
+        EXPECT_EQ (contentOf (backup (n)), before);
         EXPECT_LE (filesIn (AppPath::backupPath).size(), 3);
     }
 
     EXPECT_EQ (filesIn (AppPath::backupPath), juce::StringArray ("Korvid_1.bak", "Korvid_2.bak", "Korvid_3.bak"));
 }
 
-TEST_F (BackupTest, LoweredLimitRemovesBackupsAboveIt)
+TEST_F (BackupTest, LoweredLimitKeepsTheNewestBackups)
 {
+    // Made with a limit of 10 up to number 7: 8 to 10 are left from the round before, 1 to 7 are newer.
     makeDatabase ("5");
     setLastNumber ("7");
+    const auto start = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
 
     for (int n = 1; n <= 10; ++n)
+    {
         backup (n).replaceWithText ("old " + juce::String (n));
+        backup (n).setLastModificationTime (start + juce::RelativeTime::seconds (n <= 7 ? 10 + n : n - 8));
+    }
 
     const juce::StringArray others{ "Korvid_07.bak", "Korvid_x.bak", "Korvid_12.bak.keep", "korvid_9.bak",
                                     "notes.txt" };
@@ -203,18 +209,49 @@ TEST_F (BackupTest, LoweredLimitRemovesBackupsAboveIt)
     for (const auto& name : others)
         AppPath::backupPath.getChildFile (name).replaceWithText ("other");
 
-    const auto before = bytesOf (dbFile());
-    EXPECT_TRUE (runBackup());
+    const auto expectSeries = [&] (const juce::StringArray& numbers, const char* when)
+    {
+        juce::StringArray expected (others);
 
-    juce::StringArray expected (others);
-    expected.addArray (
-        juce::StringArray ("Korvid_1.bak", "Korvid_2.bak", "Korvid_3.bak", "Korvid_4.bak", "Korvid_5.bak"));
-    expected.sort (false);
-    EXPECT_EQ (filesIn (AppPath::backupPath), expected);
-    EXPECT_EQ (bytesOf (backup (1)), before);
-    EXPECT_EQ (backup (2).loadFileAsString(), "old 2");
-    EXPECT_EQ (backup (5).loadFileAsString(), "old 5");
+        for (const auto& n : numbers)
+            expected.add ("Korvid_" + n + ".bak");
+
+        expected.sort (false);
+        EXPECT_EQ (filesIn (AppPath::backupPath), expected) << when;
+    };
+
+    const auto before = contentOf (dbFile());
+    EXPECT_TRUE (runBackup());
     EXPECT_EQ (valueBytes(), "1");
+    EXPECT_EQ (contentOf (backup (1)), before);
+    expectSeries ({ "1", "4", "5", "6", "7" }, "the newest earlier states 4 to 7 stay; 2, 3 and 8 to 10 were older");
+    EXPECT_EQ (backup (7).loadFileAsString(), "old 7");
+
+    EXPECT_TRUE (runBackup());
+    EXPECT_EQ (valueBytes(), "2");
+    expectSeries ({ "1", "2", "5", "6", "7" }, "the second backup drops the oldest, 4");
+
+    EXPECT_TRUE (runBackup());
+    EXPECT_TRUE (runBackup());
+    EXPECT_TRUE (runBackup());
+    expectSeries ({ "1", "2", "3", "4", "5" }, "a whole round later the series is 1 to 5");
+}
+
+TEST_F (BackupTest, BackupsWrittenAtOneMomentKeepTheRotationOrder)
+{
+    // Same write times (copied together, say): the numbers just behind the new one count as newer.
+    makeDatabase ("3");
+    setLastNumber ("5");
+    const auto when = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+
+    for (int n = 1; n <= 5; ++n)
+    {
+        backup (n).replaceWithText ("old");
+        backup (n).setLastModificationTime (when);
+    }
+
+    EXPECT_TRUE (runBackup());
+    EXPECT_EQ (filesIn (AppPath::backupPath), juce::StringArray ("Korvid_1.bak", "Korvid_4.bak", "Korvid_5.bak"));
 }
 
 TEST_F (BackupTest, OnlyALimitReallyReadRemovesBackups)
@@ -240,16 +277,58 @@ TEST_F (BackupTest, OnlyALimitReallyReadRemovesBackups)
         }
         clearBackups();
         setLastNumber ("3");
+        const auto start = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
 
         for (int n = 1; n <= 12; ++n)
+        {
             backup (n).replaceWithText ("old");
+            backup (n).setLastModificationTime (start + juce::RelativeTime::seconds (n));
+        }
 
         EXPECT_TRUE (runBackup()) << c.name;
         EXPECT_EQ (valueBytes(), "4") << c.name;
-        EXPECT_EQ (backup (11).exists(), ! c.removed) << c.name;
-        EXPECT_EQ (backup (12).exists(), ! c.removed) << c.name;
-        EXPECT_TRUE (backup (10).exists()) << c.name;
+        EXPECT_EQ (backup (1).exists(), ! c.removed) << c.name << ": the oldest";
+        EXPECT_EQ (backup (2).exists(), ! c.removed) << c.name;
+        EXPECT_TRUE (backup (3).exists()) << c.name;
+        EXPECT_TRUE (backup (12).exists()) << c.name << ": the newest earlier state";
+        EXPECT_EQ (filesIn (AppPath::backupPath).size(), c.removed ? 10 : 12) << c.name;
     }
+}
+
+TEST_F (BackupTest, LeftoversOfAKilledBackupAreRemoved)
+{
+    makeDatabase();
+    const juce::StringArray leftovers{ ".Korvid_3_temp1a2b3c4d.bak", ".Korvid_3_temp1a2b3c4d.bak-journal",
+                                       ".Korvid_x" };
+    const juce::StringArray keptBackups{ ".korvid_1.bak",  "..Korvid_1.bak", ".Korvid",
+                                         "x.Korvid_1.bak", "Korvid_tmp",     "notes.txt" };
+    const juce::StringArray keptData{ ".last_backup", "last_backup_no_temp1.val", ".other.val" };
+
+    for (const auto& name : leftovers)
+        AppPath::backupPath.getChildFile (name).replaceWithText ("partial");
+
+    for (const auto& name : keptBackups)
+        AppPath::backupPath.getChildFile (name).replaceWithText ("kept");
+
+    AppPath::backupPath.getChildFile (".Korvid_folder").createDirectory();
+    AppPath::backupPath.getChildFile (".Korvid_folder/inside").replaceWithText ("kept");
+    AppPath::dataPath.getChildFile (".last_backup_no_temp5e6f.val").replaceWithText ("7");
+
+    for (const auto& name : keptData)
+        AppPath::dataPath.getChildFile (name).replaceWithText ("kept");
+
+    EXPECT_TRUE (runBackup());
+
+    juce::StringArray expectedBackups (keptBackups);
+    expectedBackups.addArray (juce::StringArray (".Korvid_folder", "Korvid_1.bak"));
+    expectedBackups.sort (false);
+    EXPECT_EQ (filesIn (AppPath::backupPath), expectedBackups);
+
+    juce::StringArray expectedData (keptData);
+    expectedData.addArray (juce::StringArray ("backup", "korvid.db", "last_backup_no.val"));
+    expectedData.sort (false);
+    EXPECT_EQ (filesIn (AppPath::dataPath), expectedData);
+    EXPECT_TRUE (AppPath::backupPath.getChildFile (".Korvid_folder/inside").existsAsFile());
 }
 
 TEST_F (BackupTest, MissingBackupFolder)
@@ -334,7 +413,7 @@ TEST_F (BackupTest, UnwritableValueFileKeepsTheBackup)
 {
     makeDatabase();
     setLastNumber ("2");
-    const auto before = bytesOf (dbFile());
+    const auto before = contentOf (dbFile());
     chmod (AppPath::backupPath.getFullPathName().toRawUTF8(), 0777);
 
     // As nobody the data folder is not writable; for an ordinary user its mode says so.
@@ -345,7 +424,7 @@ TEST_F (BackupTest, UnwritableValueFileKeepsTheBackup)
 
     chmod (AppPath::dataPath.getFullPathName().toRawUTF8(), 0755);
     EXPECT_EQ (code, 1) << "the backup stands";
-    EXPECT_EQ (bytesOf (backup (3)), before);
+    EXPECT_EQ (contentOf (backup (3)), before);
     EXPECT_EQ (valueBytes(), "2") << "so the next run makes backup 3 again";
     EXPECT_EQ (filesIn (AppPath::dataPath), juce::StringArray ("backup", "korvid.db", "last_backup_no.val"))
         << "no temporary file left";
@@ -362,7 +441,7 @@ TEST_F (BackupTest, FullDiskKeepsTheOldValue)
         DatabaseKorvid db (databasePath);
         db.initialize();
     }
-    const auto before = bytesOf (juce::File (databasePath));
+    const auto before = contentOf (juce::File (databasePath));
     const auto dataFolder = AppPath::dataPath.getFullPathName();
 
     const auto code = runInChild (
@@ -404,7 +483,7 @@ TEST_F (BackupTest, FullDiskKeepsTheOldValue)
         GTEST_SKIP() << "a private mount namespace needs root";
 
     EXPECT_EQ (code, 10) << "5: no backup, 6: value lost, 7: files left behind";
-    EXPECT_EQ (bytesOf (backup (3)), before);
+    EXPECT_EQ (contentOf (backup (3)), before);
 }
 
 TEST_F (BackupTest, FileThatFailsTheCheckGetsNoBackupAndStaysUnchanged)
@@ -450,9 +529,7 @@ TEST_F (BackupTest, FileThatFailsTheCheckGetsNoBackupAndStaysUnchanged)
 
     const juce::String createHealth (
         "create table if not exists _health_check (_selector integer primary key, _code CHARACTER(90) not null);");
-    const juce::String insertHealth ("INSERT INTO _health_check (_selector, _code) VALUES (1, "
-                                     "'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 "
-                                     "!?=;:#$%&()*+-/,.[]{}_~@<>|');");
+    const juce::String insertHealth ("INSERT INTO _health_check (_selector, _code) VALUES (1, ?);");
     const std::pair<juce::String, juce::String> missingTable{ "Database.checkIntegrity",
                                                               "Table _health_check doesn't exists!" };
     const std::pair<juce::String, juce::String> failed{ "DatabaseKorvid.createBackup", "checkIntegrity failed" };
@@ -487,18 +564,13 @@ TEST_F (BackupTest, FileThatFailsTheCheckGetsNoBackupAndStaysUnchanged)
                    "where name = 'i';");
           },
           { { "Database.checkIntegrity", "" }, { "Database.checkIntegrity", "pragma integrity_check;" }, failed } },
+        // The health step's begin takes the write lock at once, so an unreadable file fails there.
         { "random bytes",
           randomBytes,
-          { { "Database.initialize", "file is not a database" },
-            { "Database.initialize", createHealth },
-            missingTable,
-            failed } },
+          { { "Database.beginTransaction", "file is not a database" }, missingTable, failed } },
         { "truncated to two pages",
           [&] { truncated (8192); },
-          { { "Database.initialize", "database disk image is malformed" },
-            { "Database.initialize", createHealth },
-            missingTable,
-            failed } },
+          { { "Database.beginTransaction", "database disk image is malformed" }, missingTable, failed } },
         { "truncated inside the header",
           [&] { truncated (50); },
           { { "Database.initialize", "database disk image is malformed" },

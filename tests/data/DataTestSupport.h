@@ -5,6 +5,7 @@
 
 #include "core/AppPath.h"
 #include "core/AppVar.h"
+#include "core/Health.h"
 #include "data/Log.h"
 #include "tests/support/TempFolder.h"
 
@@ -93,30 +94,142 @@ public:
     juce::String lastError;
 };
 
-/** Records the text of every statement that starts running on a connection. */
-class StatementTrace final
+/** Counts the commits and rollbacks that end transactions on a connection. */
+class TransactionCount final
 {
 public:
-    explicit StatementTrace (sqlite3* db)
+    explicit TransactionCount (sqlite3* db)
         : connection (db)
     {
-        sqlite3_trace_v2 (connection, SQLITE_TRACE_STMT, &StatementTrace::onTrace, this);
+        sqlite3_commit_hook (connection, &TransactionCount::onCommit, this);
+        sqlite3_rollback_hook (connection, &TransactionCount::onRollback, this);
     }
 
-    ~StatementTrace() { sqlite3_trace_v2 (connection, 0, nullptr, nullptr); }
+    ~TransactionCount()
+    {
+        sqlite3_commit_hook (connection, nullptr, nullptr);
+        sqlite3_rollback_hook (connection, nullptr, nullptr);
+    }
 
-    juce::StringArray statements;
+    int commits = 0;
+    int rollbacks = 0;
 
 private:
-    static int onTrace (unsigned, void* self, void* stmt, void*)
+    static int onCommit (void* self)
     {
-        static_cast<StatementTrace*> (self)->statements.add (
-            juce::String::fromUTF8 (sqlite3_sql (static_cast<sqlite3_stmt*> (stmt))));
+        ++static_cast<TransactionCount*> (self)->commits;
         return 0;
     }
 
+    static void onRollback (void* self) { ++static_cast<TransactionCount*> (self)->rollbacks; }
+
     sqlite3* connection;
 };
+
+/** What an SQLite file holds, schema and rows, read without creating or changing any file (a backup of a WAL
+    database is itself a WAL file, which an ordinary reader would give -wal and -shm files). SQLite rewrites a
+    few header fields in a backup, so backups are compared by this, never byte for byte. With withoutInstallKeys,
+    the two Settings rows the installer writes are left out, and so are the tables in skipTables. With live, the
+    file is read as the product's own connections see it (the -wal file of an open WAL database included). */
+inline juce::StringArray contentOf (const juce::File& file, bool withoutInstallKeys = false, bool live = false,
+                                    const juce::StringArray& skipTables = {})
+{
+    juce::StringArray lines;
+    sqlite3* db = nullptr;
+    const auto uri = "file:" + file.getFullPathName().replace ("%", "%25").replace ("?", "%3f")
+                     + (live ? "?mode=ro" : "?immutable=1");
+
+    if (sqlite3_open_v2 (uri.toRawUTF8(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
+    {
+        sqlite3_close (db);
+        lines.add ("<cannot open>");
+        return lines;
+    }
+
+    // A live read waits for the product's commits like any reader.
+    sqlite3_busy_timeout (db, 10000);
+
+    const auto query = [db] (const juce::String& sql)
+    {
+        std::vector<juce::StringArray> rows;
+        sqlite3_stmt* stmt = nullptr;
+
+        if (sqlite3_prepare_v2 (db, sql.toRawUTF8(), -1, &stmt, nullptr) != SQLITE_OK)
+        {
+            rows.push_back (juce::StringArray ("<error: " + juce::String (sqlite3_errmsg (db)) + ">"));
+            return rows;
+        }
+
+        int rc;
+
+        while ((rc = sqlite3_step (stmt)) == SQLITE_ROW)
+        {
+            juce::StringArray row;
+
+            for (int i = 0; i < sqlite3_column_count (stmt); ++i)
+            {
+                const auto* text = reinterpret_cast<const char*> (sqlite3_column_text (stmt, i));
+                row.add (text != nullptr ? juce::String::fromUTF8 (text) : juce::String ("<NULL>"));
+            }
+
+            rows.push_back (row);
+        }
+
+        if (rc != SQLITE_DONE)
+            rows.push_back (juce::StringArray ("<error: " + juce::String (sqlite3_errmsg (db)) + ">"));
+
+        sqlite3_finalize (stmt);
+        return rows;
+    };
+
+    for (const auto& schema : query ("select type, name, sql from sqlite_master order by type, name"))
+    {
+        lines.add (schema.joinIntoString (" | "));
+
+        if (schema[0] != "table" || skipTables.contains (schema[1]))
+            continue;
+
+        auto rowsQuery = "select * from \"" + schema[1] + "\"";
+
+        if (withoutInstallKeys && schema[1] == "Settings")
+            rowsQuery << " where Name not in ('install_path_plugin', 'install_path_max')";
+
+        for (const auto& row : query (rowsQuery + " order by rowid"))
+            lines.add ("  " + row.joinIntoString (" | "));
+    }
+
+    sqlite3_close (db);
+    return lines;
+}
+
+/** The first column of the first row of a query on a file, read without creating or changing any file (or,
+    with live, as the product's connections see it). */
+inline juce::String valueOf (const juce::File& file, const juce::String& sql, bool live = false)
+{
+    sqlite3* db = nullptr;
+    const auto uri = "file:" + file.getFullPathName() + (live ? "?mode=ro" : "?immutable=1");
+    juce::String result ("<cannot open>");
+
+    if (sqlite3_open_v2 (uri.toRawUTF8(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK)
+    {
+        sqlite3_busy_timeout (db, 10000);
+        sqlite3_stmt* stmt = nullptr;
+        result = "<no row>";
+
+        if (sqlite3_prepare_v2 (db, sql.toRawUTF8(), -1, &stmt, nullptr) != SQLITE_OK)
+            result = "<error: " + juce::String (sqlite3_errmsg (db)) + ">";
+        else if (sqlite3_step (stmt) == SQLITE_ROW)
+            result = juce::String::fromUTF8 (reinterpret_cast<const char*> (sqlite3_column_text (stmt, 0)));
+
+        sqlite3_finalize (stmt);
+    }
+
+    sqlite3_close (db);
+    return result;
+}
+
+/** The result of "pragma integrity_check" on a file, read without creating or changing any file. */
+inline juce::String integrityOf (const juce::File& file) { return valueOf (file, "pragma integrity_check"); }
 
 /** One parsed log line. */
 struct LogLine
@@ -293,5 +406,70 @@ private:
     bool savedRootExists = false;
     std::vector<juce::File> savedPaths;
     juce::String savedVersion, savedBuildNo;
+};
+/** Works in the data root that the installer itself uses (below the test process's own HOME), because the
+    database step finds its folders there; removes it again afterwards. */
+class StepFixture : public DataFixture
+{
+protected:
+    void SetUp() override
+    {
+        DataFixture::SetUp();
+        savedCompany = AppVar::companyName;
+        savedProduct = AppVar::productName;
+        AppVar::companyName = "Tollbergworks";
+        AppVar::productName = "Korvid";
+        root = AppPath::getUserDataDirectory();
+        root.deleteRecursively();
+        AppPath::rootPath = root;
+        AppPath::rootPathExists = true;
+        AppPath::setApplicationsPaths ("korvid.db");
+        Health::lastError = {};
+    }
+
+    void TearDown() override
+    {
+        root.deleteRecursively();
+        Health::lastError = {};
+        AppVar::companyName = savedCompany;
+        AppVar::productName = savedProduct;
+        DataFixture::TearDown();
+    }
+
+    juce::File dbFile() const { return root.getChildFile ("data/korvid.db"); }
+    juce::File backupFolder() const { return root.getChildFile ("data/backup"); }
+    juce::File valueFile() const { return root.getChildFile ("data/last_backup_no.val"); }
+
+    /** The product's folders and database with the product's own tables and rows; the product's notes come
+        with a tally that each of its commits keeps equal to the number of notes. */
+    void makeProductDatabase()
+    {
+        for (const auto* folder : { "log", "asset", "theme", "help", "download", "data/backup" })
+            root.getChildFile (folder).createDirectory();
+
+        RawDb raw (dbFile());
+        ASSERT_TRUE (raw.exec (
+            "create table _health_check (_selector integer primary key, _code CHARACTER(90) not null);"
+            "insert into _health_check values (1, 'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 "
+            "!?=;:#$%&()*+-/,.[]{}_~@<>|');"
+            "create table Settings (Name varchar(50) primary key, Value text null);"
+            "insert into Settings values ('current_theme', 'Dark'), ('max_backups', '10'),"
+            " ('install_path_max', '/earlier/max'), ('install_path_plugin', '/earlier/vst3');"
+            "create table MidiTargetDevices (DeviceId int primary key, DeviceName varchar(50) not null,"
+            " DeviceType int not null, ParameterType int not null);"
+            "create table MidiTargetParameters (DeviceId int , ParameterId int not null, ParameterName varchar(50)"
+            " null, ParameterType int not null, primary key (DeviceId, ParameterId));"
+            "insert into MidiTargetDevices values (1, 'Pad', 2, 3);"
+            "create table Notes (Text text); create table Tally (Count int); insert into Tally values (0);"))
+            << raw.lastError;
+    }
+
+    /** The backup files and anything else in the backup folder, hidden files included. */
+    juce::StringArray backupFolderFiles() const { return filesIn (backupFolder()); }
+
+    juce::File root;
+
+private:
+    juce::String savedCompany, savedProduct;
 };
 } // namespace datatest

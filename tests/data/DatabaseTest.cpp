@@ -65,23 +65,25 @@ TEST_F (DatabaseTest, ExistingFileWithoutHealthTableGetsItInOneTransaction)
     EXPECT_EQ (raw.value ("select x from Other"), "kept");
 }
 
-TEST_F (DatabaseTest, HealthStepRunsTheseStatements)
+TEST_F (DatabaseTest, HealthStepAddsTableAndRowInOneCommit)
 {
     Database db (dbFile().getFullPathName());
     DbCommand drop ("drop table _health_check;", db);
     ASSERT_TRUE (drop.success);
 
-    StatementTrace trace (db.handle);
+    TransactionCount count (db.handle);
     EXPECT_TRUE (db.initialize());
+    EXPECT_EQ (count.commits, 1);
+    EXPECT_EQ (count.rollbacks, 0);
+    EXPECT_FALSE (db.inTransaction);
 
-    const juce::StringArray expected{
-        "SELECT COUNT(name) FROM sqlite_master WHERE type='table' AND name='_health_check';",
-        "begin transaction;",
-        "create table if not exists _health_check (_selector integer primary key, _code CHARACTER(90) not null);",
-        "INSERT INTO _health_check (_selector, _code) VALUES (1, '" + code + "');",
-        "commit transaction;",
-    };
-    EXPECT_EQ (trace.statements, expected);
+    RawDb raw (dbFile());
+    EXPECT_EQ (raw.rows ("select _selector, _code from _health_check"),
+               (std::vector<juce::StringArray>{ { "1", code } }));
+
+    TransactionCount again (db.handle);
+    EXPECT_TRUE (db.initialize());
+    EXPECT_EQ (again.commits + again.rollbacks, 0) << "a file that has the table gets no transaction";
 }
 
 TEST_F (DatabaseTest, FileThatHasTheHealthTableIsUntouched)
@@ -147,6 +149,8 @@ TEST_F (DatabaseTest, TableExistsOnlyForTables)
     EXPECT_FALSE (db.tableExists ("V"));
     EXPECT_FALSE (db.tableExists ("t")) << "names compare exactly";
     EXPECT_FALSE (db.tableExists ("T' OR '1'='1"));
+    EXPECT_FALSE (db.tableExists ("T'; drop table T; --"));
+    EXPECT_TRUE (db.tableExists ("T")) << "a name is a value, never SQL";
 }
 
 TEST_F (DatabaseTest, CommandsReportOutcomes)
@@ -194,22 +198,23 @@ TEST_F (DatabaseTest, TransactionsDoNotNest)
     DbCommand setup ("create table T (a);", db);
 
     {
-        StatementTrace trace (db.handle);
+        TransactionCount count (db.handle);
         EXPECT_TRUE (db.beginTransaction());
         EXPECT_TRUE (db.beginTransaction());
         EXPECT_TRUE (db.inTransaction);
         DbCommand insert ("insert into T values (1);", db);
+        EXPECT_EQ (sqlite3_get_autocommit (db.handle), 0) << "the second begin joined the first";
         EXPECT_TRUE (db.commitTransaction());
         EXPECT_FALSE (db.inTransaction);
-        EXPECT_EQ (trace.statements,
-                   juce::StringArray ("begin transaction;", "insert into T values (1);", "commit transaction;"));
+        EXPECT_NE (sqlite3_get_autocommit (db.handle), 0);
+        EXPECT_EQ (count.commits, 1);
     }
 
     {
-        StatementTrace trace (db.handle);
+        TransactionCount count (db.handle);
         EXPECT_TRUE (db.commitTransaction());
         db.rollbackTransaction();
-        EXPECT_TRUE (trace.statements.isEmpty()) << "nothing to end, nothing run";
+        EXPECT_EQ (count.commits + count.rollbacks, 0) << "nothing to end, nothing run";
     }
 
     EXPECT_TRUE (db.beginTransaction());
@@ -234,9 +239,8 @@ TEST_F (DatabaseTest, TransactionFlagFollowsSqlite)
     EXPECT_EQ (logEntries(), (std::vector<std::pair<juce::String, juce::String>>{
                                  { "Database.commitTransaction", "cannot commit - no transaction is active" } }));
 
-    StatementTrace trace (db.handle);
     EXPECT_TRUE (db.beginTransaction());
-    EXPECT_EQ (trace.statements, juce::StringArray ("begin transaction;")) << "a real begin, not a join";
+    EXPECT_EQ (sqlite3_get_autocommit (db.handle), 0) << "a real begin, not a join";
     db.rollbackTransaction();
 }
 

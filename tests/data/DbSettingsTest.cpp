@@ -123,21 +123,10 @@ TEST_F (DbSettingsTest, SetInsertsThenUpdates)
 {
     auto db = emptySettings();
 
-    {
-        StatementTrace trace (db->handle);
-        EXPECT_TRUE (DbSettings::set (DbSettings::max_backups, "5", *db));
-        EXPECT_TRUE (DbSettings::set (DbSettings::max_backups, "6", *db));
-        EXPECT_EQ (DbSettings::get (DbSettings::max_backups, *db), "6");
-
-        const juce::StringArray expected{
-            "SELECT COUNT(Name) FROM Settings WHERE Name = 'max_backups'",
-            "INSERT INTO Settings (Name, Value) VALUES ('max_backups', '5');",
-            "SELECT COUNT(Name) FROM Settings WHERE Name = 'max_backups'",
-            "UPDATE Settings SET Value = '6' WHERE Name = 'max_backups';",
-            "SELECT Value FROM Settings WHERE Name = 'max_backups'",
-        };
-        EXPECT_EQ (trace.statements, expected);
-    }
+    EXPECT_TRUE (DbSettings::set (DbSettings::max_backups, "5", *db));
+    EXPECT_EQ (DbSettings::get (DbSettings::max_backups, *db), "5");
+    EXPECT_TRUE (DbSettings::set (DbSettings::max_backups, "6", *db));
+    EXPECT_EQ (DbSettings::get (DbSettings::max_backups, *db), "6");
 
     db.reset();
     RawDb raw (dbFile());
@@ -152,7 +141,8 @@ TEST_F (DbSettingsTest, SetWithoutSettingsTableFails)
 
     EXPECT_FALSE (DbSettings::set (DbSettings::install_path_max, "/x", *db));
     EXPECT_EQ (db->lastError, "no such table: Settings");
-    EXPECT_EQ (db->lastErrorStatement, "UPDATE Settings SET Value = '/x' WHERE Name = 'install_path_max';");
+    EXPECT_TRUE (db->lastErrorStatement.isNotEmpty());
+    EXPECT_FALSE (db->lastErrorStatement.contains ("/x")) << "the value is bound, not part of the statement";
     EXPECT_TRUE (logEntries().empty()) << "storing logs nothing";
 }
 

@@ -5,6 +5,8 @@
 #include "core/Installation.h"
 #include "data/DatabaseKorvid.h"
 #include "data/DbSettings.h"
+#include "tests/data/DataTestSupport.h"
+#include "tests/data/ProductProcess.h"
 #include "ui/InstallHelper.h"
 #include "ui/MainComponent.h"
 
@@ -182,6 +184,73 @@ TEST_F (MainFixture, EarlierInstallationGivesTheMaxFolder)
     }
     MainComponent mc;
     EXPECT_EQ (mc.data.maxPath, maxFolder().getFullPathName()) << "an empty stored value keeps the default";
+}
+
+TEST_F (MainFixture, OpeningAndCancellingTheWindowChangesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File&)> prepare;
+        bool readsTheStoredFolder;
+    };
+
+    const auto sqlite = [] (const juce::File& db, const char* sql)
+    {
+        datatest::RawDb raw (db);
+        ASSERT_TRUE (raw.exec (sql)) << raw.lastError;
+    };
+
+    const std::vector<Case> cases{
+        { "a foreign SQLite file",
+          [&] (const juce::File& db)
+          { sqlite (db, "create table Notes (Text text); insert into Notes values ('not the installer''s');"); },
+          false },
+        { "a WAL database of an earlier installation, the product closed",
+          [&] (const juce::File& db)
+          {
+              sqlite (db, "pragma journal_mode = wal; create table Settings (Name text primary key, Value text);"
+                          "insert into Settings values ('install_path_max', '/stored/max');");
+          },
+          true },
+        { "a hot journal left by a crashed product",
+          [&] (const juce::File& db)
+          {
+              sqlite (db, "create table Settings (Name text primary key, Value text);"
+                          "insert into Settings values ('install_path_max', '/stored/max');"
+                          "create table Notes (Text text);"
+                          "with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000)"
+                          " insert into Notes select hex (randomblob (100)) from n;");
+              datatest::ProductProcess crashing;
+              crashing.ask ("crash\t" + db.getFullPathName());
+              crashing.waitForEnd();
+              ASSERT_TRUE (juce::File (db.getFullPathName() + "-journal").existsAsFile());
+          },
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        dataRoot().deleteRecursively();
+        const auto data = dataRoot().getChildFile ("data");
+        data.createDirectory();
+        const auto db = data.getChildFile ("korvid.db");
+        c.prepare (db);
+        const auto files = datatest::filesIn (data);
+        const auto bytes = datatest::bytesOf (db);
+
+        {
+            MainComponent mc;
+            EXPECT_EQ (mc.data.maxPath,
+                       c.readsTheStoredFolder ? juce::String ("/stored/max") : maxFolder().getFullPathName())
+                << c.name;
+            mc.buttonClicked (mc.nextButton.get());
+        }
+
+        EXPECT_EQ (datatest::filesIn (data), files) << c.name << ": no file created or removed";
+        EXPECT_TRUE (datatest::bytesOf (db) == bytes) << c.name << ": byte-identical";
+        EXPECT_EQ (datatest::filesIn (dataRoot()), juce::StringArray ("data")) << c.name;
+    }
 }
 
 TEST_F (MainFixture, HeaderAndFooterColours)

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The product database's part of an installation: what the installer reads from it when its window
+    opens, and what it records in it after a successful install.
+*/
+class DatabaseStep final
+{
+public:
+    /** What afterInstall did. */
+    enum class Outcome
+    {
+        /** The data root is missing and could not be created; nothing else was done. */
+        noDataRoot,
+        /** A folder below the data root could not be created (see Health::lastError); the database is untouched. */
+        folderMissing,
+        /** The backup failed, so the database was left as it was. */
+        backupFailed,
+        /** The backup stands, but the two folders could not be stored; nothing of them was kept. */
+        notRecorded,
+        /** The backup stands and both folders are stored. */
+        recorded
+    };
+
+    /** Creates the data root and its folders, backs the product database up, creates its missing tables and
+        stores the two installation folders as a pair: both or, rolled back and logged, neither.
+        Holds DatabaseKorvid::lock while it works on the database. */
+    static Outcome afterInstall (const juce::String& pluginPath, const juce::String& maxPath);
+
+    /** The Max for Live folder an earlier installation stored; empty when there is none. Reads through a
+        read-only connection, which creates and changes nothing, not even on a file of another program. */
+    static juce::String readEarlierMaxPath();
+
+    DatabaseStep() = delete;
+};

@@ -1,0 +1,81 @@
+#include "data/DbStatement.h"
+
+#include "data/Database.h"
+
+#include <sqlite3.h>
+
+DbStatement::DbStatement (Database& db, const juce::String& text, const juce::StringArray& values)
+    : database (db)
+    , sql (text)
+{
+    if (database.handle == nullptr)
+    {
+        fail();
+        return;
+    }
+
+    if (sqlite3_prepare_v2 (database.handle, sql.toRawUTF8(), -1, &statement, nullptr) != SQLITE_OK
+        || statement == nullptr)
+    {
+        fail();
+        return;
+    }
+
+    for (int i = 0; i < values.size(); ++i)
+    {
+        const auto& value = values[i];
+
+        if (sqlite3_bind_text (statement, i + 1, value.toRawUTF8(), (int) value.getNumBytesAsUTF8(), SQLITE_TRANSIENT)
+            != SQLITE_OK)
+        {
+            fail();
+            return;
+        }
+    }
+}
+
+DbStatement::~DbStatement() { sqlite3_finalize (statement); }
+
+bool DbStatement::next()
+{
+    if (failed || finished || statement == nullptr)
+        return false;
+
+    const auto rc = sqlite3_step (statement);
+
+    if (rc == SQLITE_ROW)
+        return true;
+
+    finished = true;
+
+    if (rc != SQLITE_DONE)
+        fail();
+
+    return false;
+}
+
+bool DbStatement::run()
+{
+    while (next())
+    {
+    }
+
+    return done();
+}
+
+juce::String DbStatement::columnText (int column) const
+{
+    if (statement == nullptr || column >= sqlite3_column_count (statement))
+        return {};
+
+    const auto* text = reinterpret_cast<const char*> (sqlite3_column_text (statement, column));
+    return text != nullptr ? juce::String::fromUTF8 (text, sqlite3_column_bytes (statement, column)) : juce::String();
+}
+
+void DbStatement::fail()
+{
+    failed = true;
+    error = database.handle != nullptr ? juce::String::fromUTF8 (sqlite3_errmsg (database.handle)) : juce::String();
+    database.lastError = error;
+    database.lastErrorStatement = sql;
+}

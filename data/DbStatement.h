@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class Database;
+struct sqlite3_stmt;
+
+/** One prepared statement whose values are bound, never spliced into the text. Finalized when destroyed.
+    A failure is kept in the database's lastError and lastErrorStatement, as DbCommand keeps it.
+*/
+class DbStatement final
+{
+public:
+    /** Prepares sql on the database's connection and binds values to its placeholders, in order. */
+    DbStatement (Database& database, const juce::String& sql, const juce::StringArray& values = {});
+
+    /** Finalizes the statement. */
+    ~DbStatement();
+
+    /** Steps once: true while a row is there to read; done() then tells whether the statement ran to its end. */
+    bool next();
+
+    /** Steps to the end, reading past every row; true if the statement ran without a failure. */
+    bool run();
+
+    /** The text of a column of the current row; empty for NULL. */
+    juce::String columnText (int column) const;
+
+    /** True once the statement has run to its end without a failure. */
+    bool done() const noexcept { return finished && ! failed; }
+
+    /** True if preparing, binding or a step failed. */
+    bool hasFailed() const noexcept { return failed; }
+
+    /** SQLite's text of the failure; empty without a connection. */
+    juce::String errorMessage() const { return error; }
+
+private:
+    void fail();
+
+    Database& database;
+    juce::String sql;
+    sqlite3_stmt* statement = nullptr;
+    bool finished = false;
+    bool failed = false;
+    juce::String error;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DbStatement)
+};
