@@ -181,7 +181,8 @@ e2e_expect_eq()
 # Whether the image $1 holds at least one pixel of colour $2 (RRGGBB) inside the rectangle $3 (WxH+X+Y).
 e2e_has_colour()
 {
-    "$E2E_CONVERT" "$1" -crop "$3" +repage -format %c histogram:info:- | grep -qi "#$2"
+    # grep reads to the end: with -q it could stop early, and pipefail would count convert's SIGPIPE.
+    "$E2E_CONVERT" "$1" -crop "$3" +repage -format %c histogram:info:- | grep -i "#$2" >/dev/null
 }
 
 # Clicks Install on the options page and waits until the finish page shows an outcome line.
