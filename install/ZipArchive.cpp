@@ -1,6 +1,7 @@
 #include "install/ZipArchive.h"
 
 #include <cstring>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace
@@ -32,6 +33,7 @@ ZipArchive::ZipArchive (const void* data, size_t numBytes, const Payload& payloa
     : bytes (static_cast<const uint8_t*> (data))
     , size (numBytes)
     , owner (payload)
+    , releasedUpTo (bytes)
 {
 }
 
@@ -182,7 +184,7 @@ juce::Result ZipArchive::extractStored (const Entry& entry, const Sink& sink, ui
             return r;
 
         done += count;
-        owner.releasePages (entry.data, entry.data + done);
+        releaseReadPages (entry.data + done);
     }
 
     return juce::Result::ok();
@@ -240,7 +242,7 @@ juce::Result ZipArchive::extractDeflated (const Entry& entry, const Sink& sink, 
             }
         }
 
-        owner.releasePages (entry.data, stream.next_in);
+        releaseReadPages (stream.next_in);
 
         if (status == Z_STREAM_END)
             break;
@@ -248,4 +250,19 @@ juce::Result ZipArchive::extractDeflated (const Entry& entry, const Sink& sink, 
 
     inflateEnd (&stream);
     return result;
+}
+
+void ZipArchive::releaseReadPages (const uint8_t* upTo) const
+{
+    if (upTo <= releasedUpTo)
+        return;
+
+    owner.releasePages (releasedUpTo, upTo);
+
+    // Only whole pages are handed back: the one upTo lies in waits for a later call.
+    static const auto pageSize = (uintptr_t) sysconf (_SC_PAGESIZE);
+    const auto* wholePages = reinterpret_cast<const uint8_t*> ((uintptr_t) upTo & ~(pageSize - 1));
+
+    if (wholePages > releasedUpTo)
+        releasedUpTo = wholePages;
 }

@@ -52,8 +52,14 @@ private:
 
     const uint8_t* bytes;
     size_t size;
+    /** Hands back the pages of the archive before upTo that were not handed back yet. */
+    void releaseReadPages (const uint8_t* upTo) const;
+
     const Payload& owner;
     std::vector<Entry> entries;
+    // Entries lie next to each other, so a page often holds the end of one and the start of the next;
+    // handing back by entry would keep those pages for ever. Everything before this was handed back.
+    mutable const uint8_t* releasedUpTo;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZipArchive)
 };
