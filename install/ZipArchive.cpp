@@ -138,6 +138,9 @@ juce::Result ZipArchive::open()
         pos = next;
     }
 
+    // Reading the local headers touched a page per entry all over the archive; with thousands of
+    // entries that is megabytes held until extraction passes them. They load again when needed.
+    owner.releasePages (bytes, bytes + size);
     return juce::Result::ok();
 }
 
