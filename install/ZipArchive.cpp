@@ -1,5 +1,6 @@
 #include "install/ZipArchive.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unistd.h>
 #include <zlib.h>
@@ -136,10 +137,14 @@ juce::Result ZipArchive::open()
         e.data = bytes + dataOffset;
         entries.push_back (std::move (e));
         pos = next;
+
+        // Reading a local header maps the pages around it too (the kernel's fault-around, 64 KiB).
+        // Handed back at once, thousands of entries do not add up; they load again when extracted.
+        const auto around = (uintptr_t) (bytes + local) & ~(uintptr_t) 0xffff;
+        owner.releasePages (std::max (bytes, reinterpret_cast<const uint8_t*> (around)),
+                            std::min (bytes + size, reinterpret_cast<const uint8_t*> (around + 0x10000)));
     }
 
-    // Reading the local headers touched a page per entry all over the archive; with thousands of
-    // entries that is megabytes held until extraction passes them. They load again when needed.
     owner.releasePages (bytes, bytes + size);
     return juce::Result::ok();
 }
