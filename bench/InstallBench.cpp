@@ -5,6 +5,7 @@
 // installer's peak memory against an idle process.
 //
 // Usage: korvid_install_bench [runs]
+#include "DurableWriter.h"
 #include "core/AppVar.h"
 #include "install/Installer.h"
 #include "install/ZipArchive.h"
@@ -139,36 +140,12 @@ double inflateOnce (std::vector<unsigned char>& out)
 
 bool writeDurably (const juce::File& file, const void* bytes, size_t count)
 {
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-
-    if (fd < 0)
-        return false;
-
-    const auto* p = static_cast<const char*> (bytes);
-    bool ok = true;
-
-    while (count > 0 && ok)
-    {
-        const auto n = ::write (fd, p, count);
-        ok = n > 0;
-        p += n > 0 ? n : 0;
-        count -= n > 0 ? (size_t) n : 0;
-    }
-
-    ok = ::fsync (fd) == 0 && ok;
-    return ::close (fd) == 0 && ok;
+    DurableWriter writer (file);
+    writer.write (bytes, count);
+    return writer.finish();
 }
 
-bool syncFolder (const juce::File& folder)
-{
-    const auto fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const auto ok = fd >= 0 && ::fsync (fd) == 0;
-
-    if (fd >= 0)
-        ::close (fd);
-
-    return ok;
-}
+bool syncFolder (const juce::File& folder) { return DurableWriter::syncFolder (folder); }
 
 /** The durable-copy yardstick: every entry inflated into memory as raw zlib does, then written in
     the layout the installer makes, each file and each folder fsynced. */

@@ -1,8 +1,10 @@
 // Installing plug-in bundles of growing size from memory-mapped archive files, through the same
-// engine the installer uses, against raw zlib inflation of the same entries; with the peak memory
-// of each install against an idle process, and the cost per MiB from the smallest to the largest.
+// engine the installer uses, against raw zlib inflation of the same entries and against a durable
+// copy of them (inflated, written in the same layout, every file and folder fsynced); with the peak
+// memory of each install against an idle process, and the cost per MiB from the smallest to the largest.
 //
 // Usage: korvid_scale_bench [--runs N] ARCHIVE.zip...   (bench/scale.sh makes the archives)
+#include "DurableWriter.h"
 #include "core/AppVar.h"
 #include "install/Installer.h"
 #include "install/ZipArchive.h"
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <vector>
 #include <zlib.h>
 
@@ -124,6 +127,56 @@ double inflateOnce (const Payload& payload, std::vector<unsigned char>& out)
     return msSince (start);
 }
 
+/** The durable-copy yardstick: every entry inflated as raw zlib does, piece by piece, and written in
+    the layout the installer makes, each file and each folder fsynced. */
+double durableCopyOnce (const juce::File& root, const Payload& payload, std::vector<unsigned char>& out)
+{
+    const auto bundle = root.getChildFile ("VST3/Korvid.vst3");
+    const auto start = Clock::now();
+    Payload none;
+    ZipArchive archive (payload.bundleZip, payload.bundleZipSize, none);
+    bool ok = archive.open().wasOk() && bundle.createDirectory().wasOk();
+    std::set<juce::String> folders{ root.getChildFile ("VST3").getFullPathName(), bundle.getFullPathName() };
+
+    for (const auto& entry : archive.getEntries())
+    {
+        const auto target = bundle.getChildFile (entry.name);
+
+        if (entry.isFolder)
+        {
+            ok = ok && target.createDirectory().wasOk();
+            folders.insert (target.getFullPathName());
+            continue;
+        }
+
+        ok = ok && target.getParentDirectory().createDirectory().wasOk();
+        folders.insert (target.getParentDirectory().getFullPathName());
+        DurableWriter writer (target);
+        z_stream stream{};
+        inflateInit2 (&stream, -MAX_WBITS);
+        stream.next_in = const_cast<Bytef*> (entry.data);
+        stream.avail_in = entry.compressedSize;
+        int status = Z_OK;
+
+        while (status == Z_OK)
+        {
+            stream.next_out = out.data();
+            stream.avail_out = (uInt) out.size();
+            status = inflate (&stream, Z_NO_FLUSH);
+            writer.write (out.data(), out.size() - stream.avail_out);
+        }
+
+        inflateEnd (&stream);
+        ok = writer.finish() && ok && status == Z_STREAM_END && stream.total_out == entry.size;
+    }
+
+    for (const auto& folder : folders)
+        ok = ok && DurableWriter::syncFolder (juce::File (folder));
+
+    const auto ms = msSince (start);
+    return ok ? ms : -1.0;
+}
+
 long peakKiB()
 {
     const auto status = juce::File ("/proc/self/status").loadFileAsString();
@@ -187,8 +240,8 @@ int main (int argc, char** argv)
     std::vector<unsigned char> buffer (256 * 1024);
     std::vector<double> msPerMiB;
 
-    std::printf ("%-10s %10s %10s %10s %7s %12s %10s %9s\n", "payload", "unpacked", "install", "inflate", "ratio",
-                 "peak-idle", "ms/MiB", "reports");
+    std::printf ("%-8s %10s %10s %10s %10s %8s %8s %11s %8s %8s\n", "payload", "unpacked", "install", "inflate",
+                 "durable", "/inflate", "/durable", "peak-idle", "ms/MiB", "reports");
 
     for (const auto& path : archives)
     {
@@ -202,7 +255,7 @@ int main (int argc, char** argv)
 
         const auto payload = payloadFor (mapped);
         const auto work = juce::File::createTempFile ("korvid-scale");
-        std::vector<double> install, raw;
+        std::vector<double> install, raw, durable;
         InstallRun last;
 
         // Interleaved, so that a busy moment of the machine hits both alike; the first round warms up.
@@ -212,8 +265,10 @@ int main (int argc, char** argv)
             last = installOnce (target, payload);
             target.deleteRecursively();
             const auto r = inflateOnce (payload, buffer);
+            const auto d = durableCopyOnce (target, payload, buffer);
+            target.deleteRecursively();
 
-            if (last.ms < 0 || r < 0)
+            if (last.ms < 0 || r < 0 || d < 0)
             {
                 std::fprintf (stderr, "a run failed\n");
                 work.deleteRecursively();
@@ -224,6 +279,7 @@ int main (int argc, char** argv)
             {
                 install.push_back (last.ms);
                 raw.push_back (r);
+                durable.push_back (d);
             }
         }
 
@@ -236,12 +292,12 @@ int main (int argc, char** argv)
             return 1;
         }
 
-        const auto mi = median (install), mr = median (raw);
+        const auto mi = median (install), mr = median (raw), md = median (durable);
         const auto mib = (double) last.total / (1024.0 * 1024.0);
         const auto peak = childPeakKiB (path);
         msPerMiB.push_back (mi / mib);
-        std::printf ("%-10s %7.1f MiB %7.1f ms %7.1f ms %6.2fx %8.2f MiB %10.3f %9d\n",
-                     juce::File (path).getFileNameWithoutExtension().toRawUTF8(), mib, mi, mr, mi / mr,
+        std::printf ("%-8s %6.1f MiB %7.1f ms %7.1f ms %7.1f ms %7.2fx %7.2fx %7.2f MiB %8.3f %8d\n",
+                     juce::File (path).getFileNameWithoutExtension().toRawUTF8(), mib, mi, mr, md, mi / mr, mi / md,
                      (double) (peak - idle) / 1024.0, mi / mib, last.reports);
     }
 
@@ -250,5 +306,6 @@ int main (int argc, char** argv)
                      (msPerMiB.back() / msPerMiB.front() - 1.0) * 100.0);
 
     std::printf ("goals: install/inflate <= 1.30x, peak <= idle + 4 MiB; median of %d runs\n", runs);
+    std::printf ("durable: the same entries inflated and written in the same layout, every file and folder fsynced\n");
     return 0;
 }
