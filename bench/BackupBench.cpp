@@ -6,6 +6,7 @@
 #include "data/DatabaseKorvid.h"
 #include "data/DbCommand.h"
 
+#include "BenchSupport.h"
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -16,19 +17,7 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-double msSince (Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
-}
-
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    const auto n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
+using namespace BenchSupport;
 
 double shell (const juce::String& command)
 {

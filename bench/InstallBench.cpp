@@ -10,6 +10,7 @@
 #include "install/Installer.h"
 #include "install/ZipArchive.h"
 
+#include "BenchSupport.h"
 #include <BinaryData.h>
 #include <juce_core/juce_core.h>
 
@@ -31,19 +32,7 @@ extern char** environ;
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-double msSince (Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
-}
-
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    const auto n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
+using namespace BenchSupport;
 
 /** Runs a program with arguments and waits for it; false unless it exits with 0. */
 bool runProgram (const std::vector<std::string>& args)
@@ -237,27 +226,6 @@ double toolOnce (const std::string& tool, const juce::File& files, const juce::F
     return ok ? ms : -1.0;
 }
 
-/** Peak resident memory of this process so far, in KiB. */
-long peakKiB()
-{
-    const auto status = juce::File ("/proc/self/status").loadFileAsString();
-    return status.fromFirstOccurrenceOf ("VmHWM:", false, false).trim().getLargeIntValue();
-}
-
-/** Runs this program again as a child in the given role and reads the peak it reports. */
-long childPeakKiB (const juce::String& role)
-{
-    juce::ChildProcess child;
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-
-    if (! child.start (juce::StringArray (self, "--peak", role)))
-        return -1;
-
-    const auto output = child.readAllProcessOutput();
-    child.waitForProcessToFinish (60000);
-    return output.trim().getLargeIntValue();
-}
-
 int reportPeak (const juce::String& role)
 {
     auto payload = Payload::embedded();
@@ -347,9 +315,9 @@ int main (int argc, char** argv)
     std::printf ("                     %8.1f   install / bsdtar+sync = %.2f\n", ms, mi / ms);
     std::printf ("  unzip + copy       %8.1f   install / unzip       = %.2f\n", mu, mi / mu);
 
-    const auto idle = childPeakKiB ("idle");
-    const auto peak = childPeakKiB ("install");
-    const auto kept = childPeakKiB ("install-keeping-pages");
+    const auto idle = childPeakKiB ({ "--peak", "idle" });
+    const auto peak = childPeakKiB ({ "--peak", "install" });
+    const auto kept = childPeakKiB ({ "--peak", "install-keeping-pages" });
     std::printf ("peak resident memory (KiB)\n");
     std::printf ("  idle process       %8ld\n", idle);
     std::printf ("  install            %8ld   + %.2f MiB over idle (target <= 4)\n", peak,

@@ -9,6 +9,7 @@
 #include "install/Installer.h"
 #include "install/ZipArchive.h"
 
+#include "BenchSupport.h"
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -20,19 +21,7 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-double msSince (Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
-}
-
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    const auto n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
+using namespace BenchSupport;
 
 /** The embedded device and manual, and the bundle archive from the mapped file. */
 Payload payloadFor (const juce::MemoryMappedFile& mapped)
@@ -177,26 +166,6 @@ double durableCopyOnce (const juce::File& root, const Payload& payload, std::vec
     return ok ? ms : -1.0;
 }
 
-long peakKiB()
-{
-    const auto status = juce::File ("/proc/self/status").loadFileAsString();
-    return status.fromFirstOccurrenceOf ("VmHWM:", false, false).trim().getLargeIntValue();
-}
-
-/** Runs this program again as a child that installs one archive (or none) and reports its peak. */
-long childPeakKiB (const juce::String& archive)
-{
-    juce::ChildProcess child;
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-
-    if (! child.start (juce::StringArray (self, "--peak", archive)))
-        return -1;
-
-    const auto output = child.readAllProcessOutput();
-    child.waitForProcessToFinish (600000);
-    return output.trim().getLargeIntValue();
-}
-
 int reportPeak (const juce::String& archive)
 {
     if (archive != "idle")
@@ -236,7 +205,7 @@ int main (int argc, char** argv)
             archives.add (argv[i]);
     }
 
-    const auto idle = childPeakKiB ("idle");
+    const auto idle = childPeakKiB ({ "--peak", "idle" });
     std::vector<unsigned char> buffer (256 * 1024);
     std::vector<double> msPerMiB;
 
@@ -294,7 +263,7 @@ int main (int argc, char** argv)
 
         const auto mi = median (install), mr = median (raw), md = median (durable);
         const auto mib = (double) last.total / (1024.0 * 1024.0);
-        const auto peak = childPeakKiB (path);
+        const auto peak = childPeakKiB ({ "--peak", path });
         msPerMiB.push_back (mi / mib);
         std::printf ("%-8s %6.1f MiB %7.1f ms %7.1f ms %7.1f ms %7.2fx %7.2fx %7.2f MiB %8.3f %8d\n",
                      juce::File (path).getFileNameWithoutExtension().toRawUTF8(), mib, mi, mr, md, mi / mr, mi / md,
