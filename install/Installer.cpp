@@ -47,6 +47,17 @@ int whyNotCreatable (const juce::File& folder)
 
 [[noreturn]] void fail (const juce::String& text) { throw string_exception (text); }
 
+/** A missing folder must be creatable, with the text creating it would fail with ("data-path", "help-path"). */
+void checkCreatable (const juce::File& folder, const char* what)
+{
+    if (folder.exists())
+        return;
+
+    if (const auto error = whyNotCreatable (folder); error != 0)
+        fail ("Couldn't create " + juce::String (what) + ":\n" + folder.getFullPathName() + "\n\nReason:\n"
+              + juce::String (std::strerror (error)));
+}
+
 juce::String copyText (const juce::File& item, const juce::String& reason)
 {
     return "Couldn't copy new file:\n" + item.getFullPathName() + "\n\nReason:\n" + reason;
@@ -129,7 +140,7 @@ InstallOutcome Installer::install (const InstallProgress& progress)
 
     try
     {
-        preflight();
+        const auto bytesToWrite = preflight();
         createDataFolder();
         createHelpFolder();
 
@@ -138,7 +149,7 @@ InstallOutcome Installer::install (const InstallProgress& progress)
         for (const auto* item : { &device, &bundle, &manual })
             StagedItem::removeLeftovers (item->getTarget());
 
-        ProgressMeter meter (progress, bytesToWrite());
+        ProgressMeter meter (progress, bytesToWrite);
 
         // Nothing takes its place before all three stand complete and checked beside their places.
         // Every staged file is flushed as it is closed and the bundle's own folders once unpacked;
@@ -177,30 +188,11 @@ InstallOutcome Installer::install (const InstallProgress& progress)
     return outcome;
 }
 
-uint64_t Installer::bytesToWrite() const
-{
-    uint64_t total = payload.manualSize;
-
-    // The archives were read once by the space check; reading their directories again is cheap.
-    if (ZipArchive archive (payload.deviceZip, payload.deviceZipSize, payload); archive.open().wasOk())
-        total += archive.getEntries().front().size;
-
-    if (ZipArchive archive (payload.bundleZip, payload.bundleZipSize, payload); archive.open().wasOk())
-        for (const auto& entry : archive.getEntries())
-            if (! entry.isFolder)
-                total += entry.size;
-
-    return total;
-}
-
-void Installer::preflight() const
+uint64_t Installer::preflight() const
 {
     const auto dataFolder = TextValue::toFile (request.dataPath);
 
-    if (! dataFolder.exists())
-        if (const auto error = whyNotCreatable (dataFolder); error != 0)
-            fail ("Couldn't create data-path:\n" + dataFolder.getFullPathName() + "\n\nReason:\n"
-                  + juce::String (std::strerror (error)));
+    checkCreatable (dataFolder, "data-path");
 
     const auto device = deviceFile();
     checkRemovable (device, false);
@@ -220,10 +212,7 @@ void Installer::preflight() const
 
     const auto help = helpFolder();
 
-    if (! help.exists())
-        if (const auto error = whyNotCreatable (help); error != 0)
-            fail ("Couldn't create help-path:\n" + help.getFullPathName() + "\n\nReason:\n"
-                  + juce::String (std::strerror (error)));
+    checkCreatable (help, "help-path");
 
     const auto manual = manualFile();
     checkRemovable (manual, false);
@@ -235,7 +224,7 @@ void Installer::preflight() const
     if (manual.isDirectory())
         failCopy (manual, "Failed to open");
 
-    checkSpace();
+    return checkSpace();
 }
 
 juce::int64 Installer::spaceFor (const juce::Array<juce::int64>& fileSizes, int folderCount, juce::int64 blockSize)
@@ -249,7 +238,7 @@ juce::int64 Installer::spaceFor (const juce::Array<juce::int64>& fileSizes, int 
     return total;
 }
 
-void Installer::checkSpace() const
+uint64_t Installer::checkSpace() const
 {
     struct Need
     {
@@ -319,6 +308,14 @@ void Installer::checkSpace() const
         if (disk.needed > disk.available)
             failCopy (disk.firstItem, "Not enough disk space: " + megabytes (disk.needed) + " MB needed, "
                                           + megabytes (disk.available) + " MB free");
+
+    uint64_t bytes = 0;
+
+    for (const auto* need : { &device, &bundle, &manual })
+        for (const auto size : need->files)
+            bytes += (uint64_t) size;
+
+    return bytes;
 }
 
 void Installer::createDataFolder()

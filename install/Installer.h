@@ -43,14 +43,14 @@ public:
 
 private:
     juce::String validate() const;
-    void preflight() const;
-    void checkSpace() const;
+    /** Both return the bytes the installation writes, which the space check adds up anyway. */
+    uint64_t preflight() const;
+    uint64_t checkSpace() const;
     void createDataFolder();
     void createHelpFolder();
     void stageDevice (const StagedItem& staged, ProgressMeter& meter) const;
     void stageBundle (const StagedItem& staged, ProgressMeter& meter) const;
     void stageManual (const StagedItem& staged, ProgressMeter& meter) const;
-    uint64_t bytesToWrite() const;
     void placeAll (const std::vector<std::pair<StagedItem*, bool>>& items) const;
     void removeMaxCaches() const;
 
