@@ -6,10 +6,10 @@
 //
 // Usage: korvid_install_bench [runs]
 #include "DurableWriter.h"
-#include "core/AppVar.h"
 #include "install/Installer.h"
 #include "install/ZipArchive.h"
 
+#include "BenchInstall.h"
 #include "BenchSupport.h"
 #include <BinaryData.h>
 #include <juce_core/juce_core.h>
@@ -57,38 +57,14 @@ bool runProgram (const std::vector<std::string>& args)
     returns its duration in ms, or -1. */
 double installOnce (const juce::File& root, const Payload& payload)
 {
-    AppVar::companyName = "Tollbergworks";
-    AppVar::productName = "Korvid";
-    const auto user = root.getChildFile ("user");
-    const auto max = root.getChildFile ("Max MIDI Effect");
-    max.createDirectory();
-
-    InstallRequest request;
-    request.dataLocation = 2;
-    request.dataPath = user.getChildFile ("Application Support/Tollbergworks/Korvid").getFullPathName();
-    request.pluginPath = root.getChildFile ("VST3").getFullPathName();
-    request.maxPath = max.getFullPathName();
-    request.payload = payload;
-
-    Installer installer (request);
-    installer.userRoot = user;
-    installer.commonRoot = root.getChildFile ("common");
-
     // What the window does with every report: two relaxed stores.
     std::atomic<uint64_t> written{ 0 }, total{ 0 };
-    const auto start = Clock::now();
-    const auto outcome = installer.install (
-        [&] (uint64_t w, uint64_t t)
-        {
-            total.store (t, std::memory_order_relaxed);
-            written.store (w, std::memory_order_relaxed);
-        });
-    const auto ms = msSince (start);
-
-    if (! outcome.success)
-        std::fprintf (stderr, "install failed: %s\n", outcome.message.toRawUTF8());
-
-    return outcome.success ? ms : -1.0;
+    return timedInstall (root, payload,
+                         [&] (uint64_t w, uint64_t t)
+                         {
+                             total.store (t, std::memory_order_relaxed);
+                             written.store (w, std::memory_order_relaxed);
+                         });
 }
 
 /** Inflates every file entry of both archives into memory, as fast as zlib goes. */

@@ -5,10 +5,10 @@
 //
 // Usage: korvid_scale_bench [--runs N] ARCHIVE.zip...   (bench/scale.sh makes the archives)
 #include "DurableWriter.h"
-#include "core/AppVar.h"
 #include "install/Installer.h"
 #include "install/ZipArchive.h"
 
+#include "BenchInstall.h"
 #include "BenchSupport.h"
 #include <juce_core/juce_core.h>
 
@@ -43,39 +43,14 @@ struct InstallRun
 /** One installation into fresh folders below root, progress reporting included. */
 InstallRun installOnce (const juce::File& root, const Payload& payload)
 {
-    AppVar::companyName = "Tollbergworks";
-    AppVar::productName = "Korvid";
-    const auto user = root.getChildFile ("user");
-    const auto max = root.getChildFile ("Max MIDI Effect");
-    max.createDirectory();
-
-    InstallRequest request;
-    request.dataLocation = 2;
-    request.dataPath = user.getChildFile ("Application Support/Tollbergworks/Korvid").getFullPathName();
-    request.pluginPath = root.getChildFile ("VST3").getFullPathName();
-    request.maxPath = max.getFullPathName();
-    request.payload = payload;
-
-    Installer installer (request);
-    installer.userRoot = user;
-    installer.commonRoot = root.getChildFile ("common");
-
     InstallRun run;
-    const auto start = Clock::now();
-    const auto outcome = installer.install (
-        [&run] (uint64_t written, uint64_t total)
-        {
-            run.written = written;
-            run.total = total;
-            ++run.reports;
-        });
-    const auto ms = msSince (start);
-
-    if (! outcome.success)
-        std::fprintf (stderr, "install failed: %s\n", outcome.message.toRawUTF8());
-    else
-        run.ms = ms;
-
+    run.ms = timedInstall (root, payload,
+                           [&run] (uint64_t written, uint64_t total)
+                           {
+                               run.written = written;
+                               run.total = total;
+                               ++run.reports;
+                           });
     return run;
 }
 
