@@ -1,11 +1,12 @@
 #include "app/KORVID_InstallerApplication.h"
 
+#include "core/AppVar.h"
 #include "core/Installation.h"
 #include "ui/MainComponent.h"
 
 const juce::String KORVID_InstallerApplication::getApplicationName() { return "KORVID Installer"; }
 
-const juce::String KORVID_InstallerApplication::getApplicationVersion() { return "1.3.29"; }
+const juce::String KORVID_InstallerApplication::getApplicationVersion() { return AppVar::installerVersion; }
 
 bool KORVID_InstallerApplication::moreThanOneInstanceAllowed() { return true; }
 

@@ -2,16 +2,39 @@
 
 #include "core/AppVar.h"
 
-juce::File AppPath::rootPath;
-bool AppPath::rootPathExists = false;
-juce::File AppPath::logPath;
-juce::File AppPath::assetPath;
-juce::File AppPath::themePath;
-juce::File AppPath::helpPath;
-juce::File AppPath::dataPath;
-juce::File AppPath::downloadPath;
-juce::File AppPath::backupPath;
-juce::File AppPath::dbPath;
+AppPath::Paths AppPath::paths;
+const juce::File& AppPath::rootPath = AppPath::paths.root;
+const bool& AppPath::rootPathExists = AppPath::paths.rootExists;
+const juce::File& AppPath::logPath = AppPath::paths.log;
+const juce::File& AppPath::assetPath = AppPath::paths.asset;
+const juce::File& AppPath::themePath = AppPath::paths.theme;
+const juce::File& AppPath::helpPath = AppPath::paths.help;
+const juce::File& AppPath::dataPath = AppPath::paths.data;
+const juce::File& AppPath::downloadPath = AppPath::paths.download;
+const juce::File& AppPath::backupPath = AppPath::paths.backup;
+const juce::File& AppPath::dbPath = AppPath::paths.db;
+
+void AppPath::set (const juce::File& root, const juce::String& databaseFileName)
+{
+    Paths fresh;
+    fresh.root = root;
+
+    // An empty root has no children: they would land in the file system's root.
+    if (root != juce::File())
+    {
+        fresh.rootExists = root.exists();
+        fresh.log = root.getChildFile ("log");
+        fresh.asset = root.getChildFile ("asset");
+        fresh.theme = root.getChildFile ("theme");
+        fresh.help = root.getChildFile ("help");
+        fresh.data = root.getChildFile ("data");
+        fresh.download = root.getChildFile ("download");
+        fresh.backup = fresh.data.getChildFile ("backup");
+        fresh.db = fresh.data.getChildFile (databaseFileName);
+    }
+
+    paths = fresh;
+}
 
 juce::File AppPath::getUserDataDirectory() { return getDataDirectory (getApplicationDataRoot (2)); }
 
@@ -35,19 +58,4 @@ juce::File AppPath::getApplicationDataRoot (int dataLocation)
 {
     return juce::File::getSpecialLocation (dataLocation == 2 ? juce::File::userApplicationDataDirectory
                                                              : juce::File::commonApplicationDataDirectory);
-}
-
-void AppPath::setApplicationsPaths (const juce::String& databaseFileName)
-{
-    if (! rootPathExists)
-        return;
-
-    logPath = rootPath.getChildFile ("log");
-    assetPath = rootPath.getChildFile ("asset");
-    themePath = rootPath.getChildFile ("theme");
-    helpPath = rootPath.getChildFile ("help");
-    dataPath = rootPath.getChildFile ("data");
-    downloadPath = rootPath.getChildFile ("download");
-    backupPath = dataPath.getChildFile ("backup");
-    dbPath = dataPath.getChildFile (databaseFileName);
 }

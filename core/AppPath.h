@@ -2,20 +2,26 @@
 
 #include <juce_core/juce_core.h>
 
-/** The product's per-user data root and the folders derived from it. */
+/** The product's per-user data root and the folders derived from it. Filled once, by discovery at
+    start-up (AppPath::set); everything else reads them. */
 class AppPath final
 {
 public:
-    static juce::File rootPath;
-    static bool rootPathExists;
-    static juce::File logPath;
-    static juce::File assetPath;
-    static juce::File themePath;
-    static juce::File helpPath;
-    static juce::File dataPath;
-    static juce::File downloadPath;
-    static juce::File backupPath;
-    static juce::File dbPath;
+    static const juce::File& rootPath;
+    /** Whether the root existed when the paths were set. */
+    static const bool& rootPathExists;
+    static const juce::File& logPath;
+    static const juce::File& assetPath;
+    static const juce::File& themePath;
+    static const juce::File& helpPath;
+    static const juce::File& dataPath;
+    static const juce::File& downloadPath;
+    static const juce::File& backupPath;
+    static const juce::File& dbPath;
+
+    /** The one writer of the paths: takes root and derives every sub-folder and the database file from it
+        (none from an empty root), noting whether root exists now. Creates nothing. */
+    static void set (const juce::File& root, const juce::String& databaseFileName);
 
     /** <user application data>/Application Support/<company>/<product>; creates nothing. */
     static juce::File getUserDataDirectory();
@@ -29,8 +35,15 @@ public:
     /** The application-data root that a data location names: 2 is the user's, any other the common one. */
     static juce::File getApplicationDataRoot (int dataLocation);
 
-    /** Derives every sub-folder from rootPath; does nothing while rootPathExists is false. */
-    static void setApplicationsPaths (const juce::String& databaseFileName);
-
     AppPath() = delete;
+
+private:
+    struct Paths
+    {
+        juce::File root;
+        bool rootExists = false;
+        juce::File log, asset, theme, help, data, download, backup, db;
+    };
+
+    static Paths paths;
 };

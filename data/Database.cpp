@@ -35,13 +35,11 @@ Database::Database (const juce::String& databasePath, Access accessMode)
 
     open();
 
-    if (isOpen && access == Access::readWrite)
+    if (opened && access == Access::readWrite)
     {
-        isNewFile = ! fileExisted;
-        isInitialized = initialize();
+        newFile = ! fileExisted;
+        initialized = initialize();
     }
-
-    isConstructed = true;
 }
 
 Database::~Database()
@@ -55,11 +53,11 @@ Database::~Database()
 
 void Database::open()
 {
-    if (isOpen)
+    if (opened)
     {
         close();
 
-        if (isOpen)
+        if (opened)
             return;
     }
 
@@ -90,7 +88,7 @@ void Database::open()
     }
 
     handle = newHandle;
-    isOpen = true;
+    opened = true;
     // A reader only looks up a convenience (the folder an earlier installation chose) while the window opens;
     // it must not hold the window back for long when the product is writing.
     sqlite3_busy_timeout (handle, access == Access::readWrite ? busyTimeoutMilliseconds : readBusyTimeoutMilliseconds);
@@ -98,13 +96,13 @@ void Database::open()
 
 void Database::close()
 {
-    if (! isOpen || handle == nullptr)
+    if (! opened || handle == nullptr)
         return;
 
     if (sqlite3_close (handle) == SQLITE_OK)
     {
         handle = nullptr;
-        isOpen = false;
+        opened = false;
         inTransaction = false;
     }
 }
@@ -244,4 +242,10 @@ bool Database::checkIntegrity()
     }
 
     return true;
+}
+
+void Database::setLastError (const juce::String& error, const juce::String& statement)
+{
+    lastError = error;
+    lastErrorStatement = statement;
 }

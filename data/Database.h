@@ -50,18 +50,22 @@ public:
     bool checkIntegrity();
 
     //==============================================================================
-    juce::String lastError;
-    juce::String lastErrorStatement;
-    bool isInitialized = false;
-    bool isConstructed = false;
-    juce::String path;
-    sqlite3* handle = nullptr;
-    bool isOpen = false;
-    bool isNewFile = false;
-    bool inTransaction = false;
-    juce::String healthTable;
-    juce::String healthCode;
-    Access access = Access::readWrite;
+    /** SQLite's text of the last failure, and the statement it came from. */
+    const juce::String& getLastError() const noexcept { return lastError; }
+    const juce::String& getLastErrorStatement() const noexcept { return lastErrorStatement; }
+
+    /** The connection, for work the statements here do not cover (an online backup, a count of commits). */
+    sqlite3* getHandle() const noexcept { return handle; }
+
+    bool isOpen() const noexcept { return opened; }
+    bool isInTransaction() const noexcept { return inTransaction; }
+    /** Whether a read-write connection created the file. */
+    bool isNewFile() const noexcept { return newFile; }
+    /** Whether the health table was in place after opening. */
+    bool isInitialized() const noexcept { return initialized; }
+    const juce::String& getPath() const noexcept { return path; }
+    const juce::String& getHealthTable() const noexcept { return healthTable; }
+    const juce::String& getHealthCode() const noexcept { return healthCode; }
 
     /** How long a statement waits for another connection's lock before it gives up. */
     static constexpr int busyTimeoutMilliseconds = 3000;
@@ -69,8 +73,26 @@ public:
     /** The same for a read-only connection. */
     static constexpr int readBusyTimeoutMilliseconds = 200;
 
+protected:
+    /** Keeps a failure for getLastError, as the statements keep theirs. */
+    void setLastError (const juce::String& error, const juce::String& statement = {});
+
 private:
+    friend class DbStatement;
+
     void afterFailedTransactionEnd();
+
+    juce::String lastError;
+    juce::String lastErrorStatement;
+    juce::String path;
+    sqlite3* handle = nullptr;
+    bool opened = false;
+    bool newFile = false;
+    bool initialized = false;
+    bool inTransaction = false;
+    juce::String healthTable;
+    juce::String healthCode;
+    Access access = Access::readWrite;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Database)
 };

@@ -6,11 +6,14 @@
 #include "data/DbSettings.h"
 #include "data/DbSingleResult.h"
 #include "data/DbTable.h"
+#include "data/DbTransaction.h"
 #include "data/FileSettings.h"
 #include "data/Log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -177,75 +180,73 @@ DatabaseKorvid::DatabaseKorvid (const juce::String& databasePath)
 
 void DatabaseKorvid::initialize()
 {
+    struct Table
+    {
+        juce::String name, create;
+        std::vector<std::pair<juce::String, juce::String>> firstRows;
+    };
+
+    const auto setting = [] (const juce::String& name)
+    { return std::make_pair (name, DbSettings::getDefault (name, {})); };
+
+    const Table tables[] = {
+        { DbTable::settings,
+          "create table if not exists " + DbTable::settings + " (Name varchar(50) primary key, Value text null);",
+          { setting (DbSettings::db_version),
+            setting (DbSettings::current_theme),
+            setting (DbSettings::last_window_bounds),
+            setting (DbSettings::last_window_scalefactor),
+            setting (DbSettings::max_backups),
+            { DbSettings::instant_pattern_save, "1" },
+            { DbSettings::release_info, "1.3.0" } } },
+        { DbTable::midiTargetDevices,
+          "create table if not exists " + DbTable::midiTargetDevices
+              + " (DeviceId int primary key, DeviceName varchar(50) not null, DeviceType int not null, "
+                "ParameterType int not null);",
+          {} },
+        { DbTable::midiTargetParameters,
+          "create table if not exists " + DbTable::midiTargetParameters
+              + " (DeviceId int , ParameterId int not null, ParameterName varchar(50) null, ParameterType int "
+                "not null, primary key (DeviceId, ParameterId));",
+          {} },
+    };
+
+    std::vector<const Table*> missing;
+
+    for (const auto& table : tables)
+        if (! tableExists (table.name))
+            missing.push_back (&table);
+
+    // A database that has every table is not even locked for writing.
+    if (missing.empty())
+        return;
+
+    DbTransaction transaction (*this);
+
+    if (! transaction.isActive())
+        return;
+
     const auto run = [this] (const juce::String& sql, const juce::StringArray& values = {})
     {
         DbCommand command (sql.toRawUTF8(), *this, values);
 
-        if (command.success)
-            return true;
+        if (! command.success)
+            Log::write (command.message, "DatabaseKorvid.initialize", LogEntryTyp::Error, { sql });
 
-        rollbackTransaction();
-        Log::write (command.message, "DatabaseKorvid.initialize", LogEntryTyp::Error, { sql });
-        return false;
+        return command.success;
     };
 
-    bool leftOpen = false;
-
-    if (! tableExists (DbTable::settings))
+    for (const auto* table : missing)
     {
-        if (! beginTransaction())
+        if (! run (table->create))
             return;
 
-        if (! run ("create table if not exists " + DbTable::settings
-                   + " (Name varchar(50) primary key, Value text null);"))
-            return;
-
-        const std::pair<juce::String, juce::String> rows[] = {
-            { DbSettings::db_version, DbSettings::getDefault (DbSettings::db_version, {}) },
-            { DbSettings::current_theme, DbSettings::getDefault (DbSettings::current_theme, {}) },
-            { DbSettings::last_window_bounds, DbSettings::getDefault (DbSettings::last_window_bounds, {}) },
-            { DbSettings::last_window_scalefactor, DbSettings::getDefault (DbSettings::last_window_scalefactor, {}) },
-            { DbSettings::max_backups, DbSettings::getDefault (DbSettings::max_backups, {}) },
-            { DbSettings::instant_pattern_save, "1" },
-            { DbSettings::release_info, "1.3.0" },
-        };
-
-        for (const auto& [name, value] : rows)
-            if (! run ("insert into " + DbTable::settings + " (Name, Value) VALUES (?, ?);", { name, value }))
+        for (const auto& [name, value] : table->firstRows)
+            if (! run ("insert into " + table->name + " (Name, Value) VALUES (?, ?);", { name, value }))
                 return;
-
-        leftOpen = true;
     }
 
-    if (! tableExists (DbTable::midiTargetDevices))
-    {
-        if (! beginTransaction())
-            return;
-
-        if (! run ("create table if not exists " + DbTable::midiTargetDevices
-                   + " (DeviceId int primary key, DeviceName varchar(50) not null, DeviceType int not null, "
-                     "ParameterType int not null);"))
-            return;
-
-        leftOpen = true;
-    }
-
-    if (! tableExists (DbTable::midiTargetParameters))
-    {
-        if (! beginTransaction())
-            return;
-
-        if (! run ("create table if not exists " + DbTable::midiTargetParameters
-                   + " (DeviceId int , ParameterId int not null, ParameterName varchar(50) null, ParameterType int "
-                     "not null, primary key (DeviceId, ParameterId));"))
-            return;
-
-        commitTransaction();
-        return;
-    }
-
-    if (leftOpen)
-        commitTransaction();
+    transaction.commit();
 }
 
 bool DatabaseKorvid::createBackup()
@@ -253,6 +254,11 @@ bool DatabaseKorvid::createBackup()
     if (! checkIntegrity())
     {
         Log::write ("checkIntegrity failed", "DatabaseKorvid.createBackup", LogEntryTyp::Error, {});
+
+        // A lock or a broken file has SQLite's words already; a foreign or damaged content has none.
+        if (getLastError().isEmpty())
+            setLastError ("the database failed its integrity check");
+
         return false;
     }
 
@@ -272,32 +278,42 @@ bool DatabaseKorvid::createBackup()
     // Starting again at or above the limit keeps the numbers within it, also after the limit was lowered.
     const auto next = last >= 1 && last < limit ? last + 1 : 1;
 
-    if (AppPath::backupPath.getFullPathName().isEmpty() || ! AppPath::backupPath.isDirectory() || ! isOpen)
+    if (AppPath::backupPath.getFullPathName().isEmpty() || ! AppPath::backupPath.isDirectory() || ! isOpen())
+    {
+        setLastError ("the backup folder is missing");
         return false;
+    }
 
     removeLeftovers();
 
     const auto target = AppPath::backupPath.getChildFile (backupName (next));
 
     if (target.isDirectory())
+    {
+        setLastError ("a folder stands where the backup goes: " + target.getFullPathName());
         return false;
+    }
 
     // Written under a hidden name and renamed only when complete and on the disk: a backup that fails or is
     // killed midway never stands at the final name, and the old backup of that number stays until then.
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     juce::String error;
 
-    if (! backupInto (handle, temporary.getFile(), error))
+    if (! backupInto (getHandle(), temporary.getFile(), error))
     {
         if (error.isNotEmpty())
             Log::write (error, "DatabaseKorvid.createBackup", LogEntryTyp::Error, { target.getFullPathName() });
 
+        setLastError (error.isNotEmpty() ? error : juce::String ("the backup copy could not be made"));
         return false;
     }
 
     if (! syncToDisk (temporary.getFile())
         || std::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    {
+        setLastError (juce::String ("the backup could not be written: ") + juce::String (std::strerror (errno)));
         return false;
+    }
 
     syncToDisk (AppPath::backupPath);
     FileSettings::set (FileSettings::last_backup_no, juce::String (next));

@@ -7,20 +7,59 @@
 #include "data/DbTransaction.h"
 #include "data/Log.h"
 
-DatabaseStep::Outcome DatabaseStep::afterInstall (const juce::String& pluginPath, const juce::String& maxPath)
+namespace
 {
-    auto root = AppPath::getUserDataDirectory();
+const char* const context = "DatabaseStep.afterInstall";
+
+/** Ends the step: a failure goes to the log once, with what it means and why. */
+DatabaseStep::Result finish (DatabaseStep::Outcome outcome, const juce::String& cause = {},
+                             const juce::StringArray& details = {})
+{
+    using Outcome = DatabaseStep::Outcome;
+    DatabaseStep::Result result{ outcome, cause, false };
+
+    if (outcome == Outcome::recorded)
+        return result;
+
+    const juce::String meaning =
+        outcome == Outcome::backupFailed  ? "No backup could be made; the database was left as it was"
+        : outcome == Outcome::notRecorded ? "The installation folders could not be recorded; nothing of them was kept"
+                                          : "The product's folders are not in place; the database was not touched";
+
+    Log::write (meaning + ": " + (cause.isNotEmpty() ? cause : juce::String ("unknown cause")), context,
+                LogEntryTyp::Error, details);
+    result.logged = AppPath::logPath.getChildFile ("korvid.log").existsAsFile();
+    return result;
+}
+} // namespace
+
+juce::String DatabaseStep::Result::userMessage() const
+{
+    if (succeeded())
+        return {};
+
+    // SQLite's own words ("database is locked") read as a sentence with an article.
+    auto reason = cause.startsWith ("database ") ? "the " + cause : cause;
+
+    if (reason.isEmpty())
+        reason = outcome == Outcome::backupFailed ? "no backup could be made" : "the folders could not be recorded";
+
+    return "The product's settings could not be updated (" + reason + ")."
+           + (logged ? juce::String (" Details are in korvid.log.") : juce::String());
+}
+
+DatabaseStep::Result DatabaseStep::afterInstall (const juce::String& pluginPath, const juce::String& maxPath)
+{
+    const auto& root = AppPath::rootPath;
+
+    if (root == juce::File())
+        return finish (Outcome::noDataRoot, "the data folder is not known");
 
     if (! root.exists())
         root.createDirectory();
 
-    AppPath::rootPath = root;
-    AppPath::rootPathExists = root.exists();
-
-    if (! AppPath::rootPathExists)
-        return Outcome::noDataRoot;
-
-    AppPath::setApplicationsPaths ("korvid.db");
+    if (! root.exists())
+        return finish (Outcome::noDataRoot, "the folder " + root.getFullPathName() + " could not be created");
 
     for (const auto* folder : { &AppPath::logPath, &AppPath::assetPath, &AppPath::dataPath, &AppPath::themePath,
                                 &AppPath::helpPath, &AppPath::backupPath, &AppPath::downloadPath })
@@ -33,7 +72,7 @@ DatabaseStep::Outcome DatabaseStep::afterInstall (const juce::String& pluginPath
         {
             Health::lastError = { "path '" + folder->getFullPathName() + "' not available and couldn't be created.",
                                   "Environment::checkFilesAndDirectories" };
-            return Outcome::folderMissing;
+            return finish (Outcome::folderMissing, "the folder " + folder->getFullPathName() + " could not be created");
         }
     }
 
@@ -41,7 +80,7 @@ DatabaseStep::Outcome DatabaseStep::afterInstall (const juce::String& pluginPath
     DatabaseKorvid database (AppPath::dbPath.getFullPathName());
 
     if (! database.createBackup())
-        return Outcome::backupFailed;
+        return finish (Outcome::backupFailed, database.getLastError());
 
     try
     {
@@ -50,27 +89,25 @@ DatabaseStep::Outcome DatabaseStep::afterInstall (const juce::String& pluginPath
         DbTransaction transaction (database);
 
         if (! transaction.isActive())
-            return Outcome::notRecorded;
+            return finish (Outcome::notRecorded, database.getLastError());
 
         // The two folders are one fact: half of it would send the product to a folder nothing was installed in.
         const bool stored = DbSettings::set (DbSettings::install_path_plugin, pluginPath, database)
                             && DbSettings::set (DbSettings::install_path_max, maxPath, database);
 
         if (! stored)
-        {
-            Log::write (database.lastError, "DatabaseStep.afterInstall", LogEntryTyp::Error,
-                        { database.lastErrorStatement });
-            return Outcome::notRecorded;
-        }
+            return finish (Outcome::notRecorded, database.getLastError(), { database.getLastErrorStatement() });
 
-        return transaction.commit() ? Outcome::recorded : Outcome::notRecorded;
+        if (! transaction.commit())
+            return finish (Outcome::notRecorded, database.getLastError());
+
+        return finish (Outcome::recorded);
     }
-    catch (const std::exception&)
+    catch (const std::exception& e)
     {
         database.rollbackTransaction();
+        return finish (Outcome::notRecorded, juce::String::fromUTF8 (e.what()));
     }
-
-    return Outcome::notRecorded;
 }
 
 juce::String DatabaseStep::readEarlierMaxPath()
@@ -80,7 +117,7 @@ juce::String DatabaseStep::readEarlierMaxPath()
 
     Database database (AppPath::dbPath.getFullPathName(), Database::Access::readOnly);
 
-    if (! database.isOpen)
+    if (! database.isOpen())
         return {};
 
     return DbSettings::get (DbSettings::install_path_max, database);

@@ -3,22 +3,16 @@
 #include "data/Database.h"
 #include "data/DbStatement.h"
 
-#include <sqlite3.h>
-
 DbCommand::DbCommand (const char* statement, Database& db)
     : DbCommand (statement, db, RunLater{})
 {
-    execute (nullptr);
+    run ({}, {});
 }
 
 DbCommand::DbCommand (const char* statement, Database& db, const juce::StringArray& values)
     : DbCommand (statement, db, RunLater{})
 {
-    DbStatement bound (database, juce::String::fromUTF8 (sql), values);
-    success = bound.run();
-
-    if (! success)
-        message = database.lastError;
+    run (values, {});
 }
 
 DbCommand::DbCommand (const char* statement, Database& db, RunLater)
@@ -27,31 +21,29 @@ DbCommand::DbCommand (const char* statement, Database& db, RunLater)
 {
 }
 
-void DbCommand::execute (RowCallback callback)
+void DbCommand::run (const juce::StringArray& values, const std::function<void (const DbStatement&)>& onRow)
 {
-    char* error = nullptr;
+    auto text = juce::String::fromUTF8 (sql);
+    auto bound = values;
 
-    // Without a connection SQLite would only report misuse, with no text.
-    const auto rc =
-        database.handle != nullptr ? sqlite3_exec (database.handle, sql, callback, this, &error) : SQLITE_MISUSE;
-
-    if (rc == SQLITE_OK)
+    do
     {
-        success = true;
-        return;
-    }
+        DbStatement current (database, text, bound);
 
-    try
-    {
-        database.lastError = error != nullptr ? juce::String::fromUTF8 (error) : juce::String();
-        database.lastErrorStatement = juce::String::fromUTF8 (sql);
-    }
-    catch (const std::exception& e)
-    {
-        database.lastError = e.what();
-    }
+        while (current.next())
+            if (onRow)
+                onRow (current);
 
-    sqlite3_free (error);
-    success = false;
-    message = database.lastError;
+        if (! current.done())
+        {
+            success = false;
+            message = database.getLastError();
+            return;
+        }
+
+        text = current.remainingSql();
+        bound.clear();
+    } while (text.trim().isNotEmpty());
+
+    success = true;
 }

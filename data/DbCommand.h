@@ -2,23 +2,20 @@
 
 #include <juce_core/juce_core.h>
 
-class Database;
+#include <functional>
 
-/** One SQL statement without a result, run at construction through sqlite3_exec. */
+class Database;
+class DbStatement;
+
+/** SQL without a result, run at construction: each statement of the text in turn, as prepared statements. */
 class DbCommand
 {
 public:
-    /** SQLite's exec callback: user data (the command), column count, column texts, column names. */
-    using RowCallback = int (*) (void*, int, char**, char**);
-
-    /** Runs the statement at once; the caller keeps the text alive meanwhile. */
+    /** Runs the statements at once, stopping at the first failure; the caller keeps the text alive meanwhile. */
     DbCommand (const char* sql, Database& database);
 
-    /** Runs one statement at once as a prepared statement, with the values bound to its placeholders in order. */
+    /** Runs one statement at once, with the values bound to its placeholders in order. */
     DbCommand (const char* sql, Database& database, const juce::StringArray& values);
-
-    /** Runs sql, handing every row to the callback with this command as user data. */
-    void execute (RowCallback callback);
 
     //==============================================================================
     bool success = false;
@@ -31,8 +28,12 @@ protected:
     {
     };
 
-    /** Stores the statement without running it, for commands that bring their own callback. */
+    /** Keeps the statement text without running it, for commands that read rows. */
     DbCommand (const char* sql, Database& database, RunLater);
+
+    /** Runs the statements of sql in turn, the values bound to the first one, handing each row to onRow;
+        stops at the first failure. */
+    void run (const juce::StringArray& values, const std::function<void (const DbStatement&)>& onRow);
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DbCommand)

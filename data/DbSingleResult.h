@@ -6,16 +6,14 @@
 class DbSingleResult final : public DbCommand
 {
 public:
-    /** Runs the query at once; result stays empty for no row, a NULL or an empty column. */
+    /** Runs the query at once; result stays empty for no row, a NULL, an empty column or a failure. */
     DbSingleResult (const char* sql, Database& database);
 
-    /** The same for one prepared statement, with the values bound to its placeholders in order. */
+    /** The same for one statement, with the values bound to its placeholders in order. */
     DbSingleResult (const char* sql, Database& database, const juce::StringArray& values);
 
     juce::String result;
 
 private:
-    static int storeRow (void* command, int columnCount, char** columnTexts, char** columnNames);
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DbSingleResult)
 };

@@ -14,10 +14,22 @@ DbStatement::DbStatement (Database& db, const juce::String& text, const juce::St
         return;
     }
 
-    if (sqlite3_prepare_v2 (database.handle, sql.toRawUTF8(), -1, &statement, nullptr) != SQLITE_OK
-        || statement == nullptr)
+    const char* utf8 = sql.toRawUTF8();
+    const char* tail = nullptr;
+
+    if (sqlite3_prepare_v2 (database.handle, utf8, -1, &statement, &tail) != SQLITE_OK)
     {
         fail();
+        return;
+    }
+
+    if (tail != nullptr)
+        remaining = juce::String::fromUTF8 (tail);
+
+    // Only white space or a comment: nothing to run, which is no failure.
+    if (statement == nullptr)
+    {
+        finished = true;
         return;
     }
 

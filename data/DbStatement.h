@@ -11,7 +11,8 @@ struct sqlite3_stmt;
 class DbStatement final
 {
 public:
-    /** Prepares sql on the database's connection and binds values to its placeholders, in order. */
+    /** Prepares the first statement of sql on the database's connection and binds values to its placeholders, in
+        order. */
     DbStatement (Database& database, const juce::String& sql, const juce::StringArray& values = {});
 
     /** Finalizes the statement. */
@@ -32,6 +33,9 @@ public:
     /** True if preparing, binding or a step failed. */
     bool hasFailed() const noexcept { return failed; }
 
+    /** The text after the first statement of sql, which this one does not run. */
+    const juce::String& remainingSql() const noexcept { return remaining; }
+
     /** SQLite's text of the failure; empty without a connection. */
     juce::String errorMessage() const { return error; }
 
@@ -40,6 +44,7 @@ private:
 
     Database& database;
     juce::String sql;
+    juce::String remaining;
     sqlite3_stmt* statement = nullptr;
     bool finished = false;
     bool failed = false;

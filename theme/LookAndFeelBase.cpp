@@ -11,7 +11,14 @@ const juce::Rectangle<float> arrowArea{ 0.0f, 0.0f, 22.0f, 22.0f };
 
 LookAndFeelBase::LookAndFeelBase (Theme& themeToUse)
     : theme (&themeToUse)
+    , defaultFont (themeToUse.fonts["THEME_FONT_DEFAULT"].font)
+    , shortcutFont (defaultFont.withHeight (defaultFont.getHeight() * 0.75f).withHorizontalScale (0.95f))
 {
+    colours = { themeColour ("THEME_CONTROL_BACKGROUND_ENABLED"),    themeColour ("THEME_CONTROL_BORDERCOLOR_ENABLED"),
+                themeColour ("THEME_CONTROL_FONTCOLOR_ENABLED"),     themeColour ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED"),
+                themeColour ("THEME_FONTCOLOR_MAIN_LIGHT_DISABLED"), themeColour ("THEME_FONTCOLOR_MAIN_DARK_ENABLED"),
+                themeColour ("THEME_COMBOBOX_BACKCOLOR_ENABLED") };
+
     arrowImageEnabled = ImageHelper::getImageFromSvgData (BinaryData::arrowLight_svg, arrowArea);
     arrowImageDisabled = ImageHelper::getImageFromSvgData (BinaryData::arrowGrey_svg, arrowArea);
     arrowImageSelected = ImageHelper::getImageFromSvgData (BinaryData::arrowDark_svg, arrowArea);
@@ -56,7 +63,7 @@ int LookAndFeelBase::getDefaultScrollbarWidth() { return 6; }
 //==============================================================================
 void LookAndFeelBase::drawPopupMenuBackground (juce::Graphics& g, int, int)
 {
-    static const auto color = themeColour ("THEME_CONTROL_BACKGROUND_ENABLED");
+    const auto& color = colours.controlBackground;
 
     g.fillAll (color);
 }
@@ -66,13 +73,13 @@ void LookAndFeelBase::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangl
                                          const juce::String& text, const juce::String& shortcutKeyText,
                                          const juce::Drawable* icon, const juce::Colour*)
 {
-    static const auto font = theme->fonts["THEME_FONT_DEFAULT"].font;
-    static const auto fontShortcut = font.withHeight (font.getHeight() * 0.75f).withHorizontalScale (0.95f);
-    static const auto seperatorColor = themeColour ("THEME_FONTCOLOR_MAIN_LIGHT_DISABLED");
-    static const auto fontColorEnabled = themeColour ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED");
-    static const auto fontColorDisabled = themeColour ("THEME_FONTCOLOR_MAIN_LIGHT_DISABLED");
-    static const auto fontColorSelected = themeColour ("THEME_FONTCOLOR_MAIN_DARK_ENABLED");
-    static const auto backColorSelected = themeColour ("THEME_COMBOBOX_BACKCOLOR_ENABLED");
+    const auto& font = defaultFont;
+    const auto& fontShortcut = shortcutFont;
+    const auto& seperatorColor = colours.lightDisabled;
+    const auto& fontColorEnabled = colours.lightEnabled;
+    const auto& fontColorDisabled = colours.lightDisabled;
+    const auto& fontColorSelected = colours.darkEnabled;
+    const auto& backColorSelected = colours.comboBackground;
 
     if (isSeparator)
     {
@@ -143,8 +150,8 @@ void LookAndFeelBase::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangl
 void LookAndFeelBase::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
                                                   const juce::String& sectionName)
 {
-    static auto font = theme->fonts["THEME_FONT_DEFAULT"].font;
-    static const auto color = themeColour ("THEME_FONTCOLOR_MAIN_LIGHT_DISABLED");
+    auto font = defaultFont;
+    const auto& color = colours.lightDisabled;
 
     font.setUnderline (true);
     g.setFont (font);
@@ -164,11 +171,11 @@ void LookAndFeelBase::drawPopupMenuUpDownArrow (juce::Graphics& g, int width, in
 void LookAndFeelBase::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
                                     juce::ComboBox& box)
 {
-    static const auto backColorEnabled = themeColour ("THEME_CONTROL_BACKGROUND_ENABLED");
-    static const auto backColorSelected = themeColour ("THEME_CONTROL_BORDERCOLOR_ENABLED");
-    static const auto borderColor = themeColour ("THEME_CONTROL_BORDERCOLOR_ENABLED");
-    static const auto fontColorEnabled = themeColour ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED");
-    static const auto fontColorSelected = themeColour ("THEME_FONTCOLOR_MAIN_DARK_ENABLED");
+    const auto& backColorEnabled = colours.controlBackground;
+    const auto& backColorSelected = colours.controlBorder;
+    const auto& borderColor = colours.controlBorder;
+    const auto& fontColorEnabled = colours.lightEnabled;
+    const auto& fontColorSelected = colours.darkEnabled;
 
     // Counts a press on the box's label as well.
     const auto pressed = box.isMouseButtonDown (true);
@@ -192,8 +199,8 @@ void LookAndFeelBase::drawComboBox (juce::Graphics& g, int width, int height, bo
 
 void LookAndFeelBase::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    static const auto fontColorEnabled = themeColour ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED");
-    static const auto fontColorSelected = themeColour ("THEME_FONTCOLOR_MAIN_DARK_ENABLED");
+    const auto& fontColorEnabled = colours.lightEnabled;
+    const auto& fontColorSelected = colours.darkEnabled;
 
     label.setBounds (2, 2, juce::jmax (0, box.getWidth() - box.getHeight() - 4), juce::jmax (0, box.getHeight() - 4));
     label.setFont (theme->fonts["THEME_FONT_DEFAULT"].font);
@@ -202,8 +209,8 @@ void LookAndFeelBase::positionComboBoxText (juce::ComboBox& box, juce::Label& la
 
 void LookAndFeelBase::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, juce::ComboBox& box, juce::Label& label)
 {
-    static const auto fontColor = themeColour ("THEME_CONTROL_FONTCOLOR_ENABLED");
-    static const auto font = theme->fonts["THEME_FONT_DEFAULT"].font;
+    const auto& fontColor = colours.controlFont;
+    const auto& font = defaultFont;
 
     g.setColour (fontColor);
     g.setFont (font);

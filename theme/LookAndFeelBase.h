@@ -7,8 +7,7 @@
 #include <memory>
 
 /** The window's look-and-feel: scroll bars, popup menus, combo boxes and labels in theme colours and fonts.
-    Most drawing operations read the theme once, on their first call, and keep the values for the life of
-    the process, shared by every instance. */
+    The theme is read once, when the look-and-feel is built: each instance paints the theme it was built with. */
 class LookAndFeelBase final : public juce::LookAndFeel_V4
 {
 public:
@@ -50,6 +49,15 @@ public:
 
 private:
     juce::Colour themeColour (const juce::String& key) const;
+
+    struct Colours
+    {
+        juce::Colour controlBackground, controlBorder, controlFont, lightEnabled, lightDisabled, darkEnabled,
+            comboBackground;
+    };
+
+    Colours colours;
+    juce::Font defaultFont, shortcutFont;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookAndFeelBase)
 };

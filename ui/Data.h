@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AppVar.h"
 #include "core/Version.h"
 
 #include <juce_core/juce_core.h>
@@ -12,13 +13,15 @@ struct Data final
 
     int dataLocation = 1;
     Version currentVersion;
-    Version newVersion{ "1.3.29" };
+    Version newVersion{ AppVar::installerVersion };
     Version userLocationVersion;
     Version commonLocationVersion;
     juce::String maxPath;
     juce::String pluginPath;
     juce::String dataPath;
     juce::String errorMessage;
+    /** After a successful install whose database step failed: what that means for the product. */
+    juce::String databaseMessage;
     bool pluginPathValid = false;
     bool maxPathValid = false;
     bool overwriteAccepted = true;

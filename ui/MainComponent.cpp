@@ -1,39 +1,12 @@
 #include "ui/MainComponent.h"
 
-#include "BinaryData.h"
-#include "core/AppPath.h"
-#include "core/AppVar.h"
-#include "core/Health.h"
 #include "core/Installation.h"
-#include "data/DatabaseStep.h"
-#include "install/InstalledRelease.h"
-#include "install/Installer.h"
-#include "ui/InstallHelper.h"
 #include "ui/UITabEULA.h"
 #include "ui/UITabFinish.h"
 #include "ui/UITabOptions.h"
 
 namespace
 {
-std::unique_ptr<juce::Drawable> makeDrawable (const char* svg, juce::Rectangle<float> area)
-{
-    std::unique_ptr<juce::Drawable> drawable;
-
-    if (auto xml = juce::parseXML (juce::String::fromUTF8 (svg)))
-        drawable = juce::Drawable::createFromSVG (*xml);
-
-    if (drawable != nullptr)
-        drawable->setTransformToFit (area, juce::RectanglePlacement::stretchToFit);
-
-    return drawable;
-}
-
-/** The engine the product uses. */
-InstallOutcome runInstaller (const InstallRequest& request, const InstallProgress& progress)
-{
-    return Installer (request).install (progress);
-}
-
 juce::String megabytes (uint64_t bytes) { return juce::String ((double) bytes / 1.0e6, 1) + " MB"; }
 
 void requestQuit()
@@ -44,7 +17,6 @@ void requestQuit()
 } // namespace
 
 MainComponent::MainComponent()
-    : engine (runInstaller)
 {
     theme = std::make_unique<Theme> ("Default");
     lookAndFeel = std::make_unique<LookAndFeelBase> (*theme);
@@ -52,74 +24,32 @@ MainComponent::MainComponent()
     setLookAndFeel (lookAndFeel.get());
     setSize (600, 480);
 
-    AppVar::companyName = "Tollbergworks";
-    AppVar::productName = "Korvid";
-
-    data.newVersion = Version ("1.3.29");
-    data.dataLocation = 2;
-    data.dataPath = AppPath::getUserDataDirectory().getFullPathName();
-
-    const auto pluginFolder = juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
-                                  .getChildFile ("Audio")
-                                  .getChildFile ("Plug-Ins")
-                                  .getChildFile ("VST3");
-    // Without write access this fails quietly; the options page then shows whether the folder is usable.
-    if (! pluginFolder.exists())
-        pluginFolder.createDirectory();
-    data.pluginPath = pluginFolder.getFullPathName();
-    data.pluginPathValid = data.pluginPath.containsIgnoreCase ("vst3");
-
-    const auto maxFolder = InstallHelper::getMax4LivePath()
-                               .getChildFile ("Presets")
-                               .getChildFile ("MIDI Effects")
-                               .getChildFile ("Max MIDI Effect");
-    data.maxPath = maxFolder.getFullPathName();
-    data.maxPathValid = maxFolder.exists();
-
-    AppPath::rootPath = AppPath::getUserDataDirectory();
-    AppPath::rootPathExists = AppPath::rootPath.exists();
-    if (AppPath::rootPathExists)
-    {
-        AppPath::setApplicationsPaths ("korvid.db");
-        data.userLocationVersion = Version();
-    }
-
-    // The release already in the VST3 folder this install will use; the header shows it from the first
-    // paint, and the options page asks before a newer one is overwritten.
-    const auto installed = InstalledRelease::read (pluginFolder);
-    (data.dataLocation == 1 ? data.commonLocationVersion : data.userLocationVersion) = installed;
-
-    readEarlierInstallation();
+    const auto found = Discovery::discover();
+    takeOver (found);
 
     backColorHeader = juce::Colour::fromString (theme->getColorString ("THEME_BACKCOLOR_ALTERNATIVE"));
     dividerColor = juce::Colour::fromString (theme->getColorString ("THEME_DIVIDERCOLOR"));
-    fontColorLight = juce::Colour::fromString (theme->getColorString ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED"));
-    fontColorDark = juce::Colour::fromString (theme->getColorString ("THEME_FONTCOLOR_MAIN_DARK_ENABLED"));
 
-    headerIcon = makeDrawable (BinaryData::icon_svg, { 10.0f, 10.0f, 22.0f, 22.0f });
-    leftLogo = makeDrawable (BinaryData::logoSmall_svg, { 40.0f, 11.0f, 97.0f, 20.0f });
-    rightLogo = makeDrawable (BinaryData::logoWide_svg, { (float) getWidth() - 145.0f, 10.0f, 133.0f, 27.0f });
+    header = std::make_unique<HeaderComponent> (*theme, data, webAddress);
+    addAndMakeVisible (*header);
 
     linkButton = std::make_unique<juce::HyperlinkButton> (webAddress, juce::URL (webAddress));
     linkButton->setName ("uiLinkButton");
     addAndMakeVisible (*linkButton);
-    linkButton->setBounds (8, 452, 150, 20);
     linkButton->setFont (theme->fonts["THEME_FONT_DEFAULT_CAPTION"].font, true, juce::Justification::centred);
     linkButton->setColour (juce::HyperlinkButton::textColourId,
                            juce::Colour::fromString (theme->getColorString ("THEME_FONTCOLOR_LINK")));
 
-    const int w = getWidth();
     cancelButton = std::make_unique<UIButton> ("uiCancel", *theme, "THEME_FONT_BUTTON");
-    setupButton (cancelButton.get(), "Cancel", { w - 88, 452, 80, 20 });
+    setupButton (cancelButton.get(), "Cancel");
     nextButton = std::make_unique<UIButton> ("uiNext", *theme, "THEME_FONT_BUTTON");
-    setupButton (nextButton.get(), "Next", { w - 192, 452, 80, 20 });
+    setupButton (nextButton.get(), "Next");
     backButton = std::make_unique<UIButton> ("uiBack", *theme, "THEME_FONT_BUTTON");
-    setupButton (backButton.get(), "Back", { w - 280, 452, 80, 20 });
+    setupButton (backButton.get(), "Back");
     backButton->setEnabled (false);
 
     tabContainer = std::make_unique<UITabContainer> ("uiTabContainer", *theme, data);
     addAndMakeVisible (*tabContainer);
-    tabContainer->setBounds (0, 84, 600, 360);
     tabContainer->addTab (new UITabEULA (*theme, data), false, false);
     tabContainer->addTab (new UITabOptions ("UITabOptions", *theme, data, "Installationoptions"), true, false);
     tabContainer->addTab (new UITabFinish (*theme, data), false, true);
@@ -134,7 +64,6 @@ MainComponent::MainComponent()
     progressBar->setColour (juce::ProgressBar::foregroundColourId,
                             juce::Colour::fromString (theme->getColorString ("THEME_FONTCOLOR_TABTITLE")));
     addChildComponent (*progressBar);
-    progressBar->setBounds (12, 414, 550, 18);
 
     // While installing, the whole window shows the wait cursor and takes no clicks; the message
     // loop keeps running, so a plain wait cursor would give way at the first mouse move.
@@ -142,14 +71,15 @@ MainComponent::MainComponent()
     busyOverlay.setMouseCursor (juce::MouseCursor::WaitCursor);
     busyOverlay.setInterceptsMouseClicks (true, true);
     addChildComponent (busyOverlay);
-    busyOverlay.setBounds (getLocalBounds());
+
+    resized();
 
     tabContainer->onTabChanged = [this] { setButtons(); };
     setButtons();
 
     // Armed only now, so that the question comes with the location box's deferred check, over the
     // window, rather than from inside the constructor before anything is on screen.
-    if (installed.isSet())
+    if (found.installedRelease.isSet())
         data.overwriteAccepted = false;
 
     // Return and Escape reach this component whatever the mouse clicked last.
@@ -158,10 +88,10 @@ MainComponent::MainComponent()
 
 MainComponent::~MainComponent()
 {
-    // The installing thread writes into members; it must be gone before they are.
-    if (worker.joinable())
+    // The run's thread must be gone before the window's record is; its outcome is no longer shown.
+    if (installRun.isRunning())
     {
-        worker.join();
+        installRun.finish();
         Installation::isActive = false;
     }
 
@@ -181,21 +111,24 @@ MainComponent::~MainComponent()
     lookAndFeel = nullptr;
 }
 
-void MainComponent::readEarlierInstallation()
+void MainComponent::takeOver (const Discovery::Result& found)
 {
-    const auto stored = DatabaseStep::readEarlierMaxPath();
-
-    if (stored.isNotEmpty())
-        data.maxPath = stored;
+    data.newVersion = found.newVersion;
+    data.dataLocation = found.dataLocation;
+    data.dataPath = found.dataPath;
+    data.pluginPath = found.pluginPath;
+    data.pluginPathValid = found.pluginPathValid;
+    data.maxPath = found.maxPath;
+    data.maxPathValid = found.maxPathValid;
+    (data.dataLocation == 1 ? data.commonLocationVersion : data.userLocationVersion) = found.installedRelease;
 }
 
-void MainComponent::setupButton (UIButton* button, const juce::String& caption, const juce::Rectangle<int>& bounds)
+void MainComponent::setupButton (UIButton* button, const juce::String& caption)
 {
     if (button == nullptr)
         return;
 
     addAndMakeVisible (button);
-    button->setBounds (bounds);
     button->setWizardStyle();
     button->caption = caption;
     button->repaint();
@@ -208,57 +141,39 @@ void MainComponent::setupButton (UIButton* button, const juce::String& caption, 
 //==============================================================================
 void MainComponent::paint (juce::Graphics& g)
 {
+    // The footer band; the header paints its own.
     const int w = getWidth(), h = getHeight();
     const int footerHeight = juce::jmin (h, 36);
 
     g.setColour (backColorHeader);
-    g.fillRect (0, 0, w, juce::jmin (h, 84));
     g.fillRect (0, h - footerHeight, w, footerHeight);
 
     if (w > 0)
     {
         g.setColour (dividerColor);
         g.fillRect (0, h - footerHeight + 1, w, 1);
-        g.fillRect (0, 83, w, 1);
     }
-
-    for (auto* drawable : { headerIcon.get(), leftLogo.get(), rightLogo.get() })
-        if (drawable != nullptr)
-            drawable->draw (g, 1.0f);
-
-    auto& headerFont = theme->fonts["THEME_FONT_HEADER"].font;
-    auto& headerBoldFont = theme->fonts["THEME_FONT_HEADER_BOLD"].font;
-
-    g.setColour (fontColorLight);
-    g.setFont (headerFont);
-    g.drawText ("Current Version:", 10, 38, 95, 20, juce::Justification::centredRight, false);
-    g.setFont (headerBoldFont);
-    g.drawText (data.currentVersion.isSet() ? data.currentVersion.toStringEx() : juce::String ("N/A"), 110, 38, 100, 20,
-                juce::Justification::centredLeft, false);
-
-    g.setFont (headerFont);
-    g.drawText ("New Version:", 10, 58, 95, 20, juce::Justification::centredRight, false);
-    g.setFont (headerBoldFont);
-    g.drawText (data.newVersion.toStringEx(), 110, 58, 100, 20, juce::Justification::centredLeft, false);
-
-    static const auto badgeColour =
-        juce::Colour::fromString (theme->getColorString ("THEME_COMBOBOX_BACKCOLOR_ENABLED"));
-    static const auto badgeFont = headerBoldFont.withHeight (18.0f);
-    const auto badge = juce::Rectangle<int> (255, 14, juce::jmax (w - 510, 0), juce::jmax (juce::jmin (h, 50) - 28, 0));
-    g.setColour (badgeColour);
-    g.fillRoundedRectangle (badge.toFloat(), 2.0f);
-    g.setColour (fontColorDark);
-    g.setFont (badgeFont);
-    g.drawText ("Installer", badge, juce::Justification::centred, false);
-
-    g.setColour (fontColorLight);
-    g.setFont (headerBoldFont.withHeight (16.5f).withStyle (juce::Font::bold | juce::Font::italic));
-    // The domain is squeezed rather than cut when it is wider than its place under the logo.
-    g.drawFittedText (juce::URL (webAddress).getDomain(), { w - 145, 42, 140, 16 }, juce::Justification::centredLeft, 1,
-                      0.5f);
 }
 
-void MainComponent::resized() {}
+void MainComponent::resized()
+{
+    // The layout is fixed at the window's size of 600 x 480.
+    const int w = 600;
+
+    if (header != nullptr)
+        header->setBounds (0, 0, getWidth(), HeaderComponent::height);
+
+    if (tabContainer == nullptr || progressBar == nullptr)
+        return;
+
+    linkButton->setBounds (8, 452, 150, 20);
+    cancelButton->setBounds (w - 88, 452, 80, 20);
+    nextButton->setBounds (w - 192, 452, 80, 20);
+    backButton->setBounds (w - 280, 452, 80, 20);
+    tabContainer->setBounds (0, HeaderComponent::height, 600, 360);
+    progressBar->setBounds (12, 414, 550, 18);
+    busyOverlay.setBounds (getLocalBounds());
+}
 
 void MainComponent::parentHierarchyChanged()
 {
@@ -391,15 +306,13 @@ void MainComponent::askToQuit()
                                               }));
 }
 
-void MainComponent::installDatabase() { DatabaseStep::afterInstall (data.pluginPath, data.maxPath); }
-
 //==============================================================================
 void MainComponent::install()
 {
     if (installing)
         return;
 
-    // The thread gets its own copy: the record stays the window's, on the message thread.
+    // The run gets its own copy: the record stays the window's, on the message thread.
     InstallRequest request;
     request.dataLocation = data.dataLocation;
     request.dataPath = data.dataPath;
@@ -408,9 +321,6 @@ void MainComponent::install()
 
     installing = true;
     Installation::isActive = true;
-    outcome = {};
-    bytesWritten = 0;
-    bytesTotal = 0;
     progress = 0.0;
     setButtons();
     busyOverlay.setVisible (true);
@@ -419,30 +329,7 @@ void MainComponent::install()
     installStartedAt = juce::Time::getMillisecondCounter();
     startTimer (progressIntervalMs);
 
-    worker = std::thread (
-        [this, request, run = engine]
-        {
-            InstallOutcome result;
-
-            try
-            {
-                if (run)
-                    result = run (request,
-                                  [this] (uint64_t written, uint64_t total)
-                                  {
-                                      bytesTotal.store (total, std::memory_order_relaxed);
-                                      bytesWritten.store (written, std::memory_order_relaxed);
-                                  });
-            }
-            catch (const std::exception& e)
-            {
-                result = { false, juce::String::fromUTF8 (e.what()) };
-            }
-
-            // Read by the message thread only after joining this thread.
-            outcome = std::move (result);
-            triggerAsyncUpdate();
-        });
+    installRun.start (request, [this] { triggerAsyncUpdate(); });
 }
 
 void MainComponent::timerCallback()
@@ -450,10 +337,19 @@ void MainComponent::timerCallback()
     if (! installing)
         return stopTimer();
 
-    const auto total = bytesTotal.load (std::memory_order_relaxed);
-    const auto written = juce::jmin (bytesWritten.load (std::memory_order_relaxed), total);
-    progress = total > 0 ? (double) written / (double) total : 0.0;
-    progressBar->setTextToDisplay (megabytes (written) + " of " + megabytes (total));
+    if (installRun.getStage() == InstallRun::Stage::files)
+    {
+        const auto total = installRun.getBytesTotal();
+        const auto written = juce::jmin (installRun.getBytesWritten(), total);
+        progress = total > 0 ? (double) written / (double) total : 0.0;
+        progressBar->setTextToDisplay (megabytes (written) + " of " + megabytes (total));
+    }
+    else
+    {
+        // The files are in place; the backup and the database can take seconds when the product holds a lock.
+        progress = 1.0;
+        progressBar->setTextToDisplay (juce::String (juce::CharPointer_UTF8 (databaseStepText)));
+    }
 
     if (! progressBar->isVisible()
         && juce::Time::getMillisecondCounter() - installStartedAt >= (juce::uint32) progressDelayMs)
@@ -467,20 +363,18 @@ void MainComponent::finishInstall()
     if (! installing)
         return;
 
-    worker.join();
+    const auto result = installRun.finish();
     stopTimer();
     progressBar->setVisible (false);
     busyOverlay.setVisible (false);
     juce::MouseCursor::hideWaitCursor();
 
-    data.installed = outcome.success;
+    data.installed = result.files.success;
 
-    if (! outcome.success)
-        data.errorMessage = outcome.message;
+    if (! result.files.success)
+        data.errorMessage = result.files.message;
 
-    // Quitting stays refused until the database step is done too.
-    if (data.installed)
-        installDatabase();
+    data.databaseMessage = result.database.has_value() ? result.database->userMessage() : juce::String();
 
     installing = false;
     Installation::isActive = false;

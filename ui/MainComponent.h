@@ -1,20 +1,18 @@
 #pragma once
 
-#include "install/InstallOutcome.h"
-#include "install/InstallProgress.h"
-#include "install/InstallRequest.h"
+#include "install/Discovery.h"
+#include "install/InstallRun.h"
 #include "theme/LookAndFeelBase.h"
 #include "theme/Theme.h"
 #include "ui/Data.h"
+#include "ui/HeaderComponent.h"
 #include "ui/UIButton.h"
 #include "ui/UITabContainer.h"
 
-#include <atomic>
-#include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <thread>
 
-/** The window's content: header, wizard pages, navigation buttons and footer link. */
+/** The window's content: header, wizard pages, navigation buttons and footer link. It starts from what
+    discovery found, and shows an installation run that works without it. */
 class MainComponent final : public juce::Component,
                             public juce::Button::Listener,
                             private juce::Timer,
@@ -36,17 +34,15 @@ public:
 
     void buttonClicked (juce::Button* button) override;
 
-    /** Starts installing the product's files into the folders held in data, on a thread of its own.
-        When it ends, data.installed and data.errorMessage hold the outcome, the database step has
-        run after a success, and the finish page shows. */
+    /** Starts installing the product into the folders held in data, on a thread of its own. When the
+        files and the database step after them are done, data holds the outcome and the finish page shows. */
     void install();
 
     /** True from the start of an install until its outcome has been taken over. */
     bool isInstalling() const noexcept { return installing; }
 
-    /** Runs one installation; called on the installing thread. Replaced only by tests. */
-    using InstallEngine = std::function<InstallOutcome (const InstallRequest&, const InstallProgress&)>;
-    InstallEngine engine;
+    /** The installation the window starts and follows; tests replace its steps. */
+    InstallRun installRun;
 
     /** How long an install runs before its progress shows, and how often the bar follows it. */
     static constexpr int progressDelayMs = 250;
@@ -54,12 +50,15 @@ public:
 
     static constexpr const char* webAddress = "https://tollberg.example";
 
+    /** What the progress bar says once the files are in place and the product database is being updated. */
+    static constexpr const char* databaseStepText = "Backing up the product database\xe2\x80\xa6";
+
     // Declared so that everything a member refers to is built before it and destroyed after it.
     Data data;
     std::unique_ptr<Theme> theme;
     std::unique_ptr<LookAndFeelBase> lookAndFeel;
-    std::unique_ptr<juce::Drawable> headerIcon, leftLogo, rightLogo;
-    juce::Colour backColorHeader, dividerColor, fontColorLight, fontColorDark;
+    std::unique_ptr<HeaderComponent> header;
+    juce::Colour backColorHeader, dividerColor;
     std::unique_ptr<UITabContainer> tabContainer;
     std::unique_ptr<UIButton> backButton, nextButton, cancelButton;
     std::unique_ptr<juce::HyperlinkButton> linkButton;
@@ -82,18 +81,13 @@ private:
     WindowKeys windowKeys{ *this };
     juce::Component::SafePointer<juce::Component> keyWindow;
 
-    void setupButton (UIButton* button, const juce::String& caption, const juce::Rectangle<int>& bounds);
-    void readEarlierInstallation();
-    void installDatabase();
+    void setupButton (UIButton* button, const juce::String& caption);
+    void takeOver (const Discovery::Result& found);
     void askToQuit();
     void timerCallback() override;
     void handleAsyncUpdate() override;
     void finishInstall();
 
-    // Written by the installing thread, read by the message thread.
-    std::atomic<uint64_t> bytesWritten{ 0 }, bytesTotal{ 0 };
-    std::thread worker;
-    InstallOutcome outcome;
     bool installing = false;
     juce::uint32 installStartedAt = 0;
 

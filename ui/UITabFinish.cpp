@@ -10,6 +10,14 @@ UITabFinish::UITabFinish (Theme& themeToUse, Data& dataToUse)
     messageLabel.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (messageLabel);
 
+    // Two lines of the page's font, so that a long cause still fits.
+    databaseLabel.setBounds (12, 96, 576, 40);
+    databaseLabel.setFont (theme.fonts["THEME_FONT_DEFAULT"].font);
+    databaseLabel.setJustificationType (juce::Justification::centredTop);
+    databaseLabel.setColour (juce::Label::textColourId, failureColor);
+    databaseLabel.setMinimumHorizontalScale (1.0f);
+    addChildComponent (databaseLabel);
+
     messageText.setBounds (12, 112, 576, 120);
     messageText.setFont (theme.fonts["THEME_FONT_DEFAULT_CAPTION"].font.withHeight (14.0f));
     messageText.setMultiLine (true, true);
@@ -28,6 +36,8 @@ void UITabFinish::showed()
         messageLabel.setText ("KORVID was successfully installed on this  computer!", juce::sendNotification);
         messageText.setVisible (false);
         messageText.setText ({}, true);
+        databaseLabel.setText (data.databaseMessage, juce::dontSendNotification);
+        databaseLabel.setVisible (data.databaseMessage.isNotEmpty());
     }
     else
     {
@@ -35,5 +45,6 @@ void UITabFinish::showed()
         messageLabel.setText ("KORVID couldn't be installed due to the following error:", juce::sendNotification);
         messageText.setVisible (true);
         messageText.setText (data.errorMessage, true);
+        databaseLabel.setVisible (false);
     }
 }

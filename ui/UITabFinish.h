@@ -11,10 +11,12 @@ public:
 
     bool isValid() override { return true; }
 
-    /** Shows the success line, or the failure line with the error text. */
+    /** Shows the success line (and beneath it a failed database step), or the failure line with the error text. */
     void showed() override;
 
     juce::Label messageLabel{ "uiMessage", {} };
+    /** Beneath the success line: the product database step's failure, when there was one. */
+    juce::Label databaseLabel{ "uiDatabaseMessage", {} };
     juce::TextEditor messageText{ "uiInstallMessage" };
     juce::Colour successColor;
     juce::Colour failureColor;

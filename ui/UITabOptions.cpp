@@ -1,7 +1,7 @@
 #include "ui/UITabOptions.h"
 
 #include "core/TextValue.h"
-#include "ui/InstallHelper.h"
+#include "install/InstallHelper.h"
 
 namespace
 {

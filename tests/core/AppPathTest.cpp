@@ -3,81 +3,32 @@
 #include "core/AppPath.h"
 #include "core/AppVar.h"
 #include "core/AppVersion.h"
+#include "core/Version.h"
+#include "support/ScopedProcessState.h"
 #include "support/TempFolder.h"
 
-namespace
+TEST (AppPathTest, UserDataDirectoryFollowsIdentityStrings)
 {
-// The paths are process-wide; every test leaves them as it found them.
-class AppPathTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        company = AppVar::companyName;
-        product = AppVar::productName;
-        version = AppVar::version;
-    }
-
-    void TearDown() override
-    {
-        AppVar::companyName = company;
-        AppVar::productName = product;
-        AppVar::version = version;
-        AppPath::rootPath = juce::File();
-        AppPath::rootPathExists = false;
-        for (auto* f : { &AppPath::logPath, &AppPath::assetPath, &AppPath::themePath, &AppPath::helpPath,
-                         &AppPath::dataPath, &AppPath::downloadPath, &AppPath::backupPath, &AppPath::dbPath })
-            *f = juce::File();
-    }
-
-    juce::String company, product, version;
-};
-} // namespace
-
-TEST_F (AppPathTest, UserDataDirectoryFollowsIdentityStrings)
-{
+    ScopedProcessState state;
     const auto appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
 
-    AppVar::companyName = {};
-    AppVar::productName = {};
+    state.identity ({}, {});
     EXPECT_EQ (AppPath::getUserDataDirectory(), appData.getChildFile ("Application Support"));
 
-    AppVar::companyName = "Tollbergworks";
-    AppVar::productName = "Korvid";
+    state.identity ("Tollbergworks", "Korvid");
     const auto dir = AppPath::getUserDataDirectory();
     EXPECT_EQ (dir, appData.getChildFile ("Application Support/Tollbergworks/Korvid"));
     EXPECT_FALSE (dir.exists()) << "it must create nothing";
 }
 
-TEST_F (AppPathTest, NothingChangesWhileRootIsMissing)
+TEST (AppPathTest, DerivedPathsAfterSetting)
 {
+    ScopedProcessState state;
     TempFolder tmp;
-    AppPath::rootPath = tmp.get();
-    AppPath::rootPathExists = false;
-    AppPath::setApplicationsPaths ("korvid.db");
+    state.dataRoot (tmp.get());
 
-    EXPECT_EQ (AppPath::logPath, juce::File());
-    EXPECT_EQ (AppPath::dataPath, juce::File());
-    EXPECT_EQ (AppPath::dbPath, juce::File());
-
-    AppPath::rootPathExists = true;
-    AppPath::setApplicationsPaths ("korvid.db");
-    const auto before = AppPath::dbPath;
-
-    AppPath::rootPath = tmp / "elsewhere";
-    AppPath::rootPathExists = false;
-    AppPath::setApplicationsPaths ("other.db");
-    EXPECT_EQ (AppPath::dbPath, before);
-    EXPECT_EQ (AppPath::logPath, tmp / "log");
-}
-
-TEST_F (AppPathTest, DerivedPathsAfterSetting)
-{
-    TempFolder tmp;
-    AppPath::rootPath = tmp.get();
-    AppPath::rootPathExists = true;
-    AppPath::setApplicationsPaths ("korvid.db");
-
+    EXPECT_EQ (AppPath::rootPath, tmp.get());
+    EXPECT_TRUE (AppPath::rootPathExists);
     EXPECT_EQ (AppPath::logPath, tmp / "log");
     EXPECT_EQ (AppPath::assetPath, tmp / "asset");
     EXPECT_EQ (AppPath::themePath, tmp / "theme");
@@ -92,22 +43,43 @@ TEST_F (AppPathTest, DerivedPathsAfterSetting)
     EXPECT_TRUE (entries.isEmpty()) << "it must create no folder";
 }
 
-TEST_F (AppPathTest, VersionTokens)
+TEST (AppPathTest, AMissingRootStillNamesItsFoldersAndAnEmptyRootNamesNone)
 {
-    AppVar::version = {};
+    ScopedProcessState state;
+    TempFolder tmp;
+
+    // The database step creates the folders of a root that did not exist at start-up, so they are known.
+    state.dataRoot (tmp / "missing", "other.db");
+    EXPECT_FALSE (AppPath::rootPathExists);
+    EXPECT_EQ (AppPath::dbPath, tmp / "missing/data/other.db");
+    EXPECT_FALSE ((tmp / "missing").exists());
+
+    // Children of an empty root would land in the file system's root.
+    state.dataRoot (juce::File());
+    EXPECT_FALSE (AppPath::rootPathExists);
+    for (const auto* path : { &AppPath::logPath, &AppPath::assetPath, &AppPath::themePath, &AppPath::helpPath,
+                              &AppPath::dataPath, &AppPath::downloadPath, &AppPath::backupPath, &AppPath::dbPath })
+        EXPECT_EQ (*path, juce::File());
+}
+
+TEST (AppPathTest, VersionTokens)
+{
+    ScopedProcessState state;
+
+    state.identity ({}, {}, {});
     EXPECT_TRUE (AppVersion::getArray().isEmpty());
 
-    AppVar::version = "1.3.29";
+    state.identity ({}, {}, "1.3.29");
     EXPECT_EQ (AppVersion::getArray(), juce::StringArray ({ "1", "3", "29" }));
 
-    AppVar::version = "1..2";
+    state.identity ({}, {}, "1..2");
     EXPECT_EQ (AppVersion::getArray().size(), 3);
 }
 
-TEST_F (AppPathTest, FoldersBelowAnApplicationDataRoot)
+TEST (AppPathTest, FoldersBelowAnApplicationDataRoot)
 {
-    AppVar::companyName = "Tollbergworks";
-    AppVar::productName = "Korvid";
+    ScopedProcessState state;
+    state.identity ("Tollbergworks", "Korvid");
     const juce::File root ("/some/root");
 
     EXPECT_EQ (AppPath::getDataDirectory (root).getFullPathName(),
@@ -121,4 +93,11 @@ TEST_F (AppPathTest, FoldersBelowAnApplicationDataRoot)
     for (int location : { 0, 1, 3 })
         EXPECT_EQ (AppPath::getApplicationDataRoot (location), common) << location;
     EXPECT_EQ (AppPath::getUserDataDirectory(), AppPath::getDataDirectory (user));
+}
+
+TEST (AppPathTest, TheBuildGivesAReleaseThatParses)
+{
+    const Version release (AppVar::installerVersion);
+    EXPECT_TRUE (release.isSet());
+    EXPECT_EQ (release.toStringEx(), juce::String (AppVar::installerVersion));
 }

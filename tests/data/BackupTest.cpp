@@ -58,7 +58,7 @@ protected:
     {
         DatabaseKorvid db (dbFile().getFullPathName());
         const auto result = db.createBackup();
-        EXPECT_TRUE (db.isOpen) << "reopened after the copy";
+        EXPECT_TRUE (db.isOpen()) << "reopened after the copy";
         EXPECT_TRUE (DbCommand ("select 1;", db).success);
         return result;
     }
@@ -79,7 +79,7 @@ protected:
             {
                 DatabaseKorvid db (path);
 
-                if (! db.isOpen)
+                if (! db.isOpen())
                     return 2;
 
                 return db.createBackup() ? 1 : 0;
@@ -98,7 +98,7 @@ TEST_F (BackupTest, ValueFileName)
     EXPECT_EQ (FileSettings::get ("some_key"), "42");
     EXPECT_EQ (FileSettings::get ("missing_key"), "");
 
-    AppPath::dataPath = juce::File();
+    state.dataRoot (juce::File());
     EXPECT_EQ (FileSettings::getFileName (FileSettings::last_backup_no), "");
     EXPECT_FALSE (FileSettings::set ("some_key", "1")) << "an unset folder is not the root folder";
     EXPECT_EQ (FileSettings::get ("some_key"), "");
@@ -348,12 +348,14 @@ TEST_F (BackupTest, MissingBackupFolder)
 TEST_F (BackupTest, UnsetBackupFolderIsNotTheRootFolder)
 {
     makeDatabase();
-    AppPath::backupPath = juce::File();
+    const auto database = dbFile();
+    const auto value = valueFile();
+    state.dataRoot (juce::File());
     const bool existedBefore = juce::File ("/Korvid_1.bak").exists();
 
-    EXPECT_FALSE (runBackup());
+    EXPECT_FALSE (DatabaseKorvid (database.getFullPathName()).createBackup());
     EXPECT_EQ (juce::File ("/Korvid_1.bak").exists(), existedBefore);
-    EXPECT_FALSE (valueFile().exists());
+    EXPECT_FALSE (value.exists());
 }
 
 TEST_F (BackupTest, UnwritableBackupFolderKeepsTheOldBackup)
@@ -433,9 +435,10 @@ TEST_F (BackupTest, UnwritableValueFileKeepsTheBackup)
 TEST_F (BackupTest, FullDiskKeepsTheOldValue)
 {
     // The value file's folder becomes a small, full tmpfs in a private mount namespace of a child process;
-    // the database and the backups live elsewhere, so only writing the number can fail.
-    AppPath::backupPath = tmp / "backups";
-    AppPath::backupPath.createDirectory();
+    // the database lives elsewhere and the backup folder is bound from elsewhere, so only writing the number
+    // can fail.
+    const auto backups = (tmp / "backups").getFullPathName();
+    (tmp / "backups").createDirectory();
     const auto databasePath = (tmp / "korvid.db").getFullPathName();
     {
         DatabaseKorvid db (databasePath);
@@ -445,12 +448,18 @@ TEST_F (BackupTest, FullDiskKeepsTheOldValue)
     const auto dataFolder = AppPath::dataPath.getFullPathName();
 
     const auto code = runInChild (
-        [databasePath, dataFolder]
+        [databasePath, dataFolder, backups]
         {
             if (unshare (CLONE_NEWNS) != 0 || mount ("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
                 return 3;
 
             if (mount ("none", dataFolder.toRawUTF8(), "tmpfs", 0, "size=64k") != 0)
+                return 4;
+
+            const auto backupFolder = dataFolder + "/backup";
+
+            if (mkdir (backupFolder.toRawUTF8(), 0755) != 0
+                || mount (backups.toRawUTF8(), backupFolder.toRawUTF8(), nullptr, MS_BIND, nullptr) != 0)
                 return 4;
 
             FileSettings::set (FileSettings::last_backup_no, "2");
@@ -472,7 +481,7 @@ TEST_F (BackupTest, FullDiskKeepsTheOldValue)
             if (FileSettings::get (FileSettings::last_backup_no) != "2")
                 return 6;
 
-            if (left != juce::StringArray ("filler", "last_backup_no.val"))
+            if (left != juce::StringArray ("backup", "filler", "last_backup_no.val"))
                 return 7;
 
             return 10;
@@ -483,7 +492,7 @@ TEST_F (BackupTest, FullDiskKeepsTheOldValue)
         GTEST_SKIP() << "a private mount namespace needs root";
 
     EXPECT_EQ (code, 10) << "5: no backup, 6: value lost, 7: files left behind";
-    EXPECT_EQ (contentOf (backup (3)), before);
+    EXPECT_EQ (contentOf ((tmp / "backups").getChildFile ("Korvid_3.bak")), before);
 }
 
 TEST_F (BackupTest, FileThatFailsTheCheckGetsNoBackupAndStaysUnchanged)

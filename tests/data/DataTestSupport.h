@@ -7,6 +7,7 @@
 #include "core/AppVar.h"
 #include "core/Health.h"
 #include "data/Log.h"
+#include "tests/support/ScopedProcessState.h"
 #include "tests/support/TempFolder.h"
 
 #include <functional>
@@ -311,38 +312,10 @@ class DataFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        savedRoot = AppPath::rootPath;
-        savedRootExists = AppPath::rootPathExists;
-        savedPaths = { AppPath::logPath,  AppPath::assetPath,    AppPath::themePath,  AppPath::helpPath,
-                       AppPath::dataPath, AppPath::downloadPath, AppPath::backupPath, AppPath::dbPath };
-        savedVersion = AppVar::version;
-        savedBuildNo = AppVar::buildNo;
-
-        AppVar::version = {};
-        AppVar::buildNo = {};
-        AppPath::rootPath = tmp.get();
-        AppPath::rootPathExists = true;
-        AppPath::setApplicationsPaths ("korvid.db");
+        state.identity (AppVar::companyName, AppVar::productName, {}, {});
+        state.dataRoot (tmp.get());
         AppPath::logPath.createDirectory();
         AppPath::backupPath.createDirectory();
-        Log::reset();
-    }
-
-    void TearDown() override
-    {
-        Log::reset();
-        AppPath::rootPath = savedRoot;
-        AppPath::rootPathExists = savedRootExists;
-        AppPath::logPath = savedPaths[0];
-        AppPath::assetPath = savedPaths[1];
-        AppPath::themePath = savedPaths[2];
-        AppPath::helpPath = savedPaths[3];
-        AppPath::dataPath = savedPaths[4];
-        AppPath::downloadPath = savedPaths[5];
-        AppPath::backupPath = savedPaths[6];
-        AppPath::dbPath = savedPaths[7];
-        AppVar::version = savedVersion;
-        AppVar::buildNo = savedBuildNo;
     }
 
     juce::File logFile() const { return AppPath::logPath.getChildFile ("korvid.log"); }
@@ -400,12 +373,7 @@ protected:
     }
 
     TempFolder tmp;
-
-private:
-    juce::File savedRoot;
-    bool savedRootExists = false;
-    std::vector<juce::File> savedPaths;
-    juce::String savedVersion, savedBuildNo;
+    ScopedProcessState state;
 };
 /** Works in the data root that the installer itself uses (below the test process's own HOME), because the
     database step finds its folders there; removes it again afterwards. */
@@ -415,24 +383,16 @@ protected:
     void SetUp() override
     {
         DataFixture::SetUp();
-        savedCompany = AppVar::companyName;
-        savedProduct = AppVar::productName;
-        AppVar::companyName = "Tollbergworks";
-        AppVar::productName = "Korvid";
+        state.identity();
         root = AppPath::getUserDataDirectory();
         root.deleteRecursively();
-        AppPath::rootPath = root;
-        AppPath::rootPathExists = true;
-        AppPath::setApplicationsPaths ("korvid.db");
+        state.dataRoot (root);
         Health::lastError = {};
     }
 
     void TearDown() override
     {
         root.deleteRecursively();
-        Health::lastError = {};
-        AppVar::companyName = savedCompany;
-        AppVar::productName = savedProduct;
         DataFixture::TearDown();
     }
 
@@ -468,8 +428,5 @@ protected:
     juce::StringArray backupFolderFiles() const { return filesIn (backupFolder()); }
 
     juce::File root;
-
-private:
-    juce::String savedCompany, savedProduct;
 };
 } // namespace datatest

@@ -29,9 +29,9 @@ TEST_F (DatabaseKorvidTest, NewFileGetsEveryTableInOneTransaction)
 {
     {
         DatabaseKorvid db (dbFile().getFullPathName());
-        TransactionCount count (db.handle);
+        TransactionCount count (db.getHandle());
         db.initialize();
-        EXPECT_FALSE (db.inTransaction);
+        EXPECT_FALSE (db.isInTransaction());
         EXPECT_EQ (count.commits, 1) << "every table and row in one transaction";
         EXPECT_EQ (count.rollbacks, 0);
     }
@@ -71,10 +71,10 @@ TEST_F (DatabaseKorvidTest, FileWithAllTablesOnlyGetsThreeQueries)
 
     {
         DatabaseKorvid db (dbFile().getFullPathName());
-        TransactionCount count (db.handle);
+        TransactionCount count (db.getHandle());
         db.initialize();
         EXPECT_EQ (count.commits + count.rollbacks, 0) << "no transaction is begun";
-        EXPECT_FALSE (db.inTransaction);
+        EXPECT_FALSE (db.isInTransaction());
     }
 
     EXPECT_EQ (bytesOf (dbFile()), before);
@@ -94,7 +94,7 @@ TEST_F (DatabaseKorvidTest, OnlyTheMissingParametersTableIsCreated)
 
     {
         DatabaseKorvid db (dbFile().getFullPathName());
-        TransactionCount count (db.handle);
+        TransactionCount count (db.getHandle());
         db.initialize();
         EXPECT_EQ (count.commits, 1);
         EXPECT_EQ (RawDb (dbFile()).tables(),
@@ -125,7 +125,7 @@ TEST_F (DatabaseKorvidTest, FailureAfterSettingsRollsEverythingBack)
     {
         DatabaseKorvid db (dbFile().getFullPathName());
         db.initialize();
-        EXPECT_FALSE (db.inTransaction);
+        EXPECT_FALSE (db.isInTransaction());
     }
 
     RawDb raw (dbFile());

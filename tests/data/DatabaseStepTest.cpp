@@ -23,7 +23,7 @@ protected:
 
 TEST_F (DatabaseStepTest, FirstInstallationMakesTheFoldersTheTablesAndTheRecord)
 {
-    EXPECT_EQ (DatabaseStep::afterInstall ("/opt/VST3 o'clock", "/music/Max; -- device"), Outcome::recorded);
+    EXPECT_EQ (DatabaseStep::afterInstall ("/opt/VST3 o'clock", "/music/Max; -- device").outcome, Outcome::recorded);
 
     for (const auto* folder : { "log", "asset", "data", "theme", "help", "data/backup", "download" })
         EXPECT_TRUE (root.getChildFile (folder).isDirectory()) << folder;
@@ -43,7 +43,7 @@ TEST_F (DatabaseStepTest, FolderThatCannotBeCreatedLeavesTheDatabaseAlone)
     root.createDirectory();
     ASSERT_TRUE (root.getChildFile ("theme").replaceWithText ("a file where a folder belongs"));
 
-    EXPECT_EQ (DatabaseStep::afterInstall ("/p", "/m"), Outcome::folderMissing);
+    EXPECT_EQ (DatabaseStep::afterInstall ("/p", "/m").outcome, Outcome::folderMissing);
     EXPECT_EQ (Health::lastError.context, juce::String ("Environment::checkFilesAndDirectories"));
     EXPECT_EQ (Health::lastError.message,
                "path '" + root.getChildFile ("theme").getFullPathName() + "' not available and couldn't be created.");
@@ -61,13 +61,14 @@ TEST_F (DatabaseStepTest, FailedBackupWritesNothing)
     }
     const auto before = bytesOf (dbFile());
 
-    EXPECT_EQ (DatabaseStep::afterInstall ("/p", "/m"), Outcome::backupFailed);
+    EXPECT_EQ (DatabaseStep::afterInstall ("/p", "/m").outcome, Outcome::backupFailed);
     EXPECT_TRUE (bytesOf (dbFile()) == before);
     EXPECT_TRUE (backupFolderFiles().isEmpty());
     EXPECT_FALSE (valueFile().exists());
-    ASSERT_FALSE (logEntries().empty());
-    EXPECT_EQ (logEntries().back(),
-               std::make_pair (juce::String ("DatabaseKorvid.createBackup"), juce::String ("checkIntegrity failed")));
+    EXPECT_EQ (logEntries(),
+               (Entries{ { "DatabaseKorvid.createBackup", "checkIntegrity failed" },
+                         { "DatabaseStep.afterInstall", "No backup could be made; the database was left as it was: "
+                                                        "the database failed its integrity check" } }));
 }
 
 TEST_F (DatabaseStepTest, TheTwoFoldersAreStoredAsAPair)
@@ -106,14 +107,16 @@ TEST_F (DatabaseStepTest, TheTwoFoldersAreStoredAsAPair)
         }
         const auto before = contentOf (dbFile());
 
-        EXPECT_EQ (DatabaseStep::afterInstall ("/new/vst3", "/new/max"), Outcome::notRecorded) << c.name;
+        EXPECT_EQ (DatabaseStep::afterInstall ("/new/vst3", "/new/max").outcome, Outcome::notRecorded) << c.name;
         EXPECT_EQ (contentOf (dbFile()), before) << c.name << ": rolled back as a whole";
         EXPECT_TRUE (backupFolder().getChildFile ("Korvid_1.bak").existsAsFile()) << c.name;
 
         const auto entries = logLines();
-        ASSERT_EQ (entries.size(), 2u) << c.name << ": the message and the failed statement";
+        ASSERT_EQ (entries.size(), 2u) << c.name << ": the outcome with its cause, and the failed statement";
         EXPECT_EQ (entries[0].context, "DatabaseStep.afterInstall") << c.name;
-        EXPECT_EQ (entries[0].text, "refused by the product") << c.name;
+        EXPECT_EQ (entries[0].text,
+                   "The installation folders could not be recorded; nothing of them was kept: refused by the product")
+            << c.name;
         EXPECT_EQ (entries[1].context, "DatabaseStep.afterInstall") << c.name;
         EXPECT_FALSE (entries[1].text.contains ("/new/")) << c.name << ": values are bound, never in the text";
         root.getChildFile ("log/korvid.log").deleteFile();
@@ -163,6 +166,7 @@ TEST_F (DatabaseStepTest, ReadingTheEarlierFolderCreatesAndChangesNothing)
     {
         root.deleteRecursively();
         root.getChildFile ("data").createDirectory();
+        state.dataRoot (root);
         c.prepare();
         const auto files = filesIn (root.getChildFile ("data"));
         const auto before = bytesOf (dbFile());

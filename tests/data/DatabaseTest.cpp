@@ -23,15 +23,14 @@ TEST_F (DatabaseTest, NewFileGetsOnlyTheHealthTable)
     ASSERT_FALSE (dbFile().exists());
     {
         Database db (dbFile().getFullPathName());
-        EXPECT_TRUE (db.isOpen);
-        EXPECT_TRUE (db.isNewFile);
-        EXPECT_TRUE (db.isInitialized);
-        EXPECT_TRUE (db.isConstructed);
-        EXPECT_FALSE (db.inTransaction);
-        EXPECT_EQ (db.path, dbFile().getFullPathName());
-        EXPECT_EQ (db.healthTable, "_health_check");
-        EXPECT_EQ (db.healthCode, code);
-        EXPECT_EQ (db.healthCode.length(), 90);
+        EXPECT_TRUE (db.isOpen());
+        EXPECT_TRUE (db.isNewFile());
+        EXPECT_TRUE (db.isInitialized());
+        EXPECT_FALSE (db.isInTransaction());
+        EXPECT_EQ (db.getPath(), dbFile().getFullPathName());
+        EXPECT_EQ (db.getHealthTable(), "_health_check");
+        EXPECT_EQ (db.getHealthCode(), code);
+        EXPECT_EQ (db.getHealthCode().length(), 90);
     }
 
     RawDb raw (dbFile());
@@ -55,8 +54,8 @@ TEST_F (DatabaseTest, ExistingFileWithoutHealthTableGetsItInOneTransaction)
 
     {
         Database db (dbFile().getFullPathName());
-        EXPECT_FALSE (db.isNewFile);
-        EXPECT_TRUE (db.isInitialized);
+        EXPECT_FALSE (db.isNewFile());
+        EXPECT_TRUE (db.isInitialized());
     }
 
     EXPECT_EQ (changeCounter (dbFile()), counterBefore + 1) << "table and row in one write transaction";
@@ -71,17 +70,17 @@ TEST_F (DatabaseTest, HealthStepAddsTableAndRowInOneCommit)
     DbCommand drop ("drop table _health_check;", db);
     ASSERT_TRUE (drop.success);
 
-    TransactionCount count (db.handle);
+    TransactionCount count (db.getHandle());
     EXPECT_TRUE (db.initialize());
     EXPECT_EQ (count.commits, 1);
     EXPECT_EQ (count.rollbacks, 0);
-    EXPECT_FALSE (db.inTransaction);
+    EXPECT_FALSE (db.isInTransaction());
 
     RawDb raw (dbFile());
     EXPECT_EQ (raw.rows ("select _selector, _code from _health_check"),
                (std::vector<juce::StringArray>{ { "1", code } }));
 
-    TransactionCount again (db.handle);
+    TransactionCount again (db.getHandle());
     EXPECT_TRUE (db.initialize());
     EXPECT_EQ (again.commits + again.rollbacks, 0) << "a file that has the table gets no transaction";
 }
@@ -95,8 +94,8 @@ TEST_F (DatabaseTest, FileThatHasTheHealthTableIsUntouched)
 
     {
         Database db (dbFile().getFullPathName());
-        EXPECT_FALSE (db.isNewFile);
-        EXPECT_TRUE (db.isInitialized);
+        EXPECT_FALSE (db.isNewFile());
+        EXPECT_TRUE (db.isInitialized());
     }
 
     EXPECT_EQ (bytesOf (dbFile()), before);
@@ -118,18 +117,17 @@ TEST_F (DatabaseTest, FileThatCannotBeOpened)
     {
         logFile().deleteFile();
         Database db (c.file.getFullPathName());
-        EXPECT_FALSE (db.isOpen) << c.name;
-        EXPECT_FALSE (db.isInitialized) << c.name;
-        EXPECT_TRUE (db.isConstructed) << c.name;
-        EXPECT_FALSE (db.isNewFile) << c.name;
-        EXPECT_EQ (db.handle, nullptr) << c.name;
+        EXPECT_FALSE (db.isOpen()) << c.name;
+        EXPECT_FALSE (db.isInitialized()) << c.name;
+        EXPECT_FALSE (db.isNewFile()) << c.name;
+        EXPECT_EQ (db.getHandle(), nullptr) << c.name;
         EXPECT_FALSE ((tmp / "nowhere").exists()) << c.name;
         EXPECT_TRUE (logEntries().empty()) << "opening logs nothing: " << c.name;
 
         DbCommand command ("select 1;", db);
         EXPECT_FALSE (command.success);
         EXPECT_TRUE (command.message.isEmpty());
-        EXPECT_EQ (db.lastErrorStatement, "select 1;");
+        EXPECT_EQ (db.getLastErrorStatement(), "select 1;");
 
         EXPECT_FALSE (db.beginTransaction());
         EXPECT_EQ (logEntries(),
@@ -160,8 +158,8 @@ TEST_F (DatabaseTest, CommandsReportOutcomes)
     DbCommand failing ("select * from Missing;", db);
     EXPECT_FALSE (failing.success);
     EXPECT_EQ (failing.message, "no such table: Missing");
-    EXPECT_EQ (db.lastError, "no such table: Missing");
-    EXPECT_EQ (db.lastErrorStatement, "select * from Missing;");
+    EXPECT_EQ (db.getLastError(), "no such table: Missing");
+    EXPECT_EQ (db.getLastErrorStatement(), "select * from Missing;");
     EXPECT_TRUE (logEntries().empty()) << "a command alone logs nothing";
 
     DbCommand setup ("create table T (a); insert into T values ('first'); insert into T values (NULL);", db);
@@ -198,20 +196,20 @@ TEST_F (DatabaseTest, TransactionsDoNotNest)
     DbCommand setup ("create table T (a);", db);
 
     {
-        TransactionCount count (db.handle);
+        TransactionCount count (db.getHandle());
         EXPECT_TRUE (db.beginTransaction());
         EXPECT_TRUE (db.beginTransaction());
-        EXPECT_TRUE (db.inTransaction);
+        EXPECT_TRUE (db.isInTransaction());
         DbCommand insert ("insert into T values (1);", db);
-        EXPECT_EQ (sqlite3_get_autocommit (db.handle), 0) << "the second begin joined the first";
+        EXPECT_EQ (sqlite3_get_autocommit (db.getHandle()), 0) << "the second begin joined the first";
         EXPECT_TRUE (db.commitTransaction());
-        EXPECT_FALSE (db.inTransaction);
-        EXPECT_NE (sqlite3_get_autocommit (db.handle), 0);
+        EXPECT_FALSE (db.isInTransaction());
+        EXPECT_NE (sqlite3_get_autocommit (db.getHandle()), 0);
         EXPECT_EQ (count.commits, 1);
     }
 
     {
-        TransactionCount count (db.handle);
+        TransactionCount count (db.getHandle());
         EXPECT_TRUE (db.commitTransaction());
         db.rollbackTransaction();
         EXPECT_EQ (count.commits + count.rollbacks, 0) << "nothing to end, nothing run";
@@ -220,7 +218,7 @@ TEST_F (DatabaseTest, TransactionsDoNotNest)
     EXPECT_TRUE (db.beginTransaction());
     DbCommand insert ("insert into T values (2);", db);
     db.rollbackTransaction();
-    EXPECT_FALSE (db.inTransaction);
+    EXPECT_FALSE (db.isInTransaction());
     EXPECT_EQ (DbSingleResult ("select group_concat(a) from T;", db).result, "1");
     EXPECT_TRUE (logEntries().empty());
 }
@@ -235,12 +233,12 @@ TEST_F (DatabaseTest, TransactionFlagFollowsSqlite)
     ASSERT_TRUE (behindTheBack.success);
 
     EXPECT_FALSE (db.commitTransaction());
-    EXPECT_FALSE (db.inTransaction) << "no transaction is left to claim";
+    EXPECT_FALSE (db.isInTransaction()) << "no transaction is left to claim";
     EXPECT_EQ (logEntries(), (std::vector<std::pair<juce::String, juce::String>>{
                                  { "Database.commitTransaction", "cannot commit - no transaction is active" } }));
 
     EXPECT_TRUE (db.beginTransaction());
-    EXPECT_EQ (sqlite3_get_autocommit (db.handle), 0) << "a real begin, not a join";
+    EXPECT_EQ (sqlite3_get_autocommit (db.getHandle()), 0) << "a real begin, not a join";
     db.rollbackTransaction();
 }
 
@@ -256,11 +254,11 @@ TEST_F (DatabaseTest, FailedCommitKeepsTheFlagWhileTheTransactionLasts)
     ASSERT_TRUE (orphan.success);
 
     EXPECT_FALSE (db.commitTransaction());
-    EXPECT_TRUE (db.inTransaction);
+    EXPECT_TRUE (db.isInTransaction());
     EXPECT_EQ (logEntries().size(), 1u);
 
     db.rollbackTransaction();
-    EXPECT_FALSE (db.inTransaction);
+    EXPECT_FALSE (db.isInTransaction());
     EXPECT_EQ (DbSingleResult ("select count(*) from C;", db).result, "0");
 }
 
@@ -283,14 +281,14 @@ TEST_F (DatabaseTest, CloseAndReopen)
 {
     Database db (dbFile().getFullPathName());
     db.close();
-    EXPECT_FALSE (db.isOpen);
-    EXPECT_EQ (db.handle, nullptr);
+    EXPECT_FALSE (db.isOpen());
+    EXPECT_EQ (db.getHandle(), nullptr);
     EXPECT_FALSE (DbCommand ("select 1;", db).success);
 
     db.open();
-    EXPECT_TRUE (db.isOpen);
+    EXPECT_TRUE (db.isOpen());
     db.open();
-    EXPECT_TRUE (db.isOpen);
+    EXPECT_TRUE (db.isOpen());
     EXPECT_TRUE (DbCommand ("select 1;", db).success);
 }
 

@@ -112,7 +112,7 @@ TEST_F (DbSettingsTest, GetFallsBackOnTheDefault)
 TEST_F (DbSettingsTest, DatabaseThatFailedToOpenGivesDefaults)
 {
     DatabaseKorvid db ((tmp / "nowhere").getChildFile ("korvid.db").getFullPathName());
-    ASSERT_FALSE (db.isOpen);
+    ASSERT_FALSE (db.isOpen());
     EXPECT_EQ (DbSettings::get (DbSettings::max_backups, db), "10");
     EXPECT_EQ (DbSettings::get (DbSettings::current_theme, db), "Default");
     EXPECT_FALSE (DbSettings::set (DbSettings::install_path_max, "/x", db));
@@ -140,9 +140,9 @@ TEST_F (DbSettingsTest, SetWithoutSettingsTableFails)
     DbCommand drop ("drop table Settings;", *db);
 
     EXPECT_FALSE (DbSettings::set (DbSettings::install_path_max, "/x", *db));
-    EXPECT_EQ (db->lastError, "no such table: Settings");
-    EXPECT_TRUE (db->lastErrorStatement.isNotEmpty());
-    EXPECT_FALSE (db->lastErrorStatement.contains ("/x")) << "the value is bound, not part of the statement";
+    EXPECT_EQ (db->getLastError(), "no such table: Settings");
+    EXPECT_TRUE (db->getLastErrorStatement().isNotEmpty());
+    EXPECT_FALSE (db->getLastErrorStatement().contains ("/x")) << "the value is bound, not part of the statement";
     EXPECT_TRUE (logEntries().empty()) << "storing logs nothing";
 }
 
@@ -178,8 +178,8 @@ TEST_F (DbSettingsTest, AwkwardTextRoundTripsExactly)
     for (const auto& value : values)
     {
         const auto key = "key " + value.substring (0, 40);
-        EXPECT_TRUE (DbSettings::set (key, "first", *db)) << value << ": " << db->lastError;
-        EXPECT_TRUE (DbSettings::set (key, value, *db)) << value << ": " << db->lastError;
+        EXPECT_TRUE (DbSettings::set (key, "first", *db)) << value << ": " << db->getLastError();
+        EXPECT_TRUE (DbSettings::set (key, value, *db)) << value << ": " << db->getLastError();
         EXPECT_EQ (DbSettings::get (key, *db), value);
 
         EXPECT_TRUE (DbSettings::set (DbSettings::install_path_max, value, *db));

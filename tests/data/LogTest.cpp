@@ -86,8 +86,7 @@ TEST_F (LogTest, VersionStamp)
     {
         Log::reset();
         logFile().deleteFile();
-        AppVar::version = c.version;
-        AppVar::buildNo = c.buildNo;
+        state.identity (AppVar::companyName, AppVar::productName, c.version, c.buildNo);
 
         Log::write ("x", "ctx", LogEntryTyp::Error, {});
 
@@ -99,18 +98,18 @@ TEST_F (LogTest, VersionStamp)
 
 TEST_F (LogTest, FileAndStampAreFixedByTheFirstEntry)
 {
-    AppVar::version = "1.3";
-    AppVar::buildNo = "7";
+    state.identity (AppVar::companyName, AppVar::productName, "1.3", "7");
     Log::write ("first", "ctx", LogEntryTyp::Error, {});
 
     const auto firstFile = logFile();
-    AppVar::version = "9.9";
-    AppPath::logPath = tmp / "elsewhere";
+    state.identity (AppVar::companyName, AppVar::productName, "9.9", "7");
+    state.dataRoot (tmp / "elsewhere");
     AppPath::logPath.createDirectory();
     Log::write ("second", "ctx", LogEntryTyp::Error, {});
 
     EXPECT_FALSE (logFile().exists());
-    AppPath::logPath = firstFile.getParentDirectory();
+    state.dataRoot (tmp.get());
+    ASSERT_EQ (logFile(), firstFile);
 
     const auto lines = logLines();
     ASSERT_EQ (lines.size(), 2u) << "entries are appended to the one file";
@@ -142,19 +141,19 @@ TEST_F (LogTest, TextIsWrittenUnchanged)
 
 TEST_F (LogTest, MissingOrUnsetFolderWritesNothing)
 {
-    AppPath::logPath = tmp / "missing";
+    state.dataRoot (tmp / "missing");
     EXPECT_NO_THROW (Log::write ("lost", "ctx", LogEntryTyp::Error, { "detail" }));
     EXPECT_FALSE ((tmp / "missing").exists());
 
     Log::reset();
-    AppPath::logPath = juce::File();
+    state.dataRoot (juce::File());
     const juce::File atRoot ("/korvid.log");
     const bool existedBefore = atRoot.exists();
     EXPECT_NO_THROW (Log::write ("lost", "ctx", LogEntryTyp::Error, {}));
     EXPECT_EQ (atRoot.exists(), existedBefore) << "an unset log folder must not mean the root folder";
 
     // Once a folder is set, the next entry fixes the file there.
-    AppPath::logPath = tmp / "log";
+    state.dataRoot (tmp.get());
     Log::write ("kept", "ctx", LogEntryTyp::Error, {});
     ASSERT_EQ (logLines().size(), 1u);
 }

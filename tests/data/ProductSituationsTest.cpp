@@ -158,7 +158,7 @@ TEST_F (ProductSituationsTest, BackupAndRecordWhileTheProductUsesItsDatabase)
         const auto filesBefore = backupFolderFiles();
         const auto numberBefore = valueFile().loadFileAsString();
 
-        const auto outcome = DatabaseStep::afterInstall ("/new/vst3", "/new/max");
+        const auto outcome = DatabaseStep::afterInstall ("/new/vst3", "/new/max").outcome;
         EXPECT_EQ (outcome, s.outcome) << s.name;
 
         if (s.productKeepsCommitting)

@@ -4,6 +4,7 @@
 #include "core/Installation.h"
 #include "install/Installer.h"
 #include "install/Payload.h"
+#include "support/ScopedProcessState.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,7 @@ class InstallFixture : public ::testing::Test
 public:
     void SetUp() override
     {
-        company = AppVar::companyName;
-        product = AppVar::productName;
-        AppVar::companyName = "Tollbergworks";
-        AppVar::productName = "Korvid";
+        state.identity();
         Installation::isActive = false;
 
         userRoot = tmp / "user";
@@ -39,12 +37,6 @@ public:
         request.maxPath = max.getFullPathName();
     }
 
-    void TearDown() override
-    {
-        AppVar::companyName = company;
-        AppVar::productName = product;
-        Installation::isActive = false;
-    }
 
     /** Gives an installer the fixture's roots. */
     void configure (Installer& installer)
@@ -129,7 +121,5 @@ public:
     std::vector<std::pair<uint64_t, uint64_t>> reports;
     bool returned = false;
     juce::File userRoot, commonRoot, vst3, max, dataFolder;
-
-private:
-    juce::String company, product;
+    ScopedProcessState state;
 };

@@ -4,7 +4,8 @@
 #include "core/Installation.h"
 #include "data/DatabaseKorvid.h"
 #include "data/DbSettings.h"
-#include "ui/InstallHelper.h"
+#include "install/InstallHelper.h"
+#include "support/ScopedProcessState.h"
 #include "ui/MainComponent.h"
 #include "ui/UITabFinish.h"
 
@@ -24,7 +25,7 @@ public:
     {
     }
 
-    MainComponent::InstallEngine engine()
+    InstallRun::Engine engine()
     {
         return [this] (const InstallRequest& request, const InstallProgress& progress)
         {
@@ -85,11 +86,10 @@ struct MainInstallFixture : ::testing::Test
         InstallHelper::getMax4LivePath().getChildFile ("Presets/MIDI Effects/Max MIDI Effect").createDirectory();
     }
 
-    ~MainInstallFixture() override
-    {
-        Installation::isActive = false;
-        wipe();
-    }
+    ~MainInstallFixture() override { wipe(); }
+
+    // The window's discovery fills the identity and the paths; each test puts them back.
+    ScopedProcessState state;
 
     static void wipe()
     {
@@ -121,7 +121,7 @@ TEST_F (MainInstallFixture, TheWindowAnswersWhileASlowInstallRuns)
 {
     SlowEngine slow;
     MainComponent mc;
-    mc.engine = slow.engine();
+    mc.installRun.engine = slow.engine();
     startInstall (mc);
 
     ASSERT_TRUE (mc.isInstalling());
@@ -167,7 +167,7 @@ TEST_F (MainInstallFixture, TheInstallGetsACopyOfTheChoices)
 {
     SlowEngine slow;
     MainComponent mc;
-    mc.engine = slow.engine();
+    mc.installRun.engine = slow.engine();
     const auto chosenMax = mc.data.maxPath;
     startInstall (mc);
     run (50);
@@ -204,7 +204,7 @@ TEST_F (MainInstallFixture, TheFinishPageFollowsWithTheOutcome)
 
         SlowEngine slow (c.outcome);
         MainComponent mc;
-        mc.engine = slow.engine();
+        mc.installRun.engine = slow.engine();
         mc.data.errorMessage = "kept on success";
         startInstall (mc);
         run (300);
@@ -246,7 +246,7 @@ TEST_F (MainInstallFixture, TheFinishPageFollowsWithTheOutcome)
 TEST_F (MainInstallFixture, AQuickInstallShowsNoProgress)
 {
     MainComponent mc;
-    mc.engine = [] (const InstallRequest&, const InstallProgress& progress)
+    mc.installRun.engine = [] (const InstallRequest&, const InstallProgress& progress)
     {
         progress (10, 10);
         return InstallOutcome{ false, "quick" };
@@ -272,7 +272,7 @@ TEST_F (MainInstallFixture, AQuitRequestIsRefusedWhileTheInstallRuns)
         {
             SlowEngine slow;
             MainComponent mc;
-            mc.engine = slow.engine();
+            mc.installRun.engine = slow.engine();
             mc.buttonClicked (mc.nextButton.get());
             mc.buttonClicked (mc.nextButton.get());
             failures += mc.isInstalling() ? 0 : 1;

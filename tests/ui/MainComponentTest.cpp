@@ -7,7 +7,8 @@
 #include "data/DbSettings.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/data/ProductProcess.h"
-#include "ui/InstallHelper.h"
+#include "install/InstallHelper.h"
+#include "tests/support/ScopedProcessState.h"
 #include "ui/MainComponent.h"
 
 #include <unistd.h>
@@ -23,12 +24,10 @@ struct MainFixture : ::testing::Test
         maxFolder().createDirectory();
     }
 
-    ~MainFixture() override
-    {
-        Installation::isActive = false;
-        Health::lastError = {};
-        wipe();
-    }
+    ~MainFixture() override { wipe(); }
+
+    // The window's discovery fills the identity and the paths; each test puts them back.
+    ScopedProcessState state;
 
     static void wipe()
     {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TempFolder.h"
-#include "ui/InstallHelper.h"
+#include "install/InstallHelper.h"
 #include "ui/UITabOptions.h"
 
 namespace

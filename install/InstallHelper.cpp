@@ -1,4 +1,4 @@
-#include "ui/InstallHelper.h"
+#include "install/InstallHelper.h"
 
 juce::File InstallHelper::getMax4LivePath()
 {

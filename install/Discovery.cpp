@@ -1,0 +1,58 @@
+#include "install/Discovery.h"
+
+#include "core/AppPath.h"
+#include "core/AppVar.h"
+#include "data/DatabaseStep.h"
+#include "install/InstallHelper.h"
+#include "install/InstalledRelease.h"
+
+Discovery::Result Discovery::discover()
+{
+    // The paths below are made from the identity strings, so they come first.
+    AppVar::set (AppVar::builtCompanyName, AppVar::builtProductName);
+
+    Result result;
+    result.newVersion = Version (AppVar::installerVersion);
+    result.dataLocation = 2;
+    result.dataPath = AppPath::getUserDataDirectory().getFullPathName();
+
+    const auto pluginFolder = getDefaultPluginFolder();
+    // Without write access this fails quietly; the options page then shows whether the folder is usable.
+    if (! pluginFolder.exists())
+        pluginFolder.createDirectory();
+    result.pluginPath = pluginFolder.getFullPathName();
+    result.pluginPathValid = result.pluginPath.containsIgnoreCase ("vst3");
+
+    const auto maxFolder = getDefaultMaxFolder();
+    result.maxPath = maxFolder.getFullPathName();
+    result.maxPathValid = maxFolder.exists();
+
+    AppPath::set (AppPath::getUserDataDirectory(), "korvid.db");
+
+    // The release already in the VST3 folder this install will use: the header shows it, and the options
+    // page asks before a newer one is overwritten.
+    result.installedRelease = InstalledRelease::read (pluginFolder);
+
+    const auto earlier = DatabaseStep::readEarlierMaxPath();
+
+    if (earlier.isNotEmpty())
+        result.maxPath = earlier;
+
+    return result;
+}
+
+juce::File Discovery::getDefaultPluginFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
+        .getChildFile ("Audio")
+        .getChildFile ("Plug-Ins")
+        .getChildFile ("VST3");
+}
+
+juce::File Discovery::getDefaultMaxFolder()
+{
+    return InstallHelper::getMax4LivePath()
+        .getChildFile ("Presets")
+        .getChildFile ("MIDI Effects")
+        .getChildFile ("Max MIDI Effect");
+}

@@ -1,0 +1,92 @@
+#include "install/InstallRun.h"
+
+#include "install/Installer.h"
+
+InstallRun::InstallRun()
+    : engine ([] (const InstallRequest& request, const InstallProgress& progress)
+              { return Installer (request).install (progress); })
+    , databaseStep (&DatabaseStep::afterInstall)
+{
+}
+
+InstallRun::~InstallRun()
+{
+    if (worker.joinable())
+        worker.join();
+}
+
+bool InstallRun::start (const InstallRequest& request, std::function<void()> onFinished)
+{
+    if (worker.joinable())
+        return false;
+
+    stage = Stage::files;
+    bytesWritten = 0;
+    bytesTotal = 0;
+
+    worker = std::thread (
+        [this, request, onFinished = std::move (onFinished)]
+        {
+            result = runSteps (request);
+
+            if (onFinished)
+                onFinished();
+        });
+
+    return true;
+}
+
+InstallRun::Result InstallRun::finish()
+{
+    if (worker.joinable())
+        worker.join();
+
+    return std::exchange (result, {});
+}
+
+InstallRun::Result InstallRun::run (const InstallRequest& request)
+{
+    if (worker.joinable())
+        return { { false, "An installation is already running." }, std::nullopt };
+
+    return runSteps (request);
+}
+
+InstallRun::Result InstallRun::runSteps (const InstallRequest& request)
+{
+    Result outcome;
+    stage = Stage::files;
+
+    try
+    {
+        if (engine)
+            outcome.files = engine (request,
+                                    [this] (uint64_t written, uint64_t total)
+                                    {
+                                        bytesTotal.store (total, std::memory_order_relaxed);
+                                        bytesWritten.store (written, std::memory_order_relaxed);
+                                    });
+    }
+    catch (const std::exception& e)
+    {
+        outcome.files = { false, juce::String::fromUTF8 (e.what()) };
+    }
+
+    if (outcome.files.success && databaseStep)
+    {
+        stage = Stage::database;
+
+        try
+        {
+            outcome.database = databaseStep (request.pluginPath, request.maxPath);
+        }
+        catch (const std::exception& e)
+        {
+            outcome.database =
+                DatabaseStep::Result{ DatabaseStep::Outcome::notRecorded, juce::String::fromUTF8 (e.what()), false };
+        }
+    }
+
+    stage = Stage::finished;
+    return outcome;
+}
