@@ -273,6 +273,26 @@ def unlinks_are_durable_at_folder_fsyncs():
 
 
 @test
+def a_file_unlinked_while_open_keeps_its_identity():
+    def prepare(b):
+        write(os.path.join(b, 'f'), b'F')
+
+    with Mount(prepare) as m:
+        fd = os.open(m.path('f'), os.O_RDWR)
+        try:
+            os.unlink(m.path('f'))
+            os.pwrite(fd, b'written after the unlink', 0)
+            os.fsync(fd)
+            # The unlink is not durable yet: the name still holds the file, with what its fsync made durable.
+            expect(m.state(), {'f': b'written after the unlink'}, 'before the folder fsync')
+            sync_dir(m.mnt)
+            expect(os.listdir(m.backing), [], 'backing entries while the file is open')
+        finally:
+            os.close(fd)
+        expect(m.state(), {}, 'after the folder fsync')
+
+
+@test
 def a_reused_inode_number_gets_a_new_identity():
     with Mount() as m:
         write(m.path('old'), b'old bytes', sync=True)
