@@ -4,6 +4,9 @@
  *   korvid_powercut points JOURNAL
  *   korvid_powercut rebuild JOURNAL K OUT
  *
+ * "mount" returns once the mount is ready, leaving a daemon whose pid is in JOURNAL/pid ("-f" keeps it in
+ * the foreground instead); "fusermount3 -u MOUNTPOINT" ends it. Run as root, it lets other users in.
+ *
  * Every call goes through to BACKING. Beside it, JOURNAL records the durable state under a strict model:
  * a file's bytes (and mode) become durable only at an fsync of that file, a folder's entries only at an
  * fsync of that folder. Point 0 is BACKING at mount; every fsync that changes the durable state is the
@@ -329,7 +332,10 @@ static int read_entries (int fd, int with_content, struct entry** out, size_t* c
             continue;
         long id = identify (d, de->d_name, &st, with_content);
         if (id < 0)
+        {
             err = (int) id;
+            break;
+        }
         *out = realloc (*out, (*count + 1) * sizeof **out);
         (*out)[*count].name = strdup (de->d_name);
         (*out)[(*count)++].id = id;
@@ -395,9 +401,9 @@ static int sync_file (int fd, long id)
     snprintf (path, sizeof path, "/proc/self/fd/%d", fd);
     int r = open (path, O_RDONLY | O_CLOEXEC); /* the handle may be write-only, or its name gone */
     struct stat st;
-    if (r < 0 || fstat (r, &st) != 0)
+    if (r < 0)
         return -errno;
-    long blob = save_blob (r);
+    long blob = fstat (r, &st) == 0 ? save_blob (r) : -errno;
     close (r);
     if (blob < 0)
         return (int) blob;

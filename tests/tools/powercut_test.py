@@ -187,6 +187,12 @@ def each_changing_fsync_is_one_point():
         expect([m.state(k).get('f') for k in range(4)], [None, None, b'one', b'two'], 'f at each point')
         m.unmount()
         expect(m.points(), 3, 'points after unmounting')
+        refused = subprocess.run([TOOL, 'rebuild', m.journal, '4', os.path.join(m.place, 'out')],
+                                 capture_output=True)
+        expect(refused.returncode != 0, True, 'rebuild at a point past the last')
+        full = m.rebuild(3)
+        refused = subprocess.run([TOOL, 'rebuild', m.journal, '3', full], capture_output=True)
+        expect(refused.returncode != 0, True, 'rebuild into a folder that is not empty')
 
 
 @test
@@ -324,9 +330,13 @@ def hard_links_symlinks_and_modes_are_rebuilt():
         os.link(m.path('f'), m.path('g'))
         os.symlink('f', m.path('s'))
         os.mkdir(m.path('ro'), 0o555)
+        odd = 'a name with spaces,\nnewline, %41 and \u00e9'
+        write(m.path(odd), b'odd', sync=True)
+        os.symlink('target with space/%20', m.path('s2'))
         sync_dir(m.mnt)
         out = m.rebuild(m.points())
-        expect(tree(out), {'f': b'F', 'g': b'F', 's': ('link', 'f'), 'ro': 'dir'}, 'tree')
+        expect(tree(out), {'f': b'F', 'g': b'F', 's': ('link', 'f'), 'ro': 'dir', odd: b'odd',
+                           's2': ('link', 'target with space/%20')}, 'tree')
         expect(os.stat(os.path.join(out, 'f')).st_ino, os.stat(os.path.join(out, 'g')).st_ino, 'one inode')
         expect(os.stat(os.path.join(out, 'f')).st_mode & 0o7777, 0o640, 'file mode')
         expect(os.stat(os.path.join(out, 'ro')).st_mode & 0o7777, 0o555, 'folder mode')
