@@ -85,15 +85,20 @@ class Mount:
         os.mkdir(self.mnt)
         if prepare:
             prepare(self.backing)
-        self.process = subprocess.Popen([TOOL, 'mount', self.backing, self.mnt, self.journal, '-f'],
-                                        stderr=subprocess.PIPE)
-        deadline = time.monotonic() + 10
-        while not os.path.ismount(self.mnt):
-            if self.process.poll() is not None:
-                raise RuntimeError('korvid_powercut could not mount: ' + self.process.stderr.read().decode())
-            if time.monotonic() > deadline:
-                raise RuntimeError('korvid_powercut did not mount within 10 s')
-            time.sleep(0.01)
+        try:
+            self.process = subprocess.Popen([TOOL, 'mount', self.backing, self.mnt, self.journal, '-f'],
+                                            stderr=subprocess.PIPE)
+            deadline = time.monotonic() + 10
+            while not os.path.ismount(self.mnt):
+                if self.process.poll() is not None:
+                    raise RuntimeError('korvid_powercut could not mount (exit code %d): %s'
+                                       % (self.process.returncode, self.process.stderr.read().decode().strip()))
+                if time.monotonic() > deadline:
+                    raise RuntimeError('korvid_powercut did not mount within 10 s')
+                time.sleep(0.01)
+        except BaseException:
+            self.close()
+            raise
 
     def path(self, *parts):
         return os.path.join(self.mnt, *parts)
