@@ -38,9 +38,8 @@ int main (int argc, char** argv)
     const juce::File base (argc > 2 ? juce::String (argv[2]) : juce::String ("/tmp"));
     const auto root = base.getNonexistentChildFile ("korvid-backup-bench", "", false);
 
-    AppPath::rootPath = root;
-    AppPath::rootPathExists = root.createDirectory().wasOk();
-    AppPath::setApplicationsPaths ("korvid.db");
+    root.createDirectory();
+    AppPath::set (root, "korvid.db");
 
     for (const auto* folder : { &AppPath::logPath, &AppPath::dataPath, &AppPath::backupPath })
         folder->createDirectory();

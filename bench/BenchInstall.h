@@ -10,8 +10,7 @@
     the duration in ms, or -1 after a failure (whose message goes to stderr). */
 inline double timedInstall (const juce::File& root, const Payload& payload, const InstallProgress& progress)
 {
-    AppVar::companyName = "Tollbergworks";
-    AppVar::productName = "Korvid";
+    AppVar::set (AppVar::builtCompanyName, AppVar::builtProductName);
     const auto user = root.getChildFile ("user");
     const auto max = root.getChildFile ("Max MIDI Effect");
     max.createDirectory();

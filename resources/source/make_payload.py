@@ -16,7 +16,15 @@ import zlib
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "embed")
 
-VERSION = "1.3.29"
+
+def project_version():
+    """The release the bundle carries is the installer's own, set once in the top CMakeLists.txt."""
+    cmake = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
+    with open(cmake, encoding="utf-8") as f:
+        return re.search(r"project\(\S+\s+VERSION\s+([0-9.]+)", f.read()).group(1)
+
+
+VERSION = project_version()
 ENTRY_TIME = (2024, 5, 14, 9, 30, 0)
 FOLDER_MODE = 0o040755
 FILE_MODE = 0o100644

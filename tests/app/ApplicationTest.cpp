@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/KORVID_InstallerApplication.h"
+#include "core/AppVar.h"
 #include "core/Installation.h"
 
 #include <sys/wait.h>
@@ -10,7 +11,7 @@ TEST (Application, IdentityValues)
 {
     KORVID_InstallerApplication app;
     EXPECT_EQ (app.getApplicationName(), juce::String ("KORVID Installer"));
-    EXPECT_EQ (app.getApplicationVersion(), juce::String ("1.3.29"));
+    EXPECT_EQ (app.getApplicationVersion(), juce::String (AppVar::installerVersion));
     EXPECT_TRUE (app.moreThanOneInstanceAllowed());
 }
 

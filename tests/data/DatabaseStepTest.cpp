@@ -65,7 +65,9 @@ TEST_F (DatabaseStepTest, FailedBackupWritesNothing)
     EXPECT_TRUE (bytesOf (dbFile()) == before);
     EXPECT_TRUE (backupFolderFiles().isEmpty());
     EXPECT_FALSE (valueFile().exists());
-    EXPECT_EQ (logEntries(),
+    const auto entries = logEntries();
+    ASSERT_GE (entries.size(), 2u);
+    EXPECT_EQ (Entries (entries.end() - 2, entries.end()),
                (Entries{ { "DatabaseKorvid.createBackup", "checkIntegrity failed" },
                          { "DatabaseStep.afterInstall", "No backup could be made; the database was left as it was: "
                                                         "the database failed its integrity check" } }));

@@ -37,7 +37,6 @@ public:
         request.maxPath = max.getFullPathName();
     }
 
-
     /** Gives an installer the fixture's roots. */
     void configure (Installer& installer)
     {

@@ -1,4 +1,5 @@
 #include "install/Payload.h"
+#include "core/AppVar.h"
 #include "install/ZipArchive.h"
 
 #include <BinaryData.h>
@@ -63,7 +64,8 @@ TEST (PayloadTest, BundleArchiveHoldsTheBundleInOrder)
     const auto plist = extract (archive, entries[8]).toString();
     EXPECT_TRUE (plist.contains ("<key>CFBundlePackageType</key>\n\t<string>BNDL</string>"));
     EXPECT_TRUE (plist.contains ("<key>CFBundleExecutable</key>\n\t<string>Korvid</string>"));
-    EXPECT_TRUE (plist.contains ("<string>1.3.29</string>"));
+    EXPECT_TRUE (plist.contains ("<string>" + juce::String (AppVar::installerVersion) + "</string>"))
+        << "the embedded bundle is the installer's own release";
     EXPECT_EQ (extract (archive, entries[9]).toString(), "BNDL????");
 
     // A universal image for two architectures: x86_64 and arm64.

@@ -141,19 +141,20 @@ TEST_F (LookAndFeelBaseTest, ComboBoxLabelPlacementAndPressedTextColour)
     EXPECT_EQ (label.getBounds(), juce::Rectangle<int> (2, 2, 0, 26));
 }
 
-TEST_F (LookAndFeelBaseTest, ComboBoxKeepsItsFirstColoursAfterTheThemeChanges)
+TEST_F (LookAndFeelBaseTest, ComboBoxKeepsItsColoursAndANewLookAndFeelPaintsTheChangedTheme)
 {
     ComboFixture combo (lookAndFeel);
     EXPECT_EQ (ComboFixture::backgroundPixel (combo.paint()), controlBackground);
 
     theme.values["THEME_CONTROL_BACKGROUND_ENABLED"] = "FF0000";
-    EXPECT_EQ (ComboFixture::backgroundPixel (combo.paint()), controlBackground);
+    EXPECT_EQ (ComboFixture::backgroundPixel (combo.paint()), controlBackground) << "read when it was built";
 
-    // Even a new look-and-feel shares the cached values.
+    // Each look-and-feel paints the theme it was built with; nothing is shared through the process.
     LookAndFeelBase second (theme);
     combo.window.setLookAndFeel (&second);
-    EXPECT_EQ (ComboFixture::backgroundPixel (combo.paint()), controlBackground);
+    EXPECT_EQ (ComboFixture::backgroundPixel (combo.paint()), 0xffff0000u);
     combo.window.setLookAndFeel (&lookAndFeel);
+    EXPECT_EQ (ComboFixture::backgroundPixel (combo.paint()), controlBackground);
 }
 
 TEST_F (LookAndFeelBaseTest, TextWhenNothingSelectedUsesControlTextColour)

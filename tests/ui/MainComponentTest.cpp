@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "core/AppPath.h"
+#include "core/AppVar.h"
 #include "core/Health.h"
 #include "core/Installation.h"
 #include "data/DatabaseKorvid.h"
 #include "data/DbSettings.h"
+#include "install/InstallHelper.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/data/ProductProcess.h"
-#include "install/InstallHelper.h"
 #include "tests/support/ScopedProcessState.h"
 #include "ui/MainComponent.h"
 
@@ -85,7 +86,7 @@ TEST_F (MainFixture, ConstructionFillsTheRecordAndShowsTheAgreement)
 
     EXPECT_EQ (mc.getWidth(), 600);
     EXPECT_EQ (mc.getHeight(), 480);
-    EXPECT_EQ (mc.data.newVersion.toStringEx(), juce::String ("1.3.29"));
+    EXPECT_EQ (mc.data.newVersion.toStringEx(), juce::String (AppVar::installerVersion));
     EXPECT_FALSE (mc.data.currentVersion.isSet());
     EXPECT_EQ (mc.data.dataLocation, 2);
     EXPECT_EQ (mc.data.dataPath, dataRoot().getFullPathName());

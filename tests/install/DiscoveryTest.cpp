@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "core/AppPath.h"
+#include "core/AppVar.h"
+#include "install/Discovery.h"
+#include "install/InstallRun.h"
+#include "tests/data/DataTestSupport.h"
+#include "ui/MainComponent.h"
+
+#include <unistd.h>
+
+using namespace datatest;
+
+namespace
+{
+/** The installer's own folders below the test's HOME and, as root, its private /opt; emptied around each test. */
+class DiscoveryTest : public ::testing::Test
+{
+protected:
+    DiscoveryTest() { wipe(); }
+    ~DiscoveryTest() override { wipe(); }
+
+    static void wipe()
+    {
+        const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+        home.getChildFile (".config").deleteRecursively();
+        home.getChildFile ("Music").deleteRecursively();
+        if (geteuid() == 0)
+            juce::File ("/opt/Audio").deleteRecursively();
+    }
+
+    static juce::File dataRoot()
+    {
+        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+            .getChildFile ("Application Support/Tollbergworks/Korvid");
+    }
+
+    static void placeRelease (const juce::String& version)
+    {
+        const auto plist = Discovery::getDefaultPluginFolder().getChildFile ("Korvid.vst3/Contents/Info.plist");
+        ASSERT_TRUE (plist.getParentDirectory().createDirectory());
+        ASSERT_TRUE (plist.replaceWithText ("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                                            "<key>CFBundleShortVersionString</key><string>"
+                                            + version + "</string></dict></plist>"));
+    }
+
+    ScopedProcessState state;
+};
+} // namespace
+
+TEST_F (DiscoveryTest, FindsWhatTheWindowStartsWith)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> prepare;
+        juce::String maxPath;   // empty: the default folder
+        juce::String installed; // the release found in the VST3 folder; empty for none
+    };
+
+    const std::vector<Case> cases{
+        { "empty home", [] {}, {}, {} },
+        { "earlier installation",
+          []
+          {
+              dataRoot().getChildFile ("data").createDirectory();
+              RawDb raw (dataRoot().getChildFile ("data/korvid.db"));
+              ASSERT_TRUE (raw.exec ("create table Settings (Name text primary key, Value text);"
+                                     "insert into Settings values ('install_path_max', '/earlier/Dan''s Max');"));
+          },
+          "/earlier/Dan's Max",
+          {} },
+        { "newer installed release", [] { placeRelease ("9.1.0"); }, {}, "9.1.0" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        wipe();
+
+        if (std::string (c.name) == "newer installed release" && geteuid() != 0)
+            GTEST_SKIP() << "the default VST3 folder is the common one, /opt, which only root may write";
+
+        c.prepare();
+        state.identity ({}, {});
+        const auto found = Discovery::discover();
+
+        EXPECT_EQ (AppVar::companyName, juce::String (AppVar::builtCompanyName));
+        EXPECT_EQ (AppPath::rootPath, dataRoot());
+        EXPECT_EQ (AppPath::dbPath, dataRoot().getChildFile ("data/korvid.db"));
+        EXPECT_EQ (found.newVersion.toStringEx(), juce::String (AppVar::installerVersion));
+        EXPECT_EQ (found.dataPath, dataRoot().getFullPathName());
+        EXPECT_EQ (found.maxPath,
+                   c.maxPath.isNotEmpty() ? c.maxPath : Discovery::getDefaultMaxFolder().getFullPathName());
+        EXPECT_EQ (found.installedRelease.toStringEx(), c.installed);
+
+        // The window takes over exactly what discovery found.
+        MainComponent mc;
+        EXPECT_EQ (mc.data.newVersion.toStringEx(), found.newVersion.toStringEx());
+        EXPECT_EQ (mc.data.dataLocation, found.dataLocation);
+        EXPECT_EQ (mc.data.dataPath, found.dataPath);
+        EXPECT_EQ (mc.data.pluginPath, found.pluginPath);
+        EXPECT_EQ (mc.data.pluginPathValid, found.pluginPathValid);
+        EXPECT_EQ (mc.data.maxPath, found.maxPath);
+        EXPECT_EQ (mc.data.maxPathValid, found.maxPathValid);
+        EXPECT_EQ (mc.data.userLocationVersion.toStringEx(), found.installedRelease.toStringEx());
+        EXPECT_EQ (mc.data.overwriteAccepted, ! found.installedRelease.isSet());
+    }
+}
+
+TEST_F (DiscoveryTest, APlainProgramDiscoversInstallsAndRecordsWithoutAWindow)
+{
+    // As a program without a window would: discover, then run the whole installation on a thread.
+    const auto found = Discovery::discover();
+    const auto plugins = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("vst3 here");
+    ASSERT_TRUE (juce::File (found.maxPath).createDirectory());
+
+    InstallRequest request;
+    request.dataLocation = found.dataLocation;
+    request.dataPath = found.dataPath;
+    request.pluginPath = plugins.getFullPathName();
+    request.maxPath = found.maxPath;
+
+    InstallRun run;
+    std::vector<InstallRun::Stage> stages;
+    std::atomic<bool> ended{ false };
+    ASSERT_TRUE (run.start (request, [&] { ended = true; }));
+    EXPECT_FALSE (run.start (request, {})) << "one run at a time";
+
+    while (! ended)
+    {
+        const auto stage = run.getStage();
+        if (stages.empty() || stages.back() != stage)
+            stages.push_back (stage);
+        juce::Thread::sleep (1);
+    }
+
+    const auto result = run.finish();
+    EXPECT_FALSE (run.isRunning());
+    ASSERT_TRUE (result.files.success) << result.files.message;
+    ASSERT_TRUE (result.database.has_value());
+    EXPECT_TRUE (result.database->succeeded()) << result.database->cause;
+    EXPECT_EQ (result.database->userMessage(), juce::String());
+    EXPECT_EQ (stages.front(), InstallRun::Stage::files);
+    EXPECT_EQ (run.getStage(), InstallRun::Stage::finished);
+    EXPECT_EQ (run.getBytesWritten(), run.getBytesTotal());
+
+    EXPECT_TRUE (plugins.getChildFile ("Korvid.vst3/Contents/Info.plist").existsAsFile());
+    EXPECT_TRUE (juce::File (found.maxPath).getChildFile ("=(Korvid)=.amxd").existsAsFile());
+    EXPECT_TRUE (dataRoot().getChildFile ("help/Korvid_User_Manual_en.pdf").existsAsFile());
+
+    RawDb raw (dataRoot().getChildFile ("data/korvid.db"));
+    EXPECT_EQ (raw.value ("select Value from Settings where Name = 'install_path_plugin'"), plugins.getFullPathName());
+    EXPECT_EQ (raw.value ("select Value from Settings where Name = 'install_path_max'"), found.maxPath);
+    EXPECT_TRUE (dataRoot().getChildFile ("data/backup/Korvid_1.bak").existsAsFile());
+}
+
+TEST_F (DiscoveryTest, NoDatabaseStepAfterTheFilesFailed)
+{
+    Discovery::discover();
+    InstallRun run;
+    bool stepRan = false;
+    run.engine = [] (const InstallRequest&, const InstallProgress&) { return InstallOutcome{ false, "no room" }; };
+    run.databaseStep = [&] (const juce::String&, const juce::String&)
+    {
+        stepRan = true;
+        return DatabaseStep::Result{};
+    };
+
+    const auto result = run.run ({});
+    EXPECT_FALSE (result.files.success);
+    EXPECT_EQ (result.files.message, juce::String ("no room"));
+    EXPECT_FALSE (result.database.has_value());
+    EXPECT_FALSE (stepRan);
+    EXPECT_FALSE (dataRoot().exists()) << "nothing was written";
+}
