@@ -50,6 +50,8 @@ MainComponent::MainComponent()
 
     tabContainer = std::make_unique<UITabContainer> ("uiTabContainer", *theme, data);
     addAndMakeVisible (*tabContainer);
+    // The container gives each page its own size as the page is added.
+    tabContainer->setBounds (0, HeaderComponent::height, 600, 360);
     tabContainer->addTab (new UITabEULA (*theme, data), false, false);
     tabContainer->addTab (new UITabOptions ("UITabOptions", *theme, data, "Installationoptions"), true, false);
     tabContainer->addTab (new UITabFinish (*theme, data), false, true);

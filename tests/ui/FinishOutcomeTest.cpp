@@ -167,8 +167,10 @@ TEST_F (FinishOutcomeTest, EachOutcomeOfTheFilesAndTheDatabaseStepEndsOnItsLine)
         }
         else
         {
-            ASSERT_EQ (logged.size(), 1u) << "written once";
+            // Once; a failed write adds its statement as a detail line.
+            ASSERT_FALSE (logged.empty());
             EXPECT_EQ (logged[0], c.logLine);
+            EXPECT_EQ (std::count (logged.begin(), logged.end(), c.logLine), 1);
         }
     }
 }
