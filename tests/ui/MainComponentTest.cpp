@@ -100,10 +100,23 @@ TEST_F (MainFixture, ConstructionFillsTheRecordAndShowsTheAgreement)
     }
 
     EXPECT_EQ (mc.tabContainer->currentIndex, 0);
-    EXPECT_EQ (mc.tabContainer->getBounds(), juce::Rectangle<int> (0, 84, 600, 360));
-    EXPECT_EQ (mc.backButton->getBounds(), juce::Rectangle<int> (320, 452, 80, 20));
-    EXPECT_EQ (mc.nextButton->getBounds(), juce::Rectangle<int> (408, 452, 80, 20));
-    EXPECT_EQ (mc.cancelButton->getBounds(), juce::Rectangle<int> (512, 452, 80, 20));
+    // The layout: every part inside the window and over no other, and every page as large as its container.
+    const std::vector<juce::Component*> parts{ mc.header.get(),     mc.tabContainer.get(), mc.backButton.get(),
+                                               mc.nextButton.get(), mc.cancelButton.get(), mc.linkButton.get(),
+                                               mc.progressBar.get() };
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        const auto area = parts[i]->getBounds();
+        EXPECT_FALSE (area.isEmpty()) << parts[i]->getName();
+        EXPECT_TRUE (mc.getLocalBounds().contains (area)) << parts[i]->getName();
+        for (size_t j = i + 1; j < parts.size(); ++j)
+            EXPECT_FALSE (area.intersects (parts[j]->getBounds()))
+                << parts[i]->getName() << " / " << parts[j]->getName();
+    }
+    EXPECT_LT (mc.backButton->getRight(), mc.nextButton->getX()) << "Back, Next, Cancel from left to right";
+    EXPECT_LT (mc.nextButton->getRight(), mc.cancelButton->getX());
+    for (auto* page : mc.tabContainer->tabs)
+        EXPECT_EQ (page->getBounds(), mc.tabContainer->getLocalBounds()) << page->getName();
     EXPECT_EQ (mc.linkButton->getName(), juce::String ("uiLinkButton"));
     EXPECT_EQ (mc.linkButton->getURL().toString (false), juce::String ("https://tollberg.example"));
 
