@@ -100,10 +100,9 @@ TEST_F (MainFixture, ConstructionFillsTheRecordAndShowsTheAgreement)
     }
 
     EXPECT_EQ (mc.tabContainer->currentIndex, 0);
-    // The layout: every part inside the window and over no other, and every page as large as its container.
+    // The layout: every part inside the window and over no other, and the shown page as large as its container.
     const std::vector<juce::Component*> parts{ mc.header.get(),     mc.tabContainer.get(), mc.backButton.get(),
-                                               mc.nextButton.get(), mc.cancelButton.get(), mc.linkButton.get(),
-                                               mc.progressBar.get() };
+                                               mc.nextButton.get(), mc.cancelButton.get(), mc.linkButton.get() };
     for (size_t i = 0; i < parts.size(); ++i)
     {
         const auto area = parts[i]->getBounds();
@@ -115,8 +114,11 @@ TEST_F (MainFixture, ConstructionFillsTheRecordAndShowsTheAgreement)
     }
     EXPECT_LT (mc.backButton->getRight(), mc.nextButton->getX()) << "Back, Next, Cancel from left to right";
     EXPECT_LT (mc.nextButton->getRight(), mc.cancelButton->getX());
-    for (auto* page : mc.tabContainer->tabs)
-        EXPECT_EQ (page->getBounds(), mc.tabContainer->getLocalBounds()) << page->getName();
+    auto* shown = mc.tabContainer->tabs[mc.tabContainer->currentIndex];
+    EXPECT_EQ (shown->getBounds(), mc.tabContainer->getLocalBounds());
+    // The progress bar shows over the foot of the page, above the buttons.
+    EXPECT_TRUE (mc.tabContainer->getBounds().contains (mc.progressBar->getBounds()));
+    EXPECT_LT (mc.progressBar->getBottom(), mc.nextButton->getY());
     EXPECT_EQ (mc.linkButton->getName(), juce::String ("uiLinkButton"));
     EXPECT_EQ (mc.linkButton->getURL().toString (false), juce::String ("https://tollberg.example"));
 
