@@ -1,5 +1,6 @@
 #include "install/InstallRun.h"
 
+#include "install/InstallLock.h"
 #include "install/Installer.h"
 
 InstallRun::InstallRun()
@@ -56,6 +57,17 @@ InstallRun::Result InstallRun::runSteps (const InstallRequest& request)
 {
     Result outcome;
     stage = Stage::files;
+
+    // Two installers on the same folders or database would trade each other's items and backups.
+    const InstallLock lock ({ request.pluginPath, request.maxPath, request.dataPath });
+
+    if (! lock.isHeld())
+    {
+        outcome.files = { false, InstallLock::busyMessage };
+        outcome.busy = true;
+        stage = Stage::finished;
+        return outcome;
+    }
 
     try
     {

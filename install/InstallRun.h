@@ -36,6 +36,8 @@ public:
     {
         InstallOutcome files;
         std::optional<DatabaseStep::Result> database;
+        /** Another installation held the lock on the same folders or database: nothing was changed. */
+        bool busy = false;
     };
 
     InstallRun();
@@ -53,7 +55,7 @@ public:
     /** Waits for the started run to end and hands its result over. */
     Result finish();
 
-    /** Runs both steps on the calling thread. */
+    /** Runs both steps on the calling thread. Both run under one InstallLock of the request's folders. */
     Result run (const InstallRequest& request);
 
     /** True from start() until finish(). */

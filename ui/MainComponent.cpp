@@ -371,6 +371,17 @@ void MainComponent::finishInstall()
     busyOverlay.setVisible (false);
     juce::MouseCursor::hideWaitCursor();
 
+    if (result.busy)
+    {
+        // Nothing was changed: the user may try again once the other installation is done.
+        installing = false;
+        Installation::isActive = false;
+        setButtons();
+        juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "KORVID Installer",
+                                                     result.files.message, this);
+        return;
+    }
+
     data.installed = result.files.success;
 
     if (! result.files.success)
