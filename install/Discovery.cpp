@@ -2,8 +2,10 @@
 
 #include "core/AppPath.h"
 #include "core/AppVar.h"
+#include "core/DurableFolder.h"
 #include "data/DatabaseStep.h"
 #include "install/InstallHelper.h"
+#include "install/InstallRecord.h"
 #include "install/InstalledRelease.h"
 
 Discovery::Result Discovery::discover()
@@ -19,7 +21,7 @@ Discovery::Result Discovery::discover()
     const auto pluginFolder = getDefaultPluginFolder();
     // Without write access this fails quietly; the options page then shows whether the folder is usable.
     if (! pluginFolder.exists())
-        pluginFolder.createDirectory();
+        DurableFolder::create (pluginFolder);
     result.pluginPath = pluginFolder.getFullPathName();
     result.pluginPathValid = result.pluginPath.containsIgnoreCase ("vst3");
 
@@ -28,6 +30,10 @@ Discovery::Result Discovery::discover()
     result.maxPathValid = maxFolder.exists();
 
     AppPath::set (AppPath::getUserDataDirectory(), "korvid.db");
+
+    // An install cut off by a power cut or a kill left its record: its items are brought to one release
+    // before anything reads them. A record of an installer still running is left to it.
+    InstallRecord::recoverIfIdle (AppPath::rootPath);
 
     // The release already in the VST3 folder this install will use: the header shows it, and the options
     // page asks before a newer one is overwritten.

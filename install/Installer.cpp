@@ -1,10 +1,13 @@
 #include "install/Installer.h"
 
 #include "core/AppVar.h"
+#include "core/DurableFolder.h"
 #include "core/TextValue.h"
 #include "core/string_exception.h"
+#include "data/Log.h"
 #include "install/ArchiveUnpacker.h"
 #include "install/FileSink.h"
+#include "install/InstallRecord.h"
 #include "install/ProgressMeter.h"
 #include "install/StagedItem.h"
 #include "install/ZipArchive.h"
@@ -138,8 +141,15 @@ InstallOutcome Installer::install (const InstallProgress& progress)
     if (outcome.message.isNotEmpty())
         return outcome;
 
+    const auto dataRoot = TextValue::toFile (request.dataPath);
+    bool recorded = false;
+    restoreFailed = false;
+
     try
     {
+        // An install cut off earlier is brought to one release before anything is judged or written.
+        InstallRecord::recover (dataRoot);
+
         const auto bytesToWrite = preflight();
         createDataFolder();
         createHelpFolder();
@@ -149,26 +159,45 @@ InstallOutcome Installer::install (const InstallProgress& progress)
         for (const auto* item : { &device, &bundle, &manual })
             StagedItem::removeLeftovers (item->getTarget());
 
+        // Even the staged copies are recorded first: a run killed while writing them leaves a record by which
+        // the next start removes them. Without fingerprints it says that nothing was placed yet.
+        auto record = recordFor ({ &device, &bundle, &manual }, false);
+
+        if (const auto written = record.write (dataRoot); written.failed())
+            failCopy (deviceFile(), written.getErrorMessage());
+
+        recorded = true;
         ProgressMeter meter (progress, bytesToWrite);
 
         // Nothing takes its place before all three stand complete and checked beside their places.
-        // Every staged file is flushed as it is closed and the bundle's own folders once unpacked;
-        // the destination folders, which hold the staged names, are flushed once after the swaps.
+        // Every staged file is flushed as it is closed and the bundle's own folders once unpacked.
         copySection (deviceFile(), [&] { stageDevice (device, meter); });
         copySection (bundleFolder(), [&] { stageBundle (bundle, meter); });
         copySection (manualFile(), [&] { stageManual (manual, meter); });
+
+        // The record of the change is on the disk before the first swap: whatever cuts the swaps short,
+        // the next start finds it and brings the three items to one release.
+        record = recordFor ({ &device, &bundle, &manual }, true);
+
+        if (const auto written = record.write (dataRoot); written.failed())
+            failCopy (deviceFile(), written.getErrorMessage());
 
         placeAll ({ { &device, false }, { &bundle, true }, { &manual, false } });
 
         for (auto* item : { &device, &bundle, &manual })
             item->commit();
 
-        const auto formerDevice = TextValue::toFile (request.maxPath).getChildFile (formerDeviceName);
+        for (const auto& file : record.removeWhenDone)
+            if (file.existsAsFile())
+                file.deleteFile();
 
-        if (formerDevice.existsAsFile())
-            formerDevice.deleteFile();
+        // The old items' removal is durable before the record goes, so no hidden copy outlives it.
+        for (const auto* item : { &device, &bundle, &manual })
+            DurableFolder::sync (item->getTarget().getParentDirectory());
 
-        removeMaxCaches();
+        if (const auto retired = InstallRecord::retire (dataRoot); retired.failed())
+            Log::write (retired.getErrorMessage(), "Installer.install", LogEntryTyp::Warning, {});
+
         outcome.success = true;
         meter.complete();
     }
@@ -184,6 +213,11 @@ InstallOutcome Installer::install (const InstallProgress& progress)
     {
         outcome.message = text;
     }
+
+    // The staged copies are gone with their owners by now. What could not be put back stays recorded, so
+    // that the next start tries again.
+    if (recorded && ! outcome.success && ! restoreFailed)
+        InstallRecord::retire (dataRoot);
 
     return outcome;
 }
@@ -325,7 +359,7 @@ void Installer::createDataFolder()
     if (folder.exists())
         return;
 
-    if (const auto result = folder.createDirectory(); result.failed())
+    if (const auto result = DurableFolder::create (folder); result.failed())
         fail ("Couldn't create data-path:\n" + folder.getFullPathName() + "\n\nReason:\n" + result.getErrorMessage());
 }
 
@@ -334,7 +368,7 @@ void Installer::createHelpFolder()
     const auto help = helpFolder();
 
     if (! help.exists())
-        if (const auto result = help.createDirectory(); result.failed())
+        if (const auto result = DurableFolder::create (help); result.failed())
             fail ("Couldn't create help-path:\n" + help.getFullPathName() + "\n\nReason:\n" + result.getErrorMessage());
 }
 
@@ -369,7 +403,7 @@ void Installer::stageBundle (const StagedItem& staged, ProgressMeter& meter) con
     const auto folder = TextValue::toFile (request.pluginPath);
     ZipArchive archive (payload.bundleZip, payload.bundleZipSize, payload);
     check (archive.open());
-    check (folder.createDirectory());
+    check (DurableFolder::create (folder));
     check (staged.getPath().createDirectory());
 
     ArchiveUnpacker unpacker (staged.getPath(), bundleFolder());
@@ -397,14 +431,17 @@ void Installer::stageManual (const StagedItem& staged, ProgressMeter& meter) con
     payload.releasePages (payload.manual, payload.manual + payload.manualSize);
 }
 
-void Installer::placeAll (const std::vector<std::pair<StagedItem*, bool>>& items) const
+void Installer::placeAll (const std::vector<std::pair<StagedItem*, bool>>& items)
 {
     // Every item already placed goes back as it was, the last one first.
-    const auto restoreFirst = [&items] (size_t count, juce::String message)
+    const auto restoreFirst = [this, &items] (size_t count, juce::String message)
     {
         for (auto j = count; j-- > 0;)
             if (juce::String why; ! items[j].first->restore (why))
+            {
                 message << "\n\n" << why;
+                restoreFailed = true;
+            }
 
         fail (message);
     };
@@ -427,21 +464,26 @@ void Installer::placeAll (const std::vector<std::pair<StagedItem*, bool>>& items
     {
         const auto target = entry.first->getTarget();
 
-        if (const auto synced = StagedItem::syncFolder (target.getParentDirectory()); synced.failed())
+        if (const auto synced = DurableFolder::sync (target.getParentDirectory()); synced.failed())
             restoreFirst (items.size(), copyText (target, synced.getErrorMessage()));
     }
 }
 
-void Installer::removeMaxCaches() const
+InstallRecord Installer::recordFor (std::initializer_list<const StagedItem*> items, bool staged) const
 {
-    for (const auto& root : { userRoot, commonRoot })
-    {
-        for (const auto* name : { "Korvid.vst3info", "Korvid_Fx.vst3info" })
-        {
-            const auto cache = AppPath::getMaxPluginCacheDirectory (root).getChildFile (name);
+    InstallRecord record;
 
-            if (cache.existsAsFile())
-                cache.deleteFile();
-        }
-    }
+    for (const auto* item : items)
+        record.items.push_back ({ item->getTarget(), item->getPath(), item->getAsidePath(),
+                                  StagedItem::itemExists (item->getTarget()),
+                                  staged ? InstallRecord::fingerprint (item->getPath()) : juce::String() });
+
+    record.removeWhenDone.add (TextValue::toFile (request.maxPath).getChildFile (formerDeviceName));
+
+    // Max's cached descriptions of the former plug-in, in both application-data roots.
+    for (const auto& root : { userRoot, commonRoot })
+        for (const auto* name : { "Korvid.vst3info", "Korvid_Fx.vst3info" })
+            record.removeWhenDone.add (AppPath::getMaxPluginCacheDirectory (root).getChildFile (name));
+
+    return record;
 }

@@ -3,6 +3,7 @@
 #include "core/AppPath.h"
 #include "install/InstallOutcome.h"
 #include "install/InstallProgress.h"
+#include "install/InstallRecord.h"
 #include "install/InstallRequest.h"
 #include "install/StagedItem.h"
 
@@ -15,7 +16,8 @@ class ProgressMeter;
 /** Puts the product on the machine: checks the three folders of the request, checks before the first
     write that every destination can be written and has room, then stages the Max for Live device,
     the plug-in bundle and the manual beside their places, and puts all three in place or none.
-    Only then are the former device file and Max's cached plug-in descriptions removed. */
+    Only then are the former device file and Max's cached plug-in descriptions removed. A durable record
+    of the swaps is kept in the data root while they happen (see InstallRecord). */
 class Installer final
 {
 public:
@@ -51,8 +53,12 @@ private:
     void stageDevice (const StagedItem& staged, ProgressMeter& meter) const;
     void stageBundle (const StagedItem& staged, ProgressMeter& meter) const;
     void stageManual (const StagedItem& staged, ProgressMeter& meter) const;
-    void placeAll (const std::vector<std::pair<StagedItem*, bool>>& items) const;
-    void removeMaxCaches() const;
+    /** Places every item or none; a failure restores those already placed (restoreFailed when one of them
+        could not be). */
+    void placeAll (const std::vector<std::pair<StagedItem*, bool>>& items);
+    /** The durable note of this install's items and of the files that go once they are placed; with the
+        new items' fingerprints once they are staged. */
+    InstallRecord recordFor (std::initializer_list<const StagedItem*> items, bool staged) const;
 
     juce::File deviceFile() const;
     juce::File bundleFolder() const;
@@ -60,6 +66,7 @@ private:
     juce::File manualFile() const;
 
     InstallRequest request;
+    bool restoreFailed = false;
     const Payload& payload = request.payload;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Installer)

@@ -1,5 +1,7 @@
 #include "install/StagedItem.h"
 
+#include "core/DurableFolder.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -135,25 +137,6 @@ bool StagedItem::canRemove (const juce::File& item)
     return (folder.st_mode & S_ISVTX) == 0 || user == 0 || user == self.st_uid || user == folder.st_uid;
 }
 
-juce::Result StagedItem::syncFolder (const juce::File& folder)
-{
-    const auto fd = ::open (raw (folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-
-    if (fd < 0 || ::fsync (fd) != 0)
-    {
-        const auto error = errno;
-
-        if (fd >= 0)
-            ::close (fd);
-
-        return juce::Result::fail ("Failed to sync folder " + folder.getFullPathName() + " ("
-                                   + juce::String (std::strerror (error)) + ")");
-    }
-
-    ::close (fd);
-    return juce::Result::ok();
-}
-
 StagedItem::Outcome StagedItem::place (bool mayReplaceFolder, juce::String& reason)
 {
     jassert (state == State::staged);
@@ -249,7 +232,7 @@ bool StagedItem::restore (juce::String& reason)
     }
 
     state = State::staged;
-    syncFolder (target.getParentDirectory());
+    DurableFolder::sync (target.getParentDirectory());
     return true;
 }
 

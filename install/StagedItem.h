@@ -18,6 +18,8 @@ public:
 
     const juce::File& getPath() const noexcept { return staged; }
     const juce::File& getTarget() const noexcept { return target; }
+    /** Where the old item waits when the file system cannot swap. */
+    const juce::File& getAsidePath() const noexcept { return aside; }
 
     enum class Outcome
     {
@@ -49,9 +51,6 @@ public:
 
     /** Whether something, even a dangling symbolic link, is at path. */
     static bool itemExists (const juce::File& path);
-
-    /** Flushes a folder's entries to the disk. */
-    static juce::Result syncFolder (const juce::File& folder);
 
 private:
     enum class State

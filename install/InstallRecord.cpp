@@ -1,0 +1,425 @@
+#include "install/InstallRecord.h"
+
+#include "core/DurableFolder.h"
+#include "data/Log.h"
+#include "install/FileSink.h"
+#include "install/InstallLock.h"
+#include "install/StagedItem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace
+{
+const char* raw (const juce::File& f) { return f.getFullPathName().toRawUTF8(); }
+
+// A record names three items and a few files; anything far larger is not one of ours.
+constexpr juce::int64 maxRecordSize = 64 * 1024;
+
+/** CRC-32 and size of a plain file, read without following a link. */
+bool checksumFile (const juce::File& file, uint32_t& crc, juce::int64& size)
+{
+    const auto fd = ::open (raw (file), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+
+    if (fd < 0)
+        return false;
+
+    std::vector<uint8_t> buffer (256 * 1024);
+    uLong sum = ::crc32 (0L, Z_NULL, 0);
+    size = 0;
+
+    for (;;)
+    {
+        const auto got = ::read (fd, buffer.data(), buffer.size());
+
+        if (got < 0 && errno == EINTR)
+            continue;
+
+        if (got <= 0)
+        {
+            ::close (fd);
+            crc = (uint32_t) sum;
+            return got == 0;
+        }
+
+        sum = ::crc32 (sum, buffer.data(), (uInt) got);
+        size += got;
+    }
+}
+
+/** Appends one line per entry below folder, in name order, to listing. */
+bool describe (const juce::File& item, const juce::String& relative, juce::String& listing)
+{
+    struct stat info
+    {
+    };
+
+    if (::lstat (raw (item), &info) != 0)
+        return false;
+
+    if (S_ISLNK (info.st_mode))
+    {
+        char target[4096];
+        const auto length = ::readlink (raw (item), target, sizeof (target));
+
+        if (length < 0)
+            return false;
+
+        listing << relative << "\tl\t" << juce::String::fromUTF8 (target, (int) length).quoted() << "\n";
+        return true;
+    }
+
+    if (S_ISREG (info.st_mode))
+    {
+        uint32_t crc = 0;
+        juce::int64 size = 0;
+
+        if (! checksumFile (item, crc, size))
+            return false;
+
+        listing << relative << "\tf\t" << juce::String (size) << "\t" << juce::String::toHexString ((int) crc) << "\n";
+        return true;
+    }
+
+    if (! S_ISDIR (info.st_mode))
+        return false;
+
+    listing << relative << "\td\n";
+
+    auto* folder = ::opendir (raw (item));
+
+    if (folder == nullptr)
+        return false;
+
+    std::vector<std::string> names;
+
+    while (const auto* entry = ::readdir (folder))
+        if (std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0)
+            names.emplace_back (entry->d_name);
+
+    ::closedir (folder);
+    std::sort (names.begin(), names.end());
+
+    for (const auto& name : names)
+        if (! describe (item.getChildFile (name), relative + "/" + juce::String::fromUTF8 (name.c_str()), listing))
+            return false;
+
+    return true;
+}
+
+bool removeItem (const juce::File& item)
+{
+    if (! StagedItem::itemExists (item))
+        return true;
+
+    if (item.isDirectory() && ! item.isSymbolicLink())
+        item.deleteRecursively (false);
+    else
+        item.deleteFile();
+
+    return ! StagedItem::itemExists (item);
+}
+
+int exchange (const juce::File& a, const juce::File& b)
+{
+    return ::renameat2 (AT_FDCWD, raw (a), AT_FDCWD, raw (b), RENAME_EXCHANGE);
+}
+
+juce::String why() { return juce::String (std::strerror (errno)); }
+
+/** Puts the old item of a placed one back at its target; the new item leaves under its hidden name. */
+bool putBack (const InstallRecord::Item& item, juce::String& problem)
+{
+    if (! item.hadOld)
+    {
+        // There was nothing before: the new item leaves through its hidden name, never half removed in place.
+        if (! StagedItem::itemExists (item.staged) && std::rename (raw (item.target), raw (item.staged)) != 0)
+        {
+            problem = "Couldn't remove " + item.target.getFullPathName() + " (" + why() + ")";
+            return false;
+        }
+
+        return removeItem (item.staged);
+    }
+
+    if (StagedItem::itemExists (item.staged))
+    {
+        if (exchange (item.staged, item.target) != 0)
+        {
+            problem = "Couldn't restore " + item.target.getFullPathName() + " (" + why() + ")";
+            return false;
+        }
+
+        return removeItem (item.staged);
+    }
+
+    if (StagedItem::itemExists (item.aside))
+    {
+        if (std::rename (raw (item.target), raw (item.staged)) != 0
+            || std::rename (raw (item.aside), raw (item.target)) != 0)
+        {
+            problem = "Couldn't restore " + item.target.getFullPathName() + " (" + why() + ")";
+            return false;
+        }
+
+        return removeItem (item.staged);
+    }
+
+    problem = "The former " + item.target.getFullPathName() + " is gone";
+    return false;
+}
+} // namespace
+
+juce::File InstallRecord::fileIn (const juce::File& dataRoot) { return dataRoot.getChildFile (fileName); }
+
+juce::String InstallRecord::fingerprint (const juce::File& item)
+{
+    juce::String listing;
+
+    if (! describe (item, ".", listing))
+        return {};
+
+    const auto text = listing.toStdString();
+    const auto crc = ::crc32 (::crc32 (0L, Z_NULL, 0), (const Bytef*) text.data(), (uInt) text.size());
+    return juce::String::toHexString ((int) crc) + "-" + juce::String ((juce::int64) text.size());
+}
+
+juce::Result InstallRecord::write (const juce::File& dataRoot) const
+{
+    juce::Array<juce::var> list;
+
+    for (const auto& item : items)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("target", item.target.getFullPathName());
+        object->setProperty ("staged", item.staged.getFullPathName());
+        object->setProperty ("aside", item.aside.getFullPathName());
+        object->setProperty ("hadOld", item.hadOld);
+        object->setProperty ("fingerprint", item.fingerprint);
+        list.add (juce::var (object));
+    }
+
+    juce::Array<juce::var> removals;
+
+    for (const auto& file : removeWhenDone)
+        removals.add (file.getFullPathName());
+
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("items", list);
+    root->setProperty ("removeWhenDone", removals);
+
+    const auto text = juce::JSON::toString (juce::var (root)).toStdString();
+    const auto file = fileIn (dataRoot);
+    const auto temporary =
+        dataRoot.getChildFile ("." + juce::String (fileName) + "-" + juce::String ((int) ::getpid()));
+    FileSink sink (file.getFullPathName());
+
+    auto result = sink.create (AT_FDCWD, raw (temporary), 0644);
+
+    if (result.wasOk())
+        result = sink.write (text.data(), text.size());
+
+    if (result.wasOk())
+        result = sink.finish ((juce::int64) text.size());
+
+    if (result.wasOk() && std::rename (raw (temporary), raw (file)) != 0)
+        result = juce::Result::fail ("Couldn't write " + file.getFullPathName() + " (" + why() + ")");
+
+    if (result.wasOk())
+        result = DurableFolder::sync (dataRoot);
+
+    if (result.failed())
+        temporary.deleteFile();
+
+    return result;
+}
+
+juce::Result InstallRecord::retire (const juce::File& dataRoot)
+{
+    const auto file = fileIn (dataRoot);
+
+    if (::unlink (raw (file)) != 0 && errno != ENOENT)
+        return juce::Result::fail ("Couldn't remove " + file.getFullPathName() + " (" + why() + ")");
+
+    return DurableFolder::sync (dataRoot);
+}
+
+bool InstallRecord::read (const juce::File& dataRoot, InstallRecord& record)
+{
+    const auto fd = ::open (raw (fileIn (dataRoot)), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+
+    if (fd < 0)
+        return false;
+
+    std::string bytes;
+    char buffer[4096];
+    ssize_t got = 0;
+
+    while ((got = ::read (fd, buffer, sizeof (buffer))) > 0 && (juce::int64) bytes.size() <= maxRecordSize)
+        bytes.append (buffer, (size_t) got);
+
+    ::close (fd);
+
+    if (got < 0 || (juce::int64) bytes.size() > maxRecordSize
+        || ! juce::CharPointer_UTF8::isValidString (bytes.data(), (int) bytes.size()))
+        return false;
+
+    const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (bytes.data(), (int) bytes.size()));
+    const auto* list = parsed["items"].getArray();
+
+    if (list == nullptr || list->isEmpty())
+        return false;
+
+    record = {};
+
+    for (const auto& entry : *list)
+    {
+        Item item;
+
+        for (auto [key, file] :
+             { std::pair{ "target", &item.target }, { "staged", &item.staged }, { "aside", &item.aside } })
+        {
+            const auto path = entry[key].toString();
+
+            if (! juce::File::isAbsolutePath (path))
+                return false;
+
+            *file = juce::File (path);
+        }
+
+        // Only the hidden names of that install's own items are ever removed.
+        for (const auto* hidden : { &item.staged, &item.aside })
+            if (hidden->getParentDirectory() != item.target.getParentDirectory()
+                || ! hidden->getFileName().startsWith ("." + item.target.getFileName() + ".korvid-"))
+                return false;
+
+        item.hadOld = (bool) entry["hadOld"];
+        item.fingerprint = entry["fingerprint"].toString();
+
+        record.items.push_back (item);
+    }
+
+    if (const auto* removals = parsed["removeWhenDone"].getArray())
+        for (const auto& path : *removals)
+            if (juce::File::isAbsolutePath (path.toString()))
+                record.removeWhenDone.add (juce::File (path.toString()));
+
+    return true;
+}
+
+juce::StringArray InstallRecord::foldersToLock (const juce::File& dataRoot) const
+{
+    juce::StringArray folders;
+
+    for (const auto& item : items)
+        folders.addIfNotAlreadyThere (item.target.getParentDirectory().getFullPathName());
+
+    folders.addIfNotAlreadyThere (dataRoot.getFullPathName());
+    return folders;
+}
+
+juce::String InstallRecord::recover (const juce::File& dataRoot)
+{
+    if (! StagedItem::itemExists (fileIn (dataRoot)))
+        return {};
+
+    constexpr auto context = "InstallRecord.recover";
+    InstallRecord record;
+
+    if (! read (dataRoot, record))
+    {
+        // Nothing in it can be trusted to name our items; it stays for a person to look at.
+        const auto text = "An unreadable install record was left as it is: " + fileIn (dataRoot).getFullPathName();
+        Log::write (text, context, LogEntryTyp::Error, {});
+        return text;
+    }
+
+    const auto placed = [] (const Item& item)
+    { return item.fingerprint.isNotEmpty() && fingerprint (item.target) == item.fingerprint; };
+    const auto forward = std::all_of (record.items.begin(), record.items.end(), placed);
+    juce::StringArray problems;
+
+    if (forward)
+    {
+        for (const auto& item : record.items)
+            for (const auto* hidden : { &item.staged, &item.aside })
+                if (! removeItem (*hidden))
+                    problems.add ("Couldn't remove " + hidden->getFullPathName());
+
+        for (const auto& file : record.removeWhenDone)
+            if (file.existsAsFile() && ! file.deleteFile())
+                problems.add ("Couldn't remove " + file.getFullPathName());
+    }
+    else
+    {
+        // The last placed item goes back first, as a failed install would have done it.
+        for (auto item = record.items.rbegin(); item != record.items.rend(); ++item)
+        {
+            juce::String problem;
+
+            if (placed (*item))
+            {
+                if (! putBack (*item, problem))
+                    problems.add (problem);
+            }
+            else
+            {
+                // Not placed: without a swap, the old item may wait aside while the target is empty.
+                if (item->hadOld && ! StagedItem::itemExists (item->target) && StagedItem::itemExists (item->aside)
+                    && std::rename (raw (item->aside), raw (item->target)) != 0)
+                    problems.add ("Couldn't restore " + item->target.getFullPathName() + " (" + why() + ")");
+
+                for (const auto* hidden : { &item->staged, &item->aside })
+                    if (StagedItem::itemExists (*hidden) && ! removeItem (*hidden))
+                        problems.add ("Couldn't remove " + hidden->getFullPathName());
+            }
+        }
+    }
+
+    for (const auto& item : record.items)
+        if (const auto synced = DurableFolder::sync (item.target.getParentDirectory()); synced.failed())
+            problems.add (synced.getErrorMessage());
+
+    juce::StringArray details;
+
+    for (const auto& item : record.items)
+        details.add (item.target.getFullPathName());
+
+    if (! problems.isEmpty())
+    {
+        // The record stays, so that the next start tries again.
+        const auto text = juce::String ("An interrupted installation could not be ")
+                          + (forward ? "completed" : "undone") + ": " + problems.joinIntoString ("; ");
+        Log::write (text, context, LogEntryTyp::Error, details);
+        return text;
+    }
+
+    const auto text =
+        forward ? juce::String ("An interrupted installation was completed: the new release is in place")
+                : juce::String ("An interrupted installation was undone: the release before it is back in place");
+
+    if (const auto retired = retire (dataRoot); retired.failed())
+        Log::write (text + "; " + retired.getErrorMessage(), context, LogEntryTyp::Warning, details);
+    else
+        Log::write (text, context, LogEntryTyp::Warning, details);
+
+    return text;
+}
+
+juce::String InstallRecord::recoverIfIdle (const juce::File& dataRoot)
+{
+    InstallRecord record;
+
+    if (! read (dataRoot, record))
+        return recover (dataRoot);
+
+    const InstallLock lock (record.foldersToLock (dataRoot));
+    return lock.isHeld() ? recover (dataRoot) : juce::String();
+}
