@@ -28,7 +28,8 @@ e2e_init()
              exec bash "$0" "$@"' "$0" "$@"
     fi
     if [ -z "${DISPLAY:-}" ]; then
-        exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+        # E2E_SCREEN: a wider screen for tests that show two windows side by side.
+        exec xvfb-run -a -s "-screen 0 ${E2E_SCREEN:-1024x768x24}" bash "$0" "$@"
     fi
     if [ -n "${E2E_IN_NAMESPACE:-}" ]; then
         E2E_HOME=/home/korvid

@@ -6,6 +6,7 @@ Usage:
   cut_install_test.py powercut INSTALL_ONCE POWERCUT   a power cut after each point where the durable state
                                                        changes (the tree korvid_powercut rebuilds)
   cut_install_test.py kill INSTALL_ONCE                a kill -9 at each rename of the install (strace)
+  cut_install_test.py apart INSTALL_ONCE               two installs at once into separate folders and homes
 
 Runs as root in a private mount namespace with its own /opt, so nothing of the machine's is touched."""
 import glob
@@ -232,6 +233,21 @@ def scenario_kill(root, upgrade):
         print("%s: killed at each of %d calls of %s" % (name, n - 1, syscall), flush=True)
 
 
+def scenario_apart(root):
+    """Installs that share nothing take separate locks: both run at once and both install."""
+    bases = [os.path.join(root, "apart%d" % i) for i in (1, 2)]
+    for base in bases:
+        prepare(base, False)
+    args = lambda base: [INSTALL_ONCE, "--vst3", os.path.join(base, "vst3"), "--max", os.path.join(base, MAX_REL)]
+    runs = [subprocess.Popen(args(base), env=env_for(base), stdout=subprocess.PIPE, text=True) for base in bases]
+    for base, run in zip(bases, runs):
+        out, _ = run.communicate(timeout=300)
+        if run.returncode != 0:
+            fail("install into %s: exit %d, %s" % (base, run.returncode, out))
+        elif any(snapshot(p) is None for p in item_paths(base).values()):
+            fail("install into %s left an item out" % base)
+
+
 def main():
     if os.environ.get("KORVID_PRIVATE_MOUNTS") != "1":
         # A private /opt: the installer's default VST3 folder lies there.
@@ -241,11 +257,13 @@ def main():
                   + sys.argv)
     root = tempfile.mkdtemp(prefix="korvid-cut-")
     try:
-        for upgrade in (True, False):
+        for upgrade in ((True, False) if MODE != "apart" else ()):
             if MODE == "powercut":
                 scenario_powercut(root, upgrade)
             else:
                 scenario_kill(root, upgrade)
+        if MODE == "apart":
+            scenario_apart(root)
     finally:
         shutil.rmtree(root, ignore_errors=True)
     if failures:
