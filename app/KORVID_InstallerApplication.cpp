@@ -1,8 +1,11 @@
 #include "app/KORVID_InstallerApplication.h"
 
 #include "core/AppVar.h"
+#include "core/HomeOwner.h"
 #include "core/Installation.h"
 #include "ui/MainComponent.h"
+
+#include <iostream>
 
 const juce::String KORVID_InstallerApplication::getApplicationName() { return "KORVID Installer"; }
 
@@ -12,6 +15,16 @@ bool KORVID_InstallerApplication::moreThanOneInstanceAllowed() { return true; }
 
 void KORVID_InstallerApplication::initialise (const juce::String&)
 {
+    // Before any file is touched: run by root for another user's home, act as that user there.
+    if (const auto refusal = HomeOwner::actAsHomeOwner(); refusal.isNotEmpty())
+    {
+        std::cerr << refusal << std::endl;
+        juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, getApplicationName(),
+                                                     refusal, nullptr,
+                                                     juce::ModalCallbackFunction::create ([] (int) { quit(); }));
+        return;
+    }
+
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 

@@ -3,6 +3,8 @@
 #include "core/AppPath.h"
 #include "core/AppVar.h"
 #include "core/DurableFolder.h"
+#include "core/HomeOwner.h"
+#include "core/ScopedRootRights.h"
 #include "data/DatabaseStep.h"
 #include "install/InstallHelper.h"
 #include "install/InstallRecord.h"
@@ -10,6 +12,9 @@
 
 Discovery::Result Discovery::discover()
 {
+    // Whom the installer acts as in the home is settled before the first file is looked at.
+    HomeOwner::actAsHomeOwner();
+
     // The paths below are made from the identity strings, so they come first.
     AppVar::set (AppVar::builtCompanyName, AppVar::builtProductName);
 
@@ -21,7 +26,10 @@ Discovery::Result Discovery::discover()
     const auto pluginFolder = getDefaultPluginFolder();
     // Without write access this fails quietly; the options page then shows whether the folder is usable.
     if (! pluginFolder.exists())
+    {
+        const ScopedRootRights rights (pluginFolder);
         DurableFolder::create (pluginFolder);
+    }
     result.pluginPath = pluginFolder.getFullPathName();
     result.pluginPathValid = result.pluginPath.containsIgnoreCase ("vst3");
 
@@ -41,7 +49,11 @@ Discovery::Result Discovery::discover()
 
     const auto earlier = DatabaseStep::readEarlierMaxPath();
 
-    if (earlier.isNotEmpty())
+    // A folder from the product database is a suggestion: run for another user's home, only one inside that
+    // home is taken (the folder chooser can still pick any other).
+    if (earlier.isNotEmpty()
+        && (! HomeOwner::isActingForOwner()
+            || (juce::File::isAbsolutePath (earlier) && HomeOwner::isInsideHome (juce::File (earlier)))))
         result.maxPath = earlier;
 
     return result;

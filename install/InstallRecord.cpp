@@ -1,6 +1,7 @@
 #include "install/InstallRecord.h"
 
 #include "core/DurableFolder.h"
+#include "core/ScopedRootRights.h"
 #include "data/Log.h"
 #include "install/FileSink.h"
 #include "install/InstallLock.h"
@@ -342,7 +343,10 @@ juce::String InstallRecord::recover (const juce::File& dataRoot)
     }
 
     const auto placed = [] (const Item& item)
-    { return item.fingerprint.isNotEmpty() && fingerprint (item.target) == item.fingerprint; };
+    {
+        const ScopedRootRights rights (item.target.getParentDirectory());
+        return item.fingerprint.isNotEmpty() && fingerprint (item.target) == item.fingerprint;
+    };
     const auto forward = std::all_of (record.items.begin(), record.items.end(), placed);
     juce::StringArray problems;
 
@@ -350,7 +354,7 @@ juce::String InstallRecord::recover (const juce::File& dataRoot)
     {
         for (const auto& item : record.items)
             for (const auto* hidden : { &item.staged, &item.aside })
-                if (! removeItem (*hidden))
+                if (const ScopedRootRights rights (item.target.getParentDirectory()); ! removeItem (*hidden))
                     problems.add ("Couldn't remove " + hidden->getFullPathName());
 
         for (const auto& file : record.removeWhenDone)
@@ -362,6 +366,7 @@ juce::String InstallRecord::recover (const juce::File& dataRoot)
         // The last placed item goes back first, as a failed install would have done it.
         for (auto item = record.items.rbegin(); item != record.items.rend(); ++item)
         {
+            const ScopedRootRights rights (item->target.getParentDirectory());
             juce::String problem;
 
             if (placed (*item))
@@ -384,8 +389,9 @@ juce::String InstallRecord::recover (const juce::File& dataRoot)
     }
 
     for (const auto& item : record.items)
-        if (const auto synced = DurableFolder::sync (item.target.getParentDirectory()); synced.failed())
-            problems.add (synced.getErrorMessage());
+        if (const ScopedRootRights rights (item.target.getParentDirectory());
+            DurableFolder::sync (item.target.getParentDirectory()).failed())
+            problems.add ("Couldn't flush " + item.target.getParentDirectory().getFullPathName());
 
     juce::StringArray details;
 

@@ -2,6 +2,8 @@
 
 #include "core/AppVar.h"
 #include "core/DurableFolder.h"
+#include "core/HomeOwner.h"
+#include "core/ScopedRootRights.h"
 #include "core/TextValue.h"
 #include "core/string_exception.h"
 #include "data/Log.h"
@@ -33,7 +35,7 @@ juce::File nearestExisting (juce::File path)
     writable. Unlike File::hasWriteAccess, a read-only file system counts for root too. */
 bool isWritable (const juce::File& path)
 {
-    return ::access (nearestExisting (path).getFullPathName().toRawUTF8(), W_OK) == 0;
+    return ::faccessat (AT_FDCWD, nearestExisting (path).getFullPathName().toRawUTF8(), W_OK, AT_EACCESS) == 0;
 }
 
 /** 0 when the folder could be created with its missing parents, else the error that creating it
@@ -45,7 +47,7 @@ int whyNotCreatable (const juce::File& folder)
     if (! existing.isDirectory())
         return ENOTDIR;
 
-    return ::access (existing.getFullPathName().toRawUTF8(), W_OK | X_OK) == 0 ? 0 : errno;
+    return ::faccessat (AT_FDCWD, existing.getFullPathName().toRawUTF8(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 [[noreturn]] void fail (const juce::String& text) { throw string_exception (text); }
@@ -172,7 +174,12 @@ InstallOutcome Installer::install (const InstallProgress& progress)
         // Nothing takes its place before all three stand complete and checked beside their places.
         // Every staged file is flushed as it is closed and the bundle's own folders once unpacked.
         copySection (deviceFile(), [&] { stageDevice (device, meter); });
-        copySection (bundleFolder(), [&] { stageBundle (bundle, meter); });
+        copySection (bundleFolder(),
+                     [&]
+                     {
+                         const ScopedRootRights rights (bundleFolder().getParentDirectory());
+                         stageBundle (bundle, meter);
+                     });
         copySection (manualFile(), [&] { stageManual (manual, meter); });
 
         // The record of the change is on the disk before the first swap: whatever cuts the swaps short,
@@ -193,7 +200,10 @@ InstallOutcome Installer::install (const InstallProgress& progress)
 
         // The old items' removal is durable before the record goes, so no hidden copy outlives it.
         for (const auto* item : { &device, &bundle, &manual })
+        {
+            const ScopedRootRights rights (item->getTarget().getParentDirectory());
             DurableFolder::sync (item->getTarget().getParentDirectory());
+        }
 
         if (const auto retired = InstallRecord::retire (dataRoot); retired.failed())
             Log::write (retired.getErrorMessage(), "Installer.install", LogEntryTyp::Warning, {});
@@ -226,6 +236,11 @@ uint64_t Installer::preflight() const
 {
     const auto dataFolder = TextValue::toFile (request.dataPath);
 
+    // Inside the home nothing of ours may be a link: it could lead the install out of the home.
+    for (const auto& path : { dataFolder, helpFolder(), manualFile(), deviceFile(), bundleFolder() })
+        if (const auto why = HomeOwner::linkInside (path); why.isNotEmpty())
+            fail (why);
+
     checkCreatable (dataFolder, "data-path");
 
     const auto device = deviceFile();
@@ -239,10 +254,13 @@ uint64_t Installer::preflight() const
         failCopy (device, "A folder is in the way: " + device.getFullPathName());
 
     const auto bundle = bundleFolder();
-    checkRemovable (bundle, true);
+    {
+        const ScopedRootRights rights (bundle.getParentDirectory());
+        checkRemovable (bundle, true);
 
-    if (! isWritable (bundle.getParentDirectory()))
-        failCopy (bundle, "Access denied.");
+        if (! isWritable (bundle.getParentDirectory()))
+            failCopy (bundle, "Access denied.");
+    }
 
     const auto help = helpFolder();
 
@@ -464,6 +482,8 @@ void Installer::placeAll (const std::vector<std::pair<StagedItem*, bool>>& items
     {
         const auto target = entry.first->getTarget();
 
+        const ScopedRootRights rights (target.getParentDirectory());
+
         if (const auto synced = DurableFolder::sync (target.getParentDirectory()); synced.failed())
             restoreFirst (items.size(), copyText (target, synced.getErrorMessage()));
     }
@@ -474,9 +494,12 @@ InstallRecord Installer::recordFor (std::initializer_list<const StagedItem*> ite
     InstallRecord record;
 
     for (const auto* item : items)
+    {
+        const ScopedRootRights rights (item->getTarget().getParentDirectory());
         record.items.push_back ({ item->getTarget(), item->getPath(), item->getAsidePath(),
                                   StagedItem::itemExists (item->getTarget()),
                                   staged ? InstallRecord::fingerprint (item->getPath()) : juce::String() });
+    }
 
     record.removeWhenDone.add (TextValue::toFile (request.maxPath).getChildFile (formerDeviceName));
 

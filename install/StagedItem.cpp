@@ -1,6 +1,7 @@
 #include "install/StagedItem.h"
 
 #include "core/DurableFolder.h"
+#include "core/ScopedRootRights.h"
 
 #include <cerrno>
 #include <csignal>
@@ -106,6 +107,8 @@ StagedItem::StagedItem (const juce::File& t)
 
 StagedItem::~StagedItem()
 {
+    const ScopedRootRights rights (target.getParentDirectory());
+
     if (state == State::staged && itemExists (staged))
         removeItem (staged);
 }
@@ -122,7 +125,7 @@ bool StagedItem::canRemove (const juce::File& item)
 {
     const auto parent = item.getParentDirectory().getFullPathName();
 
-    if (::access (parent.toRawUTF8(), W_OK | X_OK) != 0)
+    if (::faccessat (AT_FDCWD, parent.toRawUTF8(), W_OK | X_OK, AT_EACCESS) != 0)
         return false;
 
     struct stat folder
@@ -139,6 +142,8 @@ bool StagedItem::canRemove (const juce::File& item)
 
 StagedItem::Outcome StagedItem::place (bool mayReplaceFolder, juce::String& reason)
 {
+    // An item outside the home (the system plug-in folder) is root's to change.
+    const ScopedRootRights rights (target.getParentDirectory());
     jassert (state == State::staged);
     const auto to = target.getFullPathName();
 
@@ -204,6 +209,8 @@ StagedItem::Outcome StagedItem::place (bool mayReplaceFolder, juce::String& reas
 
 bool StagedItem::restore (juce::String& reason)
 {
+    // An item outside the home (the system plug-in folder) is root's to change.
+    const ScopedRootRights rights (target.getParentDirectory());
     const auto to = target.getFullPathName();
     bool ok = true;
 
@@ -238,6 +245,8 @@ bool StagedItem::restore (juce::String& reason)
 
 void StagedItem::commit()
 {
+    // An item outside the home (the system plug-in folder) is root's to change.
+    const ScopedRootRights rights (target.getParentDirectory());
     // What is left of the old item is hidden; a later run removes it if this one cannot.
     if (state == State::swapped)
         removeItem (staged);
@@ -249,6 +258,7 @@ void StagedItem::commit()
 
 void StagedItem::removeLeftovers (const juce::File& target)
 {
+    const ScopedRootRights rights (target.getParentDirectory());
     const auto folder = target.getParentDirectory();
 
     if (! folder.isDirectory())

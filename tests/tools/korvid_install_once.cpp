@@ -6,6 +6,7 @@
 //
 // HOME decides the product data root. Exit: 0 installed, 1 failed, 5 another installation holds the lock,
 // 7 the files are in place but the database step failed. The outcome's text goes to stdout.
+#include "core/HomeOwner.h"
 #include "install/Discovery.h"
 #include "install/InstallRun.h"
 
@@ -31,6 +32,12 @@ int main (int argc, char** argv)
             std::cerr << "usage: korvid_install_once (--vst3 DIR --max DIR | --recover-only)\n";
             return 2;
         }
+    }
+
+    if (const auto refusal = HomeOwner::actAsHomeOwner(); refusal.isNotEmpty())
+    {
+        std::cout << refusal << std::endl;
+        return 1;
     }
 
     const auto found = Discovery::discover();

@@ -1,0 +1,15 @@
+#include "core/ScopedRootRights.h"
+
+#include "core/HomeOwner.h"
+
+ScopedRootRights::ScopedRootRights (const juce::File& folder)
+{
+    if (HomeOwner::isActingForOwner() && ! HomeOwner::isInsideHome (folder))
+        raised = HomeOwner::switchTo (true);
+}
+
+ScopedRootRights::~ScopedRootRights()
+{
+    if (raised)
+        HomeOwner::switchTo (false);
+}
