@@ -63,7 +63,8 @@ const char* const scratchSuffix = ".bak";
 bool isOldBackupScratch (const juce::String& name)
 {
     const auto stem = name.endsWith ("-journal") ? name.dropLastCharacters (8) : name;
-    const auto number = stem.fromFirstOccurrenceOf (".Korvid_", false, false).upToFirstOccurrenceOf ("_temp", false, false);
+    const auto number =
+        stem.fromFirstOccurrenceOf (".Korvid_", false, false).upToFirstOccurrenceOf ("_temp", false, false);
     const auto hex = stem.fromFirstOccurrenceOf ("_temp", false, false).upToLastOccurrenceOf (".bak", false, false);
 
     return stem.startsWith (".Korvid_") && stem.endsWith (".bak") && number.isNotEmpty()
@@ -83,8 +84,7 @@ bool isOldValueScratch (const juce::String& name)
 void removeLeftovers()
 {
     ScratchFile::removeLeftovers (AppPath::backupPath, scratchPrefix, scratchSuffix, { "-journal" });
-    ScratchFile::removeLeftovers (AppPath::dataPath, FileSettings::temporaryPrefix (FileSettings::last_backup_no),
-                                  {});
+    ScratchFile::removeLeftovers (AppPath::dataPath, FileSettings::temporaryPrefix (FileSettings::last_backup_no), {});
 
     const auto day = juce::RelativeTime::days (1);
     ScratchFile::removeOlderThan (AppPath::backupPath, ".Korvid_*", isOldBackupScratch, day);
@@ -256,8 +256,7 @@ void keepNewest (int limit, long long current)
     0 when no slot can take a file; replacing tells whether a backup stands in the slot. */
 long long chooseNumber (long long next, int limit, bool& replacing)
 {
-    const auto recorded =
-        writtenAt (juce::File (FileSettings::getFileName (FileSettings::last_backup_no)));
+    const auto recorded = writtenAt (juce::File (FileSettings::getFileName (FileSettings::last_backup_no)));
     long long oldest = 0, oldestWritten = 0;
     auto number = next;
 

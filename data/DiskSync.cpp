@@ -18,8 +18,8 @@ juce::Result DiskSync::sync (const juce::File& fileOrFolder)
     ::close (fd);
 
     if (error != 0)
-        return juce::Result::fail (fileOrFolder.getFullPathName() + " could not be flushed to the disk: "
-                                   + juce::String (std::strerror (error)));
+        return juce::Result::fail (fileOrFolder.getFullPathName()
+                                   + " could not be flushed to the disk: " + juce::String (std::strerror (error)));
 
     return juce::Result::ok();
 }

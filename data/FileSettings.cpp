@@ -60,8 +60,7 @@ bool FileSettings::set (const juce::String& key, const juce::String& value)
     written = written && ::fsync (fd) == 0;
     written = fd >= 0 && ::close (fd) == 0 && written;
 
-    if (! written
-        || std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    if (! written || std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
     {
         temporary.deleteFile();
         return false;

@@ -71,8 +71,7 @@ void ScratchFile::removeLeftovers (const juce::File& folder, const juce::String&
     if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
         return;
 
-    for (const auto& item : folder.findChildFiles (juce::File::findFiles, false,
-                                                   prefix + "*"))
+    for (const auto& item : folder.findChildFiles (juce::File::findFiles, false, prefix + "*"))
     {
         auto name = item.getFileName();
 
@@ -94,8 +93,7 @@ void ScratchFile::removeLeftovers (const juce::File& folder, const juce::String&
 }
 
 void ScratchFile::removeOlderThan (const juce::File& folder, const juce::String& wildcard,
-                                   const std::function<bool (const juce::String&)>& isOldShape,
-                                   juce::RelativeTime age)
+                                   const std::function<bool (const juce::String&)>& isOldShape, juce::RelativeTime age)
 {
     if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
         return;
