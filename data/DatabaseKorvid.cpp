@@ -443,15 +443,17 @@ bool DatabaseKorvid::createBackup()
         return false;
     }
 
-    const auto last = TextValue::leadingInteger (FileSettings::get (FileSettings::last_backup_no));
-
-    // Starting again at or above the limit keeps the numbers within it, also after the limit was lowered.
-    const auto next = last >= 1 && last < limit ? last + 1 : 1;
     long long number = 0;
     int failure = 0;
 
     for (int attempt = 0; attempt <= limit && number == 0; ++attempt)
     {
+        // Read anew on each attempt: a process without the lock (an earlier release) may have recorded a
+        // number meanwhile.
+        const auto last = TextValue::leadingInteger (FileSettings::get (FileSettings::last_backup_no));
+
+        // Starting again at or above the limit keeps the numbers within it, also after the limit was lowered.
+        const auto next = last >= 1 && last < limit ? last + 1 : 1;
         bool replacing = false;
         const auto candidate = chooseNumber (next, limit, replacing);
 

@@ -199,7 +199,7 @@ TEST_F (PowerCutTest, AfterTheStepSucceededACutKeepsTheRecordTheBackupsAndTheNum
         for (const auto* folder : { "log", "asset", "theme", "help", "download", "data", "data/backup" })
             EXPECT_TRUE (after.getChildFile (folder).isDirectory()) << folder;
 
-        EXPECT_EQ (foldersIn (after.getChildFile ("data/korvid.db")), "/new/max /new/vst3 / ok");
+        EXPECT_EQ (foldersIn (after.getChildFile ("data/korvid.db")), juce::String ("/new/max /new/vst3 / ok"));
         const auto number = juce::String (firstRun ? 1 : 4);
         EXPECT_EQ (after.getChildFile ("data/last_backup_no.val").loadFileAsString(), number);
         EXPECT_EQ (integrityOf (after.getChildFile ("data/backup/Korvid_" + number + ".bak")), "ok");
