@@ -92,6 +92,12 @@ void Database::open()
     // A reader only looks up a convenience (the folder an earlier installation chose) while the window opens;
     // it must not hold the window back for long when the product is writing.
     sqlite3_busy_timeout (handle, access == Access::readWrite ? busyTimeoutMilliseconds : readBusyTimeoutMilliseconds);
+
+    // In rollback-journal mode a commit is the removal of the journal, and only EXTRA flushes that removal
+    // into the folder: under FULL a power cut after the finish page can still roll the commit back. This is
+    // a setting of this connection only; the file's journal mode stays the product's.
+    if (access == Access::readWrite)
+        sqlite3_exec (handle, "pragma synchronous = extra;", nullptr, nullptr, nullptr);
 }
 
 void Database::close()

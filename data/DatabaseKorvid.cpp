@@ -7,8 +7,10 @@
 #include "data/DbSingleResult.h"
 #include "data/DbTable.h"
 #include "data/DbTransaction.h"
+#include "data/DiskSync.h"
 #include "data/FileSettings.h"
 #include "data/Log.h"
+#include "data/ScratchFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -51,35 +54,109 @@ long long writtenAt (const juce::File& file)
     return (long long) info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
 }
 
-/** Flushes a file or a folder to the disk: a renamed file is only there for good once its folder is. */
-bool syncToDisk (const juce::File& file)
+// Hidden names of a backup being written, with the writer's pid: ".Korvid_temp-" + pid + "-" + hex + ".bak".
+const char* const scratchPrefix = ".Korvid_temp-";
+const char* const scratchSuffix = ".bak";
+
+/** Scratch names of earlier releases, which carry no pid: ".Korvid_3_temp1a2b3c4d.bak" (with "-journal"),
+    ".last_backup_no_temp5e6f.val". */
+bool isOldBackupScratch (const juce::String& name)
 {
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    const auto stem = name.endsWith ("-journal") ? name.dropLastCharacters (8) : name;
+    const auto number =
+        stem.fromFirstOccurrenceOf (".Korvid_", false, false).upToFirstOccurrenceOf ("_temp", false, false);
+    const auto hex = stem.fromFirstOccurrenceOf ("_temp", false, false).upToLastOccurrenceOf (".bak", false, false);
 
-    if (fd < 0)
-        return false;
-
-    const bool synced = ::fsync (fd) == 0;
-    ::close (fd);
-    return synced;
+    return stem.startsWith (".Korvid_") && stem.endsWith (".bak") && number.isNotEmpty()
+           && number.containsOnly ("0123456789") && hex.isNotEmpty() && hex.containsOnly ("0123456789abcdef")
+           && stem == ".Korvid_" + number + "_temp" + hex + ".bak";
 }
 
-/** Removes what a backup killed midway left behind: its copy under a hidden name in the backup folder, and
-    the hidden temporary value file in the data folder. Nothing of another shape is touched. */
+bool isOldValueScratch (const juce::String& name)
+{
+    const auto hex = name.fromFirstOccurrenceOf ("_temp", false, false).upToLastOccurrenceOf (".val", false, false);
+    return name == ".last_backup_no_temp" + hex + ".val" && hex.isNotEmpty() && hex.containsOnly ("0123456789abcdef");
+}
+
+/** Removes what backups killed midway left behind: scratch copies in the backup folder and scratch value
+    files in the data folder, only those of processes that are gone. An earlier release's scratch file
+    names no process: it goes only once it is a day old, long past any backup still running. */
 void removeLeftovers()
 {
-    const std::pair<const juce::File*, const char*> shapes[] = { { &AppPath::backupPath, ".Korvid_" },
-                                                                 { &AppPath::dataPath, ".last_backup_no" } };
+    ScratchFile::removeLeftovers (AppPath::backupPath, scratchPrefix, scratchSuffix, { "-journal" });
+    ScratchFile::removeLeftovers (AppPath::dataPath, FileSettings::temporaryPrefix (FileSettings::last_backup_no), {});
 
-    for (const auto& [folder, prefix] : shapes)
+    const auto day = juce::RelativeTime::days (1);
+    ScratchFile::removeOlderThan (AppPath::backupPath, ".Korvid_*", isOldBackupScratch, day);
+    ScratchFile::removeOlderThan (AppPath::dataPath, ".last_backup_no_temp*", isOldValueScratch, day);
+}
+
+/** An exclusive kernel lock (flock) on the backup folder while a backup takes its number, is renamed into
+    place and its number recorded: two processes never take the same number. Waits a while for another
+    holder; the kernel lets go when the holder dies. */
+class SeriesLock final
+{
+public:
+    explicit SeriesLock (const juce::File& folder)
+        : fd (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        if (folder->getFullPathName().isEmpty())
-            continue;
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000u;
 
-        for (const auto& file : folder->findChildFiles (juce::File::findFiles, false, juce::String (prefix) + "*"))
-            if (file.getFileName().startsWith (prefix))
-                file.deleteFile();
+        while (fd >= 0)
+        {
+            if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+            {
+                held = true;
+                return;
+            }
+
+            // A file system without flock leaves the numbers to the exclusive rename below.
+            if (errno != EWOULDBLOCK && errno != EINTR)
+            {
+                held = true;
+                return;
+            }
+
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return;
+
+            juce::Thread::sleep (5);
+        }
     }
+
+    ~SeriesLock()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    bool isHeld() const noexcept { return held; }
+
+private:
+    int fd;
+    bool held = false;
+};
+
+/** Renames from to a name that must still be free; fails with EEXIST when something is there. */
+int renameToFreeName (const juce::File& from, const juce::File& to)
+{
+    const auto* source = from.getFullPathName().toRawUTF8();
+    const auto* target = to.getFullPathName().toRawUTF8();
+
+#if defined(__linux__)
+    if (::renameat2 (AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
+        return 0;
+
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return -1;
+#endif
+
+    // Where the file system cannot refuse an existing target in the rename, a hard link can.
+    if (::link (source, target) != 0)
+        return -1;
+
+    ::unlink (source);
+    return 0;
 }
 
 /** Copies one committed state of the open database into file through SQLite's online backup. The source's
@@ -170,6 +247,52 @@ void keepNewest (int limit, long long current)
 
     for (size_t i = (size_t) juce::jmax (limit, 1); i < series.size(); ++i)
         series[i].file.deleteFile();
+}
+
+/** The number a new backup takes, trying the rotation's next number first and moving on from there: a free
+    slot, or one whose backup is older than the recorded last number, the previous round's, which the rotation
+    replaces. A backup written after the number was recorded (by a run whose number never reached the value
+    file) is passed over. When every slot up to the limit holds such a backup, the oldest of them goes.
+    0 when no slot can take a file; replacing tells whether a backup stands in the slot. */
+long long chooseNumber (long long next, int limit, bool& replacing)
+{
+    const auto recorded = writtenAt (juce::File (FileSettings::getFileName (FileSettings::last_backup_no)));
+    long long oldest = 0, oldestWritten = 0;
+    auto number = next;
+
+    for (int i = 0; i < juce::jmax (limit, 1); ++i)
+    {
+        struct stat info;
+        const auto slot = AppPath::backupPath.getChildFile (backupName (number));
+
+        if (::lstat (slot.getFullPathName().toRawUTF8(), &info) != 0 && errno == ENOENT)
+        {
+            replacing = false;
+            return number;
+        }
+
+        if (S_ISREG (info.st_mode))
+        {
+            const auto written = writtenAt (slot);
+
+            if (written < recorded)
+            {
+                replacing = true;
+                return number;
+            }
+
+            if (oldest == 0 || written < oldestWritten)
+            {
+                oldest = number;
+                oldestWritten = written;
+            }
+        }
+
+        number = number >= 1 && number < limit ? number + 1 : 1;
+    }
+
+    replacing = true;
+    return oldest;
 }
 } // namespace
 
@@ -273,11 +396,6 @@ bool DatabaseKorvid::createBackup()
     if (limit < 1)
         limit = TextValue::leadingInteger (DbSettings::getDefault (DbSettings::max_backups, {}));
 
-    const auto last = TextValue::leadingInteger (FileSettings::get (FileSettings::last_backup_no));
-
-    // Starting again at or above the limit keeps the numbers within it, also after the limit was lowered.
-    const auto next = last >= 1 && last < limit ? last + 1 : 1;
-
     if (AppPath::backupPath.getFullPathName().isEmpty() || ! AppPath::backupPath.isDirectory() || ! isOpen())
     {
         setLastError ("the backup folder is missing");
@@ -286,40 +404,97 @@ bool DatabaseKorvid::createBackup()
 
     removeLeftovers();
 
-    const auto target = AppPath::backupPath.getChildFile (backupName (next));
+    // The copy is made under a hidden name of this process, and renamed only when it is complete and on the
+    // disk: a backup that fails or is killed midway never stands under a number.
+    juce::String error;
+    const auto scratch = ScratchFile::create (AppPath::backupPath, scratchPrefix, scratchSuffix, error);
 
-    if (target.isDirectory())
+    if (scratch == juce::File())
     {
-        setLastError ("a folder stands where the backup goes: " + target.getFullPathName());
+        setLastError ("the backup could not be written: " + error);
         return false;
     }
 
-    // Written under a hidden name and renamed only when complete and on the disk: a backup that fails or is
-    // killed midway never stands at the final name, and the old backup of that number stays until then.
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    juce::String error;
-
-    if (! backupInto (getHandle(), temporary.getFile(), error))
+    if (! backupInto (getHandle(), scratch, error))
     {
+        scratch.deleteFile();
+
         if (error.isNotEmpty())
-            Log::write (error, "DatabaseKorvid.createBackup", LogEntryTyp::Error, { target.getFullPathName() });
+            Log::write (error, "DatabaseKorvid.createBackup", LogEntryTyp::Error, { scratch.getFullPathName() });
 
         setLastError (error.isNotEmpty() ? error : juce::String ("the backup copy could not be made"));
         return false;
     }
 
-    if (! syncToDisk (temporary.getFile())
-        || std::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    if (const auto synced = DiskSync::sync (scratch); synced.failed())
     {
-        setLastError (juce::String ("the backup could not be written: ") + juce::String (std::strerror (errno)));
+        scratch.deleteFile();
+        setLastError ("the backup could not be written: " + synced.getErrorMessage());
         return false;
     }
 
-    syncToDisk (AppPath::backupPath);
-    FileSettings::set (FileSettings::last_backup_no, juce::String (next));
+    // From reading the last number to recording the new one, no other process takes a number.
+    const SeriesLock series (AppPath::backupPath);
+
+    if (! series.isHeld())
+    {
+        scratch.deleteFile();
+        setLastError ("another installation keeps the backup folder busy");
+        return false;
+    }
+
+    long long number = 0;
+    int failure = 0;
+
+    for (int attempt = 0; attempt <= limit && number == 0; ++attempt)
+    {
+        // Read anew on each attempt: a process without the lock (an earlier release) may have recorded a
+        // number meanwhile.
+        const auto last = TextValue::leadingInteger (FileSettings::get (FileSettings::last_backup_no));
+
+        // Starting again at or above the limit keeps the numbers within it, also after the limit was lowered.
+        const auto next = last >= 1 && last < limit ? last + 1 : 1;
+        bool replacing = false;
+        const auto candidate = chooseNumber (next, limit, replacing);
+
+        if (candidate == 0)
+            break;
+
+        const auto target = AppPath::backupPath.getChildFile (backupName (candidate));
+        const auto* from = scratch.getFullPathName().toRawUTF8();
+
+        // A free slot is taken only while it is still free; a process without the lock (an earlier release)
+        // may have put its backup there meanwhile, and then the choice is made again.
+        if ((replacing ? std::rename (from, target.getFullPathName().toRawUTF8()) : renameToFreeName (scratch, target))
+            == 0)
+            number = candidate;
+        else if ((failure = errno) != EEXIST)
+            break;
+    }
+
+    if (number == 0)
+    {
+        const auto reason = juce::String (failure != 0 ? std::strerror (failure) : "no slot is free");
+        scratch.deleteFile();
+        setLastError ("the backup could not be put in place: " + reason);
+        return false;
+    }
+
+    if (const auto synced = DiskSync::sync (AppPath::backupPath); synced.failed())
+    {
+        setLastError ("the backup could not be made durable: " + synced.getErrorMessage());
+        return false;
+    }
+
+    // The number file is a hint for the next run: when it cannot be written, the backup stands, and the next
+    // run passes over this backup since it is newer than the recorded number.
+    if (! FileSettings::set (FileSettings::last_backup_no, juce::String (number)))
+        Log::write ("the backup number " + juce::String (number) + " could not be recorded",
+                    "DatabaseKorvid.createBackup", LogEntryTyp::Warning,
+                    { FileSettings::getFileName (FileSettings::last_backup_no) });
 
     if (stored.success)
-        keepNewest (limit, next);
+        keepNewest (limit, number);
 
     return true;
 }

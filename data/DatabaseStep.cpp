@@ -5,6 +5,7 @@
 #include "data/DatabaseKorvid.h"
 #include "data/DbSettings.h"
 #include "data/DbTransaction.h"
+#include "data/DiskSync.h"
 #include "data/Log.h"
 
 namespace
@@ -31,6 +32,16 @@ DatabaseStep::Result finish (DatabaseStep::Outcome outcome, const juce::String& 
     result.logged = AppPath::logPath.getChildFile ("korvid.log").existsAsFile();
     return result;
 }
+
+/** Why a folder is not in place: not made at all, or made but not flushed to the disk. */
+juce::String folderFailure (const juce::File& folder, const juce::Result& result)
+{
+    if (folder.isDirectory())
+        return "the folder " + folder.getFullPathName() + " could not be made durable (" + result.getErrorMessage()
+               + ")";
+
+    return "the folder " + folder.getFullPathName() + " could not be created";
+}
 } // namespace
 
 juce::String DatabaseStep::Result::userMessage() const
@@ -55,11 +66,10 @@ DatabaseStep::Result DatabaseStep::afterInstall (const juce::String& pluginPath,
     if (root == juce::File())
         return finish (Outcome::noDataRoot, "the data folder is not known");
 
-    if (! root.exists())
-        root.createDirectory();
-
-    if (! root.exists())
-        return finish (Outcome::noDataRoot, "the folder " + root.getFullPathName() + " could not be created");
+    // Each folder is flushed into its parent as it is made: a new data root that a power cut loses would take
+    // the database and every backup with it, even after the finish page showed success.
+    if (const auto created = DiskSync::createFolder (root); created.failed())
+        return finish (Outcome::noDataRoot, folderFailure (root, created));
 
     for (const auto* folder : { &AppPath::logPath, &AppPath::assetPath, &AppPath::dataPath, &AppPath::themePath,
                                 &AppPath::helpPath, &AppPath::backupPath, &AppPath::downloadPath })
@@ -68,11 +78,11 @@ DatabaseStep::Result DatabaseStep::afterInstall (const juce::String& pluginPath,
         if (folder->isDirectory())
             continue;
 
-        if (folder->createDirectory().failed())
+        if (const auto created = DiskSync::createFolder (*folder); created.failed())
         {
             Health::lastError = { "path '" + folder->getFullPathName() + "' not available and couldn't be created.",
                                   "Environment::checkFilesAndDirectories" };
-            return finish (Outcome::folderMissing, "the folder " + folder->getFullPathName() + " could not be created");
+            return finish (Outcome::folderMissing, folderFailure (*folder, created));
         }
     }
 

@@ -1,6 +1,12 @@
 #include "data/FileSettings.h"
 
 #include "core/AppPath.h"
+#include "data/DiskSync.h"
+#include "data/ScratchFile.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 const juce::String FileSettings::last_backup_no ("last_backup_no");
 
@@ -31,24 +37,36 @@ bool FileSettings::set (const juce::String& key, const juce::String& value)
     if (name.isEmpty())
         return false;
 
-    juce::TemporaryFile temporary (juce::File (name), juce::TemporaryFile::useHiddenFile);
+    const juce::File target (name);
+    juce::String reason;
+    const auto temporary = ScratchFile::create (target.getParentDirectory(), temporaryPrefix (key), {}, reason);
 
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk())
-            return false;
-
-        const auto written = out.writeText (value, false, false, nullptr);
-        out.flush();
-
-        if (! written || ! out.getStatus().wasOk())
-            return false;
-    }
-
-    // A short write leaves the status clean; only the size tells.
-    if (temporary.getFile().getSize() != (juce::int64) value.getNumBytesAsUTF8())
+    if (temporary == juce::File())
         return false;
 
-    return temporary.overwriteTargetFileWithTemporary();
+    // Written aside and flushed before the rename, and the rename flushed into the folder: after a power
+    // cut the file holds the old number or the new one, whole, never an empty or half-written file.
+    const auto bytes = value.toStdString();
+    const auto fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    bool written = fd >= 0;
+
+    for (size_t done = 0; written && done < bytes.size();)
+    {
+        const auto n = ::write (fd, bytes.data() + done, bytes.size() - done);
+        written = n > 0;
+        done += n > 0 ? (size_t) n : 0;
+    }
+
+    written = written && ::fsync (fd) == 0;
+    written = fd >= 0 && ::close (fd) == 0 && written;
+
+    if (! written || std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    {
+        temporary.deleteFile();
+        return false;
+    }
+
+    return DiskSync::sync (target.getParentDirectory()).wasOk();
 }
+
+juce::String FileSettings::temporaryPrefix (const juce::String& key) { return "." + key + "-"; }

@@ -14,8 +14,12 @@ public:
     /** The whole content of the key's value file; empty when there is no such file. */
     static juce::String get (const juce::String& key);
 
-    /** Replaces the key's value file as a whole: written aside under a hidden name, then moved over it. */
+    /** Replaces the key's value file as a whole and durably: written aside under a hidden name of this
+        process, flushed, moved over it, and the move flushed into the folder. False when any of it failed. */
     static bool set (const juce::String& key, const juce::String& value);
+
+    /** The start of the hidden names set() writes under: "." + key + "-", then the pid, "-" and random hex. */
+    static juce::String temporaryPrefix (const juce::String& key);
 
     FileSettings() = delete;
 };

@@ -4,6 +4,7 @@
 #include "data/FileSettings.h"
 #include "tests/data/DataTestSupport.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -297,38 +298,274 @@ TEST_F (BackupTest, OnlyALimitReallyReadRemovesBackups)
 
 TEST_F (BackupTest, LeftoversOfAKilledBackupAreRemoved)
 {
+    // A process that is still running (its scratch files are in use), and one that is gone.
+    struct Sleeper
+    {
+        Sleeper()
+            : pid (fork())
+        {
+            if (pid == 0)
+            {
+                for (;;)
+                    pause();
+            }
+        }
+
+        ~Sleeper()
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
+
+        const pid_t pid;
+    } sleeper;
+
+    const auto live = sleeper.pid;
+    const auto dead = fork();
+
+    if (dead == 0)
+        _exit (0);
+
+    waitpid (dead, nullptr, 0);
+    ASSERT_GT (live, 0);
+
+    enum class Kind
+    {
+        file,
+        folder,
+        link,
+        foreignFile
+    };
+
+    struct Case
+    {
+        const char* name;
+        bool inBackupFolder;
+        juce::String file;
+        bool dayOld;
+        Kind kind;
+        bool removed;
+    };
+
+    const auto pid = [] (int n) { return juce::String (n); };
+    const auto self = (int) getpid();
+
+    const std::vector<Case> cases{
+        { "copy of a gone process", true, ".Korvid_temp-" + pid (dead) + "-1a2b3c4d.bak", false, Kind::file, true },
+        { "its journal", true, ".Korvid_temp-" + pid (dead) + "-1a2b3c4d.bak-journal", false, Kind::file, true },
+        { "number of a gone process", false, ".last_backup_no-" + pid (dead) + "-0000ff01", false, Kind::file, true },
+        { "copy of a running process", true, ".Korvid_temp-" + pid (live) + "-1a2b3c4e.bak", true, Kind::file, false },
+        { "its journal", true, ".Korvid_temp-" + pid (live) + "-1a2b3c4e.bak-journal", true, Kind::file, false },
+        { "number of a running process", false, ".last_backup_no-" + pid (live) + "-0000ff02", true, Kind::file,
+          false },
+        { "copy of this process", true, ".Korvid_temp-" + pid (self) + "-1a2b3c4f.bak", true, Kind::file, false },
+        { "a folder of that shape", true, ".Korvid_temp-" + pid (dead) + "-1a2b3c50.bak", true, Kind::folder, false },
+        { "a link of that shape", true, ".Korvid_temp-" + pid (dead) + "-1a2b3c51.bak", true, Kind::link, false },
+        { "another user's file", true, ".Korvid_temp-" + pid (dead) + "-1a2b3c52.bak", true, Kind::foreignFile, false },
+        { "not hex", true, ".Korvid_temp-" + pid (dead) + "-xyz.bak", true, Kind::file, false },
+        { "no pid", true, ".Korvid_temp--1a2b3c53.bak", true, Kind::file, false },
+        { "another ending", true, ".Korvid_temp-" + pid (dead) + "-1a2b3c54.bak.keep", true, Kind::file, false },
+        { "an earlier release's copy, a day old", true, ".Korvid_3_temp1a2b3c4d.bak", true, Kind::file, true },
+        { "its journal, a day old", true, ".Korvid_3_temp1a2b3c4d.bak-journal", true, Kind::file, true },
+        { "an earlier release's number, a day old", false, ".last_backup_no_temp5e6f.val", true, Kind::file, true },
+        { "an earlier release's copy, fresh (it may still run)", true, ".Korvid_4_temp9a8b.bak", false, Kind::file,
+          false },
+        { "an earlier release's number, fresh", false, ".last_backup_no_temp5e70.val", false, Kind::file, false },
+        { "other names", true, ".Korvid_x", true, Kind::file, false },
+        { "other names", true, ".korvid_1.bak", true, Kind::file, false },
+        { "other names", true, "..Korvid_1.bak", true, Kind::file, false },
+        { "other names", true, ".Korvid", true, Kind::file, false },
+        { "other names", true, "x.Korvid_1.bak", true, Kind::file, false },
+        { "other names", true, "Korvid_tmp", true, Kind::file, false },
+        { "other names", true, "notes.txt", true, Kind::file, false },
+        { "other names", true, ".Korvid_folder", true, Kind::folder, false },
+        { "other names", false, ".last_backup", true, Kind::file, false },
+        { "other names", false, "last_backup_no_temp1.val", true, Kind::file, false },
+        { "other names", false, ".other.val", true, Kind::file, false },
+    };
+
     makeDatabase();
-    const juce::StringArray leftovers{ ".Korvid_3_temp1a2b3c4d.bak", ".Korvid_3_temp1a2b3c4d.bak-journal",
-                                       ".Korvid_x" };
-    const juce::StringArray keptBackups{ ".korvid_1.bak",  "..Korvid_1.bak", ".Korvid",
-                                         "x.Korvid_1.bak", "Korvid_tmp",     "notes.txt" };
-    const juce::StringArray keptData{ ".last_backup", "last_backup_no_temp1.val", ".other.val" };
+    const auto dayAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (25);
 
-    for (const auto& name : leftovers)
-        AppPath::backupPath.getChildFile (name).replaceWithText ("partial");
+    for (const auto& c : cases)
+    {
+        const auto item = (c.inBackupFolder ? AppPath::backupPath : AppPath::dataPath).getChildFile (c.file);
 
-    for (const auto& name : keptBackups)
-        AppPath::backupPath.getChildFile (name).replaceWithText ("kept");
+        if (c.kind == Kind::folder)
+            ASSERT_TRUE (item.createDirectory() && item.getChildFile ("inside").replaceWithText ("kept"));
+        else if (c.kind == Kind::link)
+            ASSERT_TRUE (item.getSiblingFile ("notes.txt").createSymbolicLink (item, true));
+        else
+            ASSERT_TRUE (item.replaceWithText ("partial"));
 
-    AppPath::backupPath.getChildFile (".Korvid_folder").createDirectory();
-    AppPath::backupPath.getChildFile (".Korvid_folder/inside").replaceWithText ("kept");
-    AppPath::dataPath.getChildFile (".last_backup_no_temp5e6f.val").replaceWithText ("7");
+        // Only root can give a file away; for anyone else every file is their own.
+        if (c.kind == Kind::foreignFile && geteuid() == 0)
+        {
+            ASSERT_EQ (lchown (item.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+        }
 
-    for (const auto& name : keptData)
-        AppPath::dataPath.getChildFile (name).replaceWithText ("kept");
+        if (c.dayOld)
+            item.setLastModificationTime (dayAgo);
+    }
 
     EXPECT_TRUE (runBackup());
 
-    juce::StringArray expectedBackups (keptBackups);
-    expectedBackups.addArray (juce::StringArray (".Korvid_folder", "Korvid_1.bak"));
-    expectedBackups.sort (false);
-    EXPECT_EQ (filesIn (AppPath::backupPath), expectedBackups);
+    for (const auto& c : cases)
+    {
+        const auto item = (c.inBackupFolder ? AppPath::backupPath : AppPath::dataPath).getChildFile (c.file);
+        // Without root the "other user's" file is this user's own.
+        if (c.kind == Kind::foreignFile && geteuid() != 0)
+            continue;
 
-    juce::StringArray expectedData (keptData);
-    expectedData.addArray (juce::StringArray ("backup", "korvid.db", "last_backup_no.val"));
-    expectedData.sort (false);
-    EXPECT_EQ (filesIn (AppPath::dataPath), expectedData);
+        EXPECT_EQ (! item.exists() && ! item.isSymbolicLink(), c.removed) << c.name << ": " << c.file;
+    }
+
     EXPECT_TRUE (AppPath::backupPath.getChildFile (".Korvid_folder/inside").existsAsFile());
+    EXPECT_TRUE (backup (1).existsAsFile());
+}
+
+TEST_F (BackupTest, TwoProcessesBackingUpAtOnceTakeTheirOwnNumbers)
+{
+    // A few megabytes, so that the two copies are on their way at the same time.
+    makeDatabase();
+    {
+        DatabaseKorvid db (dbFile().getFullPathName());
+        ASSERT_TRUE (DbCommand ("with recursive n (v) as (select 1 union all select v + 1 from n where v < 2000) "
+                                "insert into MidiTargetDevices select v, hex (randomblob (2000)), 1, 1 from n;",
+                                db)
+                         .success);
+    }
+    ASSERT_GT (dbFile().getSize(), 4 * 1024 * 1024);
+    const auto content = contentOf (dbFile());
+    const auto earlier = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+
+    for (int n = 1; n <= 3; ++n)
+    {
+        backup (n).replaceWithText ("old " + juce::String (n));
+        backup (n).setLastModificationTime (earlier);
+    }
+
+    setLastNumber ("3");
+    const auto path = dbFile().getFullPathName();
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round + 1));
+        int start[2];
+        ASSERT_EQ (pipe (start), 0);
+        pid_t children[2] = {};
+
+        for (auto& child : children)
+        {
+            child = fork();
+
+            if (child == 0)
+            {
+                close (start[1]);
+                char go;
+                // Both begin when the test closes its end of the pipe.
+                [[maybe_unused]] const auto n = read (start[0], &go, 1);
+                DatabaseKorvid db (path);
+                _exit (db.isOpen() && db.createBackup() ? 1 : 0);
+            }
+        }
+
+        close (start[0]);
+        close (start[1]);
+
+        for (const auto child : children)
+        {
+            int status = 0;
+            ASSERT_EQ (waitpid (child, &status, 0), child);
+            EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 1) << "each backup stands";
+        }
+
+        const auto last = 3 + 2 * (round + 1);
+        EXPECT_EQ (valueBytes(), juce::String (last)) << "the later of the two numbers";
+
+        juce::StringArray expected;
+
+        for (int n = 1; n <= last; ++n)
+            expected.add ("Korvid_" + juce::String (n) + ".bak");
+
+        expected.sort (false);
+        EXPECT_EQ (filesIn (AppPath::backupPath), expected) << "one backup a number, nothing else left";
+    }
+
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ (backup (n).loadFileAsString(), "old " + juce::String (n)) << "never overwritten";
+
+    for (int n = 4; n <= 9; ++n)
+        EXPECT_EQ (contentOf (backup (n)), content) << n;
+}
+
+TEST_F (BackupTest, ABackupNewerThanTheRecordedNumberIsPassedOver)
+{
+    // A run that was cut off after its backup stood but before its number was recorded.
+    struct Case
+    {
+        const char* name;
+        const char* last;
+        juce::StringArray newer;
+        int next;
+    };
+
+    const Case cases[] = {
+        { "the next slot", "3", { "4" }, 5 },
+        { "two slots", "3", { "4", "5" }, 6 },
+        { "the wrap to 1", "10", { "1" }, 2 },
+        { "no number recorded yet", nullptr, { "1" }, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        makeDatabase();
+        clearBackups();
+        const auto earlier = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+
+        for (int n = 1; n <= 10; ++n)
+        {
+            backup (n).replaceWithText ("old " + juce::String (n));
+            backup (n).setLastModificationTime (earlier);
+        }
+
+        setLastNumber (c.last);
+
+        for (const auto& n : c.newer)
+        {
+            backup (n.getIntValue()).replaceWithText ("newer " + n);
+            backup (n.getIntValue())
+                .setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (1));
+        }
+
+        EXPECT_TRUE (runBackup());
+        EXPECT_EQ (valueBytes(), juce::String (c.next));
+        EXPECT_EQ (integrityOf (backup (c.next)), "ok");
+
+        for (const auto& n : c.newer)
+            EXPECT_EQ (backup (n.getIntValue()).loadFileAsString(), "newer " + n);
+    }
+}
+
+TEST_F (BackupTest, ValueFileIsReplacedWholeWithNothingLeftBeside)
+{
+    const juce::String values[] = { "1", "10", "", "12345678901234567890", "7" };
+
+    for (const auto& value : values)
+    {
+        EXPECT_TRUE (FileSettings::set (FileSettings::last_backup_no, value));
+        EXPECT_EQ (valueBytes(), value);
+        EXPECT_EQ (filesIn (AppPath::dataPath), juce::StringArray ("backup", "last_backup_no.val"))
+            << "no scratch file left";
+    }
+
+    // A folder where the file goes: the write fails and leaves nothing beside it.
+    valueFile().deleteFile();
+    ASSERT_TRUE (valueFile().createDirectory());
+    ASSERT_TRUE (valueFile().getChildFile ("inside").replaceWithText ("x"));
+    EXPECT_FALSE (FileSettings::set (FileSettings::last_backup_no, "3"));
+    EXPECT_EQ (filesIn (AppPath::dataPath), juce::StringArray ("backup", "last_backup_no.val"));
 }
 
 TEST_F (BackupTest, MissingBackupFolder)

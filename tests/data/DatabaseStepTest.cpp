@@ -1,7 +1,9 @@
 #include "data/DatabaseStep.h"
 #include "data/DatabaseKorvid.h"
 #include "data/DbSettings.h"
+#include "data/DbSingleResult.h"
 #include "tests/data/DataTestSupport.h"
+#include "tests/data/ProductProcess.h"
 
 using namespace datatest;
 
@@ -177,4 +179,49 @@ TEST_F (DatabaseStepTest, ReadingTheEarlierFolderCreatesAndChangesNothing)
         EXPECT_EQ (filesIn (root.getChildFile ("data")), files) << c.name << ": no file created or removed";
         EXPECT_TRUE (bytesOf (dbFile()) == before) << c.name << ": byte-identical";
     }
+}
+
+TEST_F (DatabaseStepTest, TheInstallersConnectionFlushesItsCommitsAndLeavesTheJournalModeToTheProduct)
+{
+    makeProductDatabase();
+    {
+        // The installer's connection: a commit is flushed with the folder that held the journal.
+        DatabaseKorvid database (dbFile().getFullPathName());
+        DbSingleResult synchronous ("pragma synchronous;", database);
+        EXPECT_EQ (synchronous.result, "3") << "extra";
+    }
+
+    for (const juce::String mode : { "wal", "delete" })
+    {
+        SCOPED_TRACE (mode);
+        root.deleteRecursively();
+        makeProductDatabase();
+        ProductProcess product;
+        product.open (dbFile(), mode);
+        const auto header = bytesOf (dbFile());
+
+        EXPECT_EQ (DatabaseStep::afterInstall ("/new/vst3", "/new/max").outcome, Outcome::recorded);
+
+        EXPECT_EQ (product.sql ("pragma journal_mode"), mode) << "the product's connection";
+        EXPECT_EQ (product.sql ("select Value from Settings where Name = 'install_path_max'"), "/new/max");
+        const auto after = bytesOf (dbFile());
+        ASSERT_GE (after.getSize(), 20u);
+        EXPECT_EQ (after[18], header[18]) << "the file's own journal mode (1 rollback journal, 2 WAL)";
+        EXPECT_EQ (after[19], header[19]);
+    }
+}
+
+TEST_F (DatabaseStepTest, ANewDataRootIsMadeLevelByLevel)
+{
+    // Two levels above the data root are missing too.
+    const auto newRoot = tmp / "fresh/Tollbergworks/Korvid";
+    state.dataRoot (newRoot);
+
+    EXPECT_EQ (DatabaseStep::afterInstall ("/p", "/m").outcome, Outcome::recorded);
+
+    for (const auto* folder : { "", "log", "asset", "data", "theme", "help", "data/backup", "download" })
+        EXPECT_TRUE (newRoot.getChildFile (folder).isDirectory()) << folder;
+
+    EXPECT_TRUE (newRoot.getChildFile ("data/backup/Korvid_1.bak").existsAsFile());
+    EXPECT_EQ (bytesOf (newRoot.getChildFile ("data/last_backup_no.val")).toString(), "1");
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Makes what the data store writes survive a power cut: a file's bytes are on the disk once the file is
+    flushed, a name in a folder (a new file, a rename, a new folder) once that folder is flushed. */
+class DiskSync final
+{
+public:
+    /** Flushes a file's bytes, or a folder's entries, to the disk. */
+    static juce::Result sync (const juce::File& fileOrFolder);
+
+    /** Makes sure folder exists and stays: each missing level is created and flushed into its parent
+        before the next level goes into it. A level another process created meanwhile is flushed too. */
+    static juce::Result createFolder (const juce::File& folder);
+
+    DiskSync() = delete;
+};

@@ -1,0 +1,110 @@
+#include "data/ScratchFile.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+/** Whether item is a plain file (not a link or a folder) of this user; fills info. */
+bool isOwnPlainFile (const juce::File& item, struct stat& info)
+{
+    return ::lstat (item.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode)
+           && info.st_uid == ::geteuid();
+}
+} // namespace
+
+juce::File ScratchFile::create (const juce::File& folder, const juce::String& prefix, const juce::String& suffix,
+                                juce::String& reason)
+{
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const auto file = folder.getChildFile (
+            prefix + juce::String ((int) ::getpid()) + "-"
+            + juce::String::toHexString ((juce::uint32) juce::Random::getSystemRandom().nextInt()).paddedLeft ('0', 8)
+            + suffix);
+        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+        if (fd >= 0)
+        {
+            ::close (fd);
+            return file;
+        }
+
+        if (errno != EEXIST)
+        {
+            reason = file.getFullPathName() + ": " + juce::String (std::strerror (errno));
+            return {};
+        }
+    }
+
+    reason = "no free temporary name in " + folder.getFullPathName();
+    return {};
+}
+
+bool ScratchFile::parse (const juce::String& name, const juce::String& prefix, const juce::String& suffix, int& pid)
+{
+    if (! name.startsWith (prefix) || ! name.endsWith (suffix) || name.length() <= prefix.length() + suffix.length())
+        return false;
+
+    const auto middle = name.substring (prefix.length(), name.length() - suffix.length());
+    const auto pidText = middle.upToFirstOccurrenceOf ("-", false, false);
+    const auto hex = middle.fromFirstOccurrenceOf ("-", false, false);
+
+    if (! middle.containsChar ('-') || pidText.isEmpty() || pidText.length() > 9 || pidText.startsWith ("0")
+        || ! pidText.containsOnly ("0123456789") || hex.isEmpty() || hex.length() > 8
+        || ! hex.containsOnly ("0123456789abcdef"))
+        return false;
+
+    pid = pidText.getIntValue();
+    return pid > 0;
+}
+
+bool ScratchFile::isProcessGone (int pid) { return ::kill ((pid_t) pid, 0) != 0 && errno == ESRCH; }
+
+void ScratchFile::removeLeftovers (const juce::File& folder, const juce::String& prefix, const juce::String& suffix,
+                                   const juce::StringArray& extraEndings)
+{
+    if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
+        return;
+
+    for (const auto& item : folder.findChildFiles (juce::File::findFiles, false, prefix + "*"))
+    {
+        auto name = item.getFileName();
+
+        for (const auto& ending : extraEndings)
+            if (name.endsWith (ending))
+                name = name.dropLastCharacters (ending.length());
+
+        int pid = 0;
+        struct stat info;
+
+        // A file of this process or of one still running is in use; a pid that came back for another
+        // process keeps its file too, which costs only space.
+        if (! parse (name, prefix, suffix, pid) || pid == (int) ::getpid() || ! isOwnPlainFile (item, info)
+            || ! isProcessGone (pid))
+            continue;
+
+        item.deleteFile();
+    }
+}
+
+void ScratchFile::removeOlderThan (const juce::File& folder, const juce::String& wildcard,
+                                   const std::function<bool (const juce::String&)>& isOldShape, juce::RelativeTime age)
+{
+    if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
+        return;
+
+    const auto cutOff = (juce::Time::getCurrentTime() - age).toMilliseconds() / 1000;
+
+    for (const auto& item : folder.findChildFiles (juce::File::findFiles, false, wildcard))
+    {
+        struct stat info;
+
+        if (isOldShape (item.getFileName()) && isOwnPlainFile (item, info) && (juce::int64) info.st_mtime < cutOff)
+            item.deleteFile();
+    }
+}
