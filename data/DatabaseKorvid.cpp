@@ -1,16 +1,17 @@
 #include "data/DatabaseKorvid.h"
 
 #include "core/AppPath.h"
+#include "core/DiskSync.h"
 #include "core/TextValue.h"
 #include "data/DbCommand.h"
 #include "data/DbSettings.h"
 #include "data/DbSingleResult.h"
 #include "data/DbTable.h"
 #include "data/DbTransaction.h"
-#include "data/DiskSync.h"
 #include "data/FileSettings.h"
 #include "data/Log.h"
 #include "data/ScratchFile.h"
+#include "data/SeriesLock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -90,52 +91,6 @@ void removeLeftovers()
     ScratchFile::removeOlderThan (AppPath::backupPath, ".Korvid_*", isOldBackupScratch, day);
     ScratchFile::removeOlderThan (AppPath::dataPath, ".last_backup_no_temp*", isOldValueScratch, day);
 }
-
-/** An exclusive kernel lock (flock) on the backup folder while a backup takes its number, is renamed into
-    place and its number recorded: two processes never take the same number. Waits a while for another
-    holder; the kernel lets go when the holder dies. */
-class SeriesLock final
-{
-public:
-    explicit SeriesLock (const juce::File& folder)
-        : fd (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + 10000u;
-
-        while (fd >= 0)
-        {
-            if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
-            {
-                held = true;
-                return;
-            }
-
-            // A file system without flock leaves the numbers to the exclusive rename below.
-            if (errno != EWOULDBLOCK && errno != EINTR)
-            {
-                held = true;
-                return;
-            }
-
-            if (juce::Time::getMillisecondCounter() > deadline)
-                return;
-
-            juce::Thread::sleep (5);
-        }
-    }
-
-    ~SeriesLock()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-
-    bool isHeld() const noexcept { return held; }
-
-private:
-    int fd;
-    bool held = false;
-};
 
 /** Renames from to a name that must still be free; fails with EEXIST when something is there. */
 int renameToFreeName (const juce::File& from, const juce::File& to)

@@ -1,11 +1,11 @@
 #include "data/DatabaseStep.h"
 
 #include "core/AppPath.h"
+#include "core/DiskSync.h"
 #include "core/Health.h"
 #include "data/DatabaseKorvid.h"
 #include "data/DbSettings.h"
 #include "data/DbTransaction.h"
-#include "data/DiskSync.h"
 #include "data/Log.h"
 
 namespace

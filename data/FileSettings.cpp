@@ -1,7 +1,7 @@
 #include "data/FileSettings.h"
 
 #include "core/AppPath.h"
-#include "data/DiskSync.h"
+#include "core/DiskSync.h"
 #include "data/ScratchFile.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "core/AppPath.h"
 #include "core/AppVar.h"
-#include "core/DurableFolder.h"
+#include "core/DiskSync.h"
 #include "core/HomeOwner.h"
 #include "core/ScopedRootRights.h"
 #include "data/DatabaseStep.h"
@@ -28,7 +28,7 @@ Discovery::Result Discovery::discover()
     if (! pluginFolder.exists())
     {
         const ScopedRootRights rights (pluginFolder);
-        DurableFolder::create (pluginFolder);
+        DiskSync::createFolder (pluginFolder);
     }
     result.pluginPath = pluginFolder.getFullPathName();
     result.pluginPathValid = result.pluginPath.containsIgnoreCase ("vst3");

@@ -1,6 +1,6 @@
 #include "install/InstallRecord.h"
 
-#include "core/DurableFolder.h"
+#include "core/DiskSync.h"
 #include "core/ScopedRootRights.h"
 #include "data/Log.h"
 #include "install/FileSink.h"
@@ -234,7 +234,7 @@ juce::Result InstallRecord::write (const juce::File& dataRoot) const
         result = juce::Result::fail ("Couldn't write " + file.getFullPathName() + " (" + why() + ")");
 
     if (result.wasOk())
-        result = DurableFolder::sync (dataRoot);
+        result = DiskSync::sync (dataRoot);
 
     if (result.failed())
         temporary.deleteFile();
@@ -249,7 +249,7 @@ juce::Result InstallRecord::retire (const juce::File& dataRoot)
     if (::unlink (raw (file)) != 0 && errno != ENOENT)
         return juce::Result::fail ("Couldn't remove " + file.getFullPathName() + " (" + why() + ")");
 
-    return DurableFolder::sync (dataRoot);
+    return DiskSync::sync (dataRoot);
 }
 
 bool InstallRecord::read (const juce::File& dataRoot, InstallRecord& record)
@@ -390,7 +390,7 @@ juce::String InstallRecord::recover (const juce::File& dataRoot)
 
     for (const auto& item : record.items)
         if (const ScopedRootRights rights (item.target.getParentDirectory());
-            DurableFolder::sync (item.target.getParentDirectory()).failed())
+            DiskSync::sync (item.target.getParentDirectory()).failed())
             problems.add ("Couldn't flush " + item.target.getParentDirectory().getFullPathName());
 
     juce::StringArray details;

@@ -1,7 +1,7 @@
 #include "install/Installer.h"
 
 #include "core/AppVar.h"
-#include "core/DurableFolder.h"
+#include "core/DiskSync.h"
 #include "core/HomeOwner.h"
 #include "core/ScopedRootRights.h"
 #include "core/TextValue.h"
@@ -202,7 +202,7 @@ InstallOutcome Installer::install (const InstallProgress& progress)
         for (const auto* item : { &device, &bundle, &manual })
         {
             const ScopedRootRights rights (item->getTarget().getParentDirectory());
-            DurableFolder::sync (item->getTarget().getParentDirectory());
+            DiskSync::sync (item->getTarget().getParentDirectory());
         }
 
         if (const auto retired = InstallRecord::retire (dataRoot); retired.failed())
@@ -377,7 +377,7 @@ void Installer::createDataFolder()
     if (folder.exists())
         return;
 
-    if (const auto result = DurableFolder::create (folder); result.failed())
+    if (const auto result = DiskSync::createFolder (folder); result.failed())
         fail ("Couldn't create data-path:\n" + folder.getFullPathName() + "\n\nReason:\n" + result.getErrorMessage());
 }
 
@@ -386,7 +386,7 @@ void Installer::createHelpFolder()
     const auto help = helpFolder();
 
     if (! help.exists())
-        if (const auto result = DurableFolder::create (help); result.failed())
+        if (const auto result = DiskSync::createFolder (help); result.failed())
             fail ("Couldn't create help-path:\n" + help.getFullPathName() + "\n\nReason:\n" + result.getErrorMessage());
 }
 
@@ -421,7 +421,7 @@ void Installer::stageBundle (const StagedItem& staged, ProgressMeter& meter) con
     const auto folder = TextValue::toFile (request.pluginPath);
     ZipArchive archive (payload.bundleZip, payload.bundleZipSize, payload);
     check (archive.open());
-    check (DurableFolder::create (folder));
+    check (DiskSync::createFolder (folder));
     check (staged.getPath().createDirectory());
 
     ArchiveUnpacker unpacker (staged.getPath(), bundleFolder());
@@ -484,7 +484,7 @@ void Installer::placeAll (const std::vector<std::pair<StagedItem*, bool>>& items
 
         const ScopedRootRights rights (target.getParentDirectory());
 
-        if (const auto synced = DurableFolder::sync (target.getParentDirectory()); synced.failed())
+        if (const auto synced = DiskSync::sync (target.getParentDirectory()); synced.failed())
             restoreFirst (items.size(), copyText (target, synced.getErrorMessage()));
     }
 }

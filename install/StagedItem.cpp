@@ -1,6 +1,6 @@
 #include "install/StagedItem.h"
 
-#include "core/DurableFolder.h"
+#include "core/DiskSync.h"
 #include "core/ScopedRootRights.h"
 
 #include <cerrno>
@@ -239,7 +239,7 @@ bool StagedItem::restore (juce::String& reason)
     }
 
     state = State::staged;
-    DurableFolder::sync (target.getParentDirectory());
+    DiskSync::sync (target.getParentDirectory());
     return true;
 }
 

@@ -1,4 +1,4 @@
-#include "data/DiskSync.h"
+#include "core/DiskSync.h"
 
 #include <cerrno>
 #include <cstring>
