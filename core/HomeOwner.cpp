@@ -126,7 +126,7 @@ bool HomeOwner::isInsideHome (const juce::File& path)
     return path == home || path.isAChildOf (home);
 }
 
-juce::String HomeOwner::linkInside (const juce::File& path)
+juce::File HomeOwner::linkInside (const juce::File& path)
 {
     const auto home = getHome();
 
@@ -141,8 +141,7 @@ juce::String HomeOwner::linkInside (const juce::File& path)
         };
 
         if (::lstat (step.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode))
-            return "A link stands where the installer expects a file or folder of its own: " + step.getFullPathName()
-                   + ". Nothing was written.";
+            return step;
     }
 
     return {};

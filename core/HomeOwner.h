@@ -27,9 +27,9 @@ public:
     /** Whether path lies inside the home (the home itself included), judged by its text. */
     static bool isInsideHome (const juce::File& path);
 
-    /** Why path, inside the home, cannot be trusted: the first of its folders below the home, or path
-        itself, that is a symbolic link. Empty when there is none, or when path lies outside the home. */
-    static juce::String linkInside (const juce::File& path);
+    /** The first of path's folders below the home, or path itself, that is a symbolic link: where a path
+        inside the home cannot be trusted. juce::File() when there is none, or when path lies outside the home. */
+    static juce::File linkInside (const juce::File& path);
 
     /** What the installer says when it refuses to run for another user's home. */
     static juce::String refusalFor (const juce::File& home, const juce::String& reason);

@@ -66,7 +66,9 @@ void Database::open()
 
     if (access == Access::readWrite)
     {
-        rc = sqlite3_open (path.toRawUTF8(), &newHandle);
+        // A link where the product's database belongs could lead the installer to any file it may write.
+        rc = sqlite3_open_v2 (path.toRawUTF8(), &newHandle,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     }
     else if (juce::File (path).existsAsFile())
     {
@@ -77,7 +79,8 @@ void Database::open()
         if (isWalFile (juce::File (path)) && ! juce::File (path + "-wal").exists())
             uri << "&immutable=1";
 
-        rc = sqlite3_open_v2 (uri.toRawUTF8(), &newHandle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        rc = sqlite3_open_v2 (uri.toRawUTF8(), &newHandle,
+                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
     }
 
     if (rc != SQLITE_OK)

@@ -121,8 +121,8 @@ bool backupInto (sqlite3* source, const juce::File& file, juce::String& error)
 {
     sqlite3* destination = nullptr;
 
-    if (sqlite3_open_v2 (file.getFullPathName().toRawUTF8(), &destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                         nullptr)
+    if (sqlite3_open_v2 (file.getFullPathName().toRawUTF8(), &destination,
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr)
         != SQLITE_OK)
     {
         sqlite3_close (destination);

@@ -3,6 +3,7 @@
 #include "core/AppPath.h"
 #include "core/DiskSync.h"
 #include "core/Health.h"
+#include "core/HomeOwner.h"
 #include "data/DatabaseKorvid.h"
 #include "data/DbSettings.h"
 #include "data/DbTransaction.h"
@@ -66,6 +67,14 @@ DatabaseStep::Result DatabaseStep::afterInstall (const juce::String& pluginPath,
     if (root == juce::File())
         return finish (Outcome::noDataRoot, "the data folder is not known");
 
+    // Nothing of the data store may be a link: it could lead the step out of the home, to files the home's
+    // owner could not change.
+    for (const auto* path : { &AppPath::logPath, &AppPath::assetPath, &AppPath::themePath, &AppPath::helpPath,
+                              &AppPath::backupPath, &AppPath::downloadPath, &AppPath::dbPath })
+        if (const auto link = HomeOwner::linkInside (*path); link != juce::File())
+            return finish (Outcome::folderMissing,
+                           "a link stands at " + link.getFullPathName() + "; nothing was written");
+
     // Each folder is flushed into its parent as it is made: a new data root that a power cut loses would take
     // the database and every backup with it, even after the finish page showed success.
     if (const auto created = DiskSync::createFolder (root); created.failed())
@@ -122,7 +131,8 @@ DatabaseStep::Result DatabaseStep::afterInstall (const juce::String& pluginPath,
 
 juce::String DatabaseStep::readEarlierMaxPath()
 {
-    if (! AppPath::rootPathExists || ! AppPath::dbPath.existsAsFile())
+    if (! AppPath::rootPathExists || ! AppPath::dbPath.existsAsFile()
+        || HomeOwner::linkInside (AppPath::dbPath) != juce::File())
         return {};
 
     Database database (AppPath::dbPath.getFullPathName(), Database::Access::readOnly);

@@ -238,8 +238,9 @@ uint64_t Installer::preflight() const
 
     // Inside the home nothing of ours may be a link: it could lead the install out of the home.
     for (const auto& path : { dataFolder, helpFolder(), manualFile(), deviceFile(), bundleFolder() })
-        if (const auto why = HomeOwner::linkInside (path); why.isNotEmpty())
-            fail (why);
+        if (const auto link = HomeOwner::linkInside (path); link != juce::File())
+            fail ("A link stands where the installer expects a file or folder of its own:\n" + link.getFullPathName()
+                  + "\n\nNothing was written.");
 
     checkCreatable (dataFolder, "data-path");
 
