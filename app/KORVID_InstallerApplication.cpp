@@ -5,7 +5,10 @@
 #include "core/Installation.h"
 #include "ui/MainComponent.h"
 
+#include <cstdlib>
 #include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const juce::String KORVID_InstallerApplication::getApplicationName() { return "KORVID Installer"; }
 
@@ -15,6 +18,16 @@ bool KORVID_InstallerApplication::moreThanOneInstanceAllowed() { return true; }
 
 void KORVID_InstallerApplication::initialise (const juce::String&)
 {
+    // The display is opened while the process still has the rights it was started with: its authority
+    // file is the starter's, not the home owner's. The desktop settings it reads through a helper program
+    // would otherwise leave a cache of root's in the home.
+    if (struct stat home{}; ::geteuid() == 0
+                            && ::stat (::getenv ("HOME") != nullptr ? ::getenv ("HOME") : "/", &home) == 0
+                            && home.st_uid != 0)
+        ::setenv ("GSETTINGS_BACKEND", "memory", 0);
+
+    juce::Desktop::getInstance().getDisplays();
+
     // Before any file is touched: run by root for another user's home, act as that user there.
     if (const auto refusal = HomeOwner::actAsHomeOwner(); refusal.isNotEmpty())
     {
