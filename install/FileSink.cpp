@@ -60,7 +60,7 @@ juce::Result FileSink::write (const void* bytes, size_t count)
     return juce::Result::ok();
 }
 
-juce::Result FileSink::finish (juce::int64 expectedSize, juce::Time modified)
+juce::Result FileSink::finish (juce::int64 expectedSize, juce::Time modified, bool flush)
 {
     struct stat info
     {
@@ -83,7 +83,7 @@ juce::Result FileSink::finish (juce::int64 expectedSize, juce::Time modified)
     }
 
     // Durable before visible: the file's bytes reach the disk before any rename can show it.
-    if (::fsync (fd) != 0)
+    if (flush && ::fsync (fd) != 0)
         return failure ("Failed to write to target file: ", errno);
 
     const auto status = ::close (fd);

@@ -21,8 +21,8 @@ public:
     juce::Result write (const void* bytes, size_t count);
 
     /** Checks the written size, applies the modification time when it is set, flushes the file to the
-        disk and closes. */
-    juce::Result finish (juce::int64 expectedSize, juce::Time modified = {});
+        disk (unless told not to) and closes. */
+    juce::Result finish (juce::int64 expectedSize, juce::Time modified = {}, bool flush = true);
 
     /** Reads the closed file back and compares it with expected. */
     juce::Result compareWith (int folderFd, const char* name, const void* expected, size_t count) const;

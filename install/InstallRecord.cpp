@@ -192,7 +192,7 @@ juce::String InstallRecord::fingerprint (const juce::File& item)
     return juce::String::toHexString ((int) crc) + "-" + juce::String ((juce::int64) text.size());
 }
 
-juce::Result InstallRecord::write (const juce::File& dataRoot) const
+juce::Result InstallRecord::write (const juce::File& dataRoot, bool durable) const
 {
     juce::Array<juce::var> list;
 
@@ -228,12 +228,12 @@ juce::Result InstallRecord::write (const juce::File& dataRoot) const
         result = sink.write (text.data(), text.size());
 
     if (result.wasOk())
-        result = sink.finish ((juce::int64) text.size());
+        result = sink.finish ((juce::int64) text.size(), {}, durable);
 
     if (result.wasOk() && std::rename (raw (temporary), raw (file)) != 0)
         result = juce::Result::fail ("Couldn't write " + file.getFullPathName() + " (" + why() + ")");
 
-    if (result.wasOk())
+    if (result.wasOk() && durable)
         result = DiskSync::sync (dataRoot);
 
     if (result.failed())
@@ -242,14 +242,14 @@ juce::Result InstallRecord::write (const juce::File& dataRoot) const
     return result;
 }
 
-juce::Result InstallRecord::retire (const juce::File& dataRoot)
+juce::Result InstallRecord::retire (const juce::File& dataRoot, bool durable)
 {
     const auto file = fileIn (dataRoot);
 
     if (::unlink (raw (file)) != 0 && errno != ENOENT)
         return juce::Result::fail ("Couldn't remove " + file.getFullPathName() + " (" + why() + ")");
 
-    return DiskSync::sync (dataRoot);
+    return durable ? DiskSync::sync (dataRoot) : juce::Result::ok();
 }
 
 bool InstallRecord::read (const juce::File& dataRoot, InstallRecord& record)

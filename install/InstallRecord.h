@@ -32,11 +32,13 @@ public:
     /** The record's file in a data root. */
     static juce::File fileIn (const juce::File& dataRoot);
 
-    /** Writes the record durably (temporary file, flush, rename, folder flush). */
-    juce::Result write (const juce::File& dataRoot) const;
+    /** Writes the record (temporary file, rename); durably (with the file and the folder flushed) unless told
+        not to. A record that only a kill, not a power cut, must survive needs no flush. */
+    juce::Result write (const juce::File& dataRoot, bool durable = true) const;
 
-    /** Removes the record durably: the install it describes is over. */
-    static juce::Result retire (const juce::File& dataRoot);
+    /** Removes the record: the install it describes is over. A removal a power cut undoes is harmless once every
+        item is placed (the next start finds nothing left to do), so it need not be flushed. */
+    static juce::Result retire (const juce::File& dataRoot, bool durable = true);
 
     /** Reads the record in dataRoot; false when there is none or it cannot be read. */
     static bool read (const juce::File& dataRoot, InstallRecord& record);

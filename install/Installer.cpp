@@ -162,10 +162,11 @@ InstallOutcome Installer::install (const InstallProgress& progress)
             StagedItem::removeLeftovers (item->getTarget());
 
         // Even the staged copies are recorded first: a run killed while writing them leaves a record by which
-        // the next start removes them. Without fingerprints it says that nothing was placed yet.
+        // the next start removes them. Without fingerprints it says that nothing was placed yet. It needs no
+        // flush: a power cut takes the staged names, never flushed into their folders, with it.
         auto record = recordFor ({ &device, &bundle, &manual }, false);
 
-        if (const auto written = record.write (dataRoot); written.failed())
+        if (const auto written = record.write (dataRoot, false); written.failed())
             failCopy (deviceFile(), written.getErrorMessage());
 
         recorded = true;
@@ -198,14 +199,16 @@ InstallOutcome Installer::install (const InstallProgress& progress)
             if (file.existsAsFile())
                 file.deleteFile();
 
-        // The old items' removal is durable before the record goes, so no hidden copy outlives it.
-        for (const auto* item : { &device, &bundle, &manual })
-        {
-            const ScopedRootRights rights (item->getTarget().getParentDirectory());
-            DiskSync::sync (item->getTarget().getParentDirectory());
-        }
+        // Where an old item was removed, that removal is durable before the record goes, so no hidden copy
+        // outlives it. The record's own removal may be lost: the next start then finds all placed and is done.
+        for (const auto& item : record.items)
+            if (item.hadOld)
+            {
+                const ScopedRootRights rights (item.target.getParentDirectory());
+                DiskSync::sync (item.target.getParentDirectory());
+            }
 
-        if (const auto retired = InstallRecord::retire (dataRoot); retired.failed())
+        if (const auto retired = InstallRecord::retire (dataRoot, false); retired.failed())
             Log::write (retired.getErrorMessage(), "Installer.install", LogEntryTyp::Warning, {});
 
         outcome.success = true;
