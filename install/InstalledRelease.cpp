@@ -1,12 +1,10 @@
 #include "install/InstalledRelease.h"
 
+#include "core/SmallFile.h"
+#include "core/TextValue.h"
 #include "install/Installer.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -44,46 +42,6 @@ juce::String stringAfterKey (const juce::XmlElement& dict, const juce::String& k
 
     return {};
 }
-
-/** The bytes of a plain file of at most limit bytes; false for anything else. Never blocks on a
-    pipe or a device in the file's place. */
-bool readSmallFile (const juce::File& file, juce::int64 limit, juce::MemoryBlock& bytes)
-{
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-
-    if (fd < 0)
-        return false;
-
-    struct stat info
-    {
-    };
-
-    bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= limit;
-
-    if (ok)
-    {
-        bytes.setSize ((size_t) info.st_size);
-        size_t done = 0;
-
-        while (done < bytes.getSize())
-        {
-            const auto got = ::read (fd, static_cast<char*> (bytes.getData()) + done, bytes.getSize() - done);
-
-            if (got < 0 && errno == EINTR)
-                continue;
-
-            if (got <= 0)
-                break;
-
-            done += (size_t) got;
-        }
-
-        ok = done == bytes.getSize();
-    }
-
-    ::close (fd);
-    return ok;
-}
 } // namespace
 
 Version InstalledRelease::fromPropertyList (const juce::String& text)
@@ -108,19 +66,25 @@ Version InstalledRelease::fromPropertyList (const juce::String& text)
     return {};
 }
 
+Version InstalledRelease::fromPropertyList (const void* data, size_t size)
+{
+    // A binary property list starts with this magic and holds zero bytes; it is not text.
+    if (size >= 6 && std::memcmp (data, "bplist", 6) == 0)
+        return {};
+
+    // Bytes that are not UTF-8 would lead JUCE's XML reader past the end of its buffer.
+    const auto text = TextValue::fromUtf8 (data, size);
+    return text ? fromPropertyList (*text) : Version();
+}
+
 Version InstalledRelease::read (const juce::File& vst3Folder)
 {
     const auto description =
         vst3Folder.getChildFile (Installer::bundleName).getChildFile ("Contents").getChildFile ("Info.plist");
     juce::MemoryBlock bytes;
 
-    if (! readSmallFile (description, maxDescriptionSize, bytes))
+    if (! SmallFile::read (description, maxDescriptionSize, bytes))
         return {};
 
-    // A binary property list starts with this magic and holds zero bytes; it is not text.
-    if (bytes.getSize() >= 6 && std::memcmp (bytes.getData(), "bplist", 6) == 0)
-        return {};
-
-    return fromPropertyList (
-        juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()));
+    return fromPropertyList (bytes.getData(), bytes.getSize());
 }

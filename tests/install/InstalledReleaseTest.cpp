@@ -103,6 +103,15 @@ INSTANTIATE_TEST_SUITE_P (
                        text (f, padded);
                    },
                    "", -1 },
+        PlistCase{ "NotUtf8",
+                   [] (const juce::File& f)
+                   {
+                       const auto valid = versions ("9.9.9", "");
+                       juce::MemoryBlock bytes (valid.toRawUTF8(), valid.getNumBytesAsUTF8());
+                       bytes.append ("\xff", 1);
+                       ASSERT_TRUE (f.replaceWithData (bytes.getData(), bytes.getSize()));
+                   },
+                   "", -1 },
         PlistCase{ "Missing", [] (const juce::File&) {}, "", -1 },
         PlistCase{ "FolderInItsPlace", [] (const juce::File& f) { ASSERT_TRUE (f.createDirectory()); }, "", -1 },
         PlistCase{ "PipeInItsPlace",
@@ -130,4 +139,37 @@ TEST (InstalledRelease, TheShippedBundleDescribesTheNewRelease)
     juce::ZipFile zip (zipStream);
     ASSERT_TRUE (zip.uncompressTo (bundle).wasOk());
     EXPECT_EQ (InstalledRelease::read (vst3), data.newVersion);
+}
+
+TEST (InstalledRelease, BytesThatAreNotUtf8AreNoDescription)
+{
+    // A fuzzer's find: lone 0xff bytes in a property list led JUCE's XML reader past the end of its buffer
+    // (heap-buffer-overflow in XmlDocument::readChildElements under AddressSanitizer).
+    const char found[] = "<plist><dict><key>CFBundleVersion</key><string>1.3.31</string>\xff</dict>\xff<\xff";
+    EXPECT_FALSE (InstalledRelease::fromPropertyList (found, sizeof (found) - 1).isSet());
+
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* version;
+    };
+
+    const auto body = [] (const std::string& inner)
+    { return "<plist><dict><key>CFBundleVersion</key><string>" + inner + "</string></dict></plist>"; };
+
+    const Case cases[] = {
+        { "valid", body ("1.3.31"), "1.3.31" },
+        { "valid non-ASCII text around it", "<!-- Gr\xc3\xbc\xc3\x9f\x65 -->" + body ("1.3.31"), "1.3.31" },
+        { "lone 0xff in the value", body ("1.3.31\xff"), "" },
+        { "lone 0xff at the very end", body ("1.3.31") + "\xff", "" },
+        { "sequence cut at the end", body ("1.3.31") + "\xe2\x82", "" },
+        { "zero byte inside", body ("1.3.31") + std::string (1, '\0') + "\xff", "" },
+        { "binary property list", "bplist00" + body ("1.3.31"), "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (InstalledRelease::fromPropertyList (c.bytes.data(), c.bytes.size()).toStringEx(),
+                   juce::String (c.version))
+            << c.name;
 }
