@@ -217,7 +217,7 @@ TEST_F (DbSettingsTest, TextThatIsNotUtf8IsAMissingValueAndLoggedOnce)
         { "sequence cut at the end", "3132e282", "10" },
         { "continuation byte first", "803132", "10" },
         { "zero byte inside", "310032", "10" },
-        { "line break and valid non-ASCII text stay readable", "0a33c3bc", "\n3\u00fc" },
+        { "line break and valid non-ASCII text are a value", "0a33c3bc", "\n3\xc3\xbc" },
     };
 
     for (const auto& c : cases)
