@@ -29,6 +29,45 @@ bool nestsShallowly (const juce::String& text, int limit)
     return true;
 }
 
+/** Whether every "&" starts one of XML's five named entities or a character reference. JUCE's XML reader steps
+    past the end of its text on a hexadecimal reference cut short there. */
+bool entitiesAreWellFormed (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        if (*p != '&')
+            continue;
+
+        auto q = p + 1;
+        bool named = false;
+
+        for (const auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+            if (q.compareUpTo (juce::CharPointer_ASCII (name), (int) std::strlen (name)) == 0)
+                named = true;
+
+        if (named)
+            continue;
+
+        if (*q++ != '#')
+            return false;
+
+        const bool hex = *q == 'x';
+
+        if (hex)
+            ++q;
+
+        int digits = 0;
+
+        for (; hex ? juce::CharacterFunctions::getHexDigitValue (*q) >= 0 : juce::CharacterFunctions::isDigit (*q); ++q)
+            ++digits;
+
+        if (digits == 0 || digits > (hex ? 8 : 12) || *q != ';')
+            return false;
+    }
+
+    return true;
+}
+
 juce::String stringAfterKey (const juce::XmlElement& dict, const juce::String& key)
 {
     for (auto* child = dict.getFirstChildElement(); child != nullptr; child = child->getNextElement())
@@ -47,6 +86,14 @@ juce::String stringAfterKey (const juce::XmlElement& dict, const juce::String& k
 Version InstalledRelease::fromPropertyList (const juce::String& text)
 {
     if (text.startsWith ("bplist") || ! nestsShallowly (text, 32))
+        return {};
+
+    // JUCE's XML reader loops for ever on a processing instruction followed by text inside an element. A bundle
+    // description holds none but the declaration at its start.
+    const auto afterDeclaration =
+        text.trimStart().startsWith ("<?xml") ? text.fromFirstOccurrenceOf ("?>", false, false) : text;
+
+    if (afterDeclaration.contains ("<?") || ! entitiesAreWellFormed (text))
         return {};
 
     const auto root = juce::parseXML (text);

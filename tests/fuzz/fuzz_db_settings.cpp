@@ -15,11 +15,12 @@ namespace
 Database& database()
 {
     static Database db (":memory:");
-    static const bool ready = [] {
+    static const bool ready = []
+    {
         char* error = nullptr;
-        const auto rc = sqlite3_exec (db.getHandle(),
-                                      "create table Settings (Name varchar(50) primary key, Value text null);",
-                                      nullptr, nullptr, &error);
+        const auto rc =
+            sqlite3_exec (db.getHandle(), "create table Settings (Name varchar(50) primary key, Value text null);",
+                          nullptr, nullptr, &error);
         sqlite3_free (error);
         return rc == SQLITE_OK;
     }();

@@ -112,6 +112,24 @@ INSTANTIATE_TEST_SUITE_P (
                        ASSERT_TRUE (f.replaceWithData (bytes.getData(), bytes.getSize()));
                    },
                    "", -1 },
+        PlistCase{ "ProcessingInstructionBeforeText",
+                   [] (const juce::File& f)
+                   {
+                       // A fuzzer's find: JUCE's XML reader never returns from this.
+                       text (f, versions ("9.9.9", "").replace ("<dict>", "<dict><?x?>text"));
+                   },
+                   "", -1 },
+        PlistCase{ "CharacterReferenceCutShortAtTheEnd",
+                   [] (const juce::File& f)
+                   {
+                       // A fuzzer's find: JUCE's XML reader steps past the end of its text on this.
+                       text (f, versions ("9.9.9", "") + "<plist><dict>&#x");
+                   },
+                   "", -1 },
+        PlistCase{ "WellFormedEntities",
+                   [] (const juce::File& f)
+                   { text (f, versions ("1.4.0", "").replace ("<dict>", "<dict><!-- &amp;&lt;&#65;&#x41; -->")); },
+                   "1.4.0", 1 },
         PlistCase{ "Missing", [] (const juce::File&) {}, "", -1 },
         PlistCase{ "FolderInItsPlace", [] (const juce::File& f) { ASSERT_TRUE (f.createDirectory()); }, "", -1 },
         PlistCase{ "PipeInItsPlace",
