@@ -17,8 +17,9 @@ public:
         An empty text names nothing. */
     static juce::File toFile (const juce::String& path);
 
-    /** The text of bytes that should be UTF-8: nothing when they are not valid UTF-8 or hold a zero byte.
-        JUCE takes UTF-8 unchecked, and its readers then step past the end of a broken sequence. */
+    /** The text of bytes that should be UTF-8: nothing when they are not valid UTF-8 (overlong forms and
+        surrogates included) or hold a zero byte. JUCE takes UTF-8 unchecked, and its readers then step past the
+        end of a broken sequence. */
     static std::optional<juce::String> fromUtf8 (const void* data, size_t size);
 
     /** The same for text that must arrive whatever it holds (an error text, an exception's message): each byte

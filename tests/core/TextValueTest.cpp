@@ -35,6 +35,10 @@ TEST (TextValue, Utf8IsCheckedBeforeItBecomesText)
         { "sequence cut at the end", "a\xe6\x97", false, "a\xef\xbf\xbd\xef\xbf\xbd" },
         { "beyond U+10FFFF", "\xf4\x90\x80\x80", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" },
         { "zero byte inside", std::string ("a\0\xff", 3), false, "a" },
+        { "overlong form of an ASCII letter", "\xc1\x84", false, "\xef\xbf\xbd\xef\xbf\xbd" },
+        { "overlong three-byte form", "\xe0\x81\x81", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" },
+        { "surrogate", "\xed\xa0\x80", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" },
+        { "U+10FFFF, the last code point", "\xf4\x8f\xbf\xbf", true, "\xf4\x8f\xbf\xbf" },
     };
 
     for (const auto& c : cases)

@@ -182,6 +182,9 @@ TEST (InstalledRelease, BytesThatAreNotUtf8AreNoDescription)
         { "lone 0xff in the value", body ("1.3.31\xff"), "" },
         { "lone 0xff at the very end", body ("1.3.31") + "\xff", "" },
         { "sequence cut at the end", body ("1.3.31") + "\xe2\x82", "" },
+        // A fuzzer's second find: JUCE copies an overlong form past the end of a string sized for its shorter
+        // re-encoding.
+        { "overlong form", "<?xml \xc1\x84?>" + body ("1.3.31"), "" },
         { "zero byte inside", body ("1.3.31") + std::string (1, '\0') + "\xff", "" },
         { "binary property list", "bplist00" + body ("1.3.31"), "" },
     };
