@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
+#include <optional>
+
 /** Reading values out of text that people or other programs wrote. */
 class TextValue final
 {
@@ -13,6 +16,18 @@ public:
     /** A typed folder or file taken as an absolute path: a relative one lies below the working folder.
         An empty text names nothing. */
     static juce::File toFile (const juce::String& path);
+
+    /** The text of bytes that should be UTF-8: nothing when they are not valid UTF-8 (overlong forms and
+        surrogates included) or hold a zero byte. JUCE takes UTF-8 unchecked, and its readers then step past the
+        end of a broken sequence. */
+    static std::optional<juce::String> fromUtf8 (const void* data, size_t size);
+
+    /** The same for text that must arrive whatever it holds (an error text, an exception's message): each byte
+        that is not part of valid UTF-8 becomes U+FFFD, and the text ends at a zero byte. */
+    static juce::String fromUtf8Lenient (const void* data, size_t size);
+
+    /** The same for a zero-terminated text; an empty text for a null pointer. */
+    static juce::String fromUtf8Lenient (const char* text);
 
     TextValue() = delete;
 };

@@ -116,10 +116,21 @@ void Database::close()
     }
 }
 
-bool Database::tableExists (const juce::String& name)
+bool Database::tableExists (const juce::String& name) { return countTables (name, nullptr) > 0; }
+
+int Database::countTables (const juce::String& name, juce::String* failure)
 {
     DbSingleResult query ("SELECT COUNT(name) FROM sqlite_master WHERE type='table' AND name=?;", *this, { name });
-    return query.success && query.result.getIntValue() > 0;
+
+    if (! query.success)
+    {
+        if (failure != nullptr)
+            *failure = query.message;
+
+        return -1;
+    }
+
+    return query.result.getIntValue();
 }
 
 bool Database::beginTransaction()
@@ -226,7 +237,17 @@ bool Database::checkIntegrity()
 {
     const auto context = "Database.checkIntegrity";
 
-    if (! tableExists (healthTable))
+    juce::String failure;
+    const auto healthTables = countTables (healthTable, &failure);
+
+    // A look-up that failed (the product holding a lock, most often) says nothing about the table.
+    if (healthTables < 0)
+    {
+        Log::write (failure, context, LogEntryTyp::Error, { getLastErrorStatement() });
+        return false;
+    }
+
+    if (healthTables == 0)
     {
         Log::write ("Table " + healthTable + " doesn't exists!", context, LogEntryTyp::Error, {});
         return false;

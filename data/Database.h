@@ -82,6 +82,9 @@ private:
 
     void afterFailedTransactionEnd();
 
+    /** The number of tables of that name; -1 when the look-up failed, with SQLite's text in failure. */
+    int countTables (const juce::String& name, juce::String* failure);
+
     juce::String lastError;
     juce::String lastErrorStatement;
     juce::String path;

@@ -157,7 +157,7 @@ bool backupInto (sqlite3* source, const juce::File& file, juce::String& error)
     }
 
     if (! copied)
-        error = juce::String::fromUTF8 (sqlite3_errmsg (destination));
+        error = TextValue::fromUtf8Lenient (sqlite3_errmsg (destination));
 
     return sqlite3_close (destination) == SQLITE_OK && copied;
 }

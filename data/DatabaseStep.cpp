@@ -4,6 +4,7 @@
 #include "core/DiskSync.h"
 #include "core/Health.h"
 #include "core/HomeOwner.h"
+#include "core/TextValue.h"
 #include "data/DatabaseKorvid.h"
 #include "data/DbSettings.h"
 #include "data/DbTransaction.h"
@@ -125,7 +126,7 @@ DatabaseStep::Result DatabaseStep::afterInstall (const juce::String& pluginPath,
     catch (const std::exception& e)
     {
         database.rollbackTransaction();
-        return finish (Outcome::notRecorded, juce::String::fromUTF8 (e.what()));
+        return finish (Outcome::notRecorded, TextValue::fromUtf8Lenient (e.what()));
     }
 }
 

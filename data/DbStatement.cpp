@@ -1,6 +1,8 @@
 #include "data/DbStatement.h"
 
+#include "core/TextValue.h"
 #include "data/Database.h"
+#include "data/Log.h"
 
 #include <sqlite3.h>
 
@@ -81,13 +83,43 @@ juce::String DbStatement::columnText (int column) const
         return {};
 
     const auto* text = reinterpret_cast<const char*> (sqlite3_column_text (statement, column));
-    return text != nullptr ? juce::String::fromUTF8 (text, sqlite3_column_bytes (statement, column)) : juce::String();
+
+    if (text == nullptr)
+        return {};
+
+    // SQLite hands text back as it was stored, whether UTF-8 or not; whoever wrote the file may have put anything
+    // there.
+    const auto size = (size_t) sqlite3_column_bytes (statement, column);
+
+    if (auto checked = TextValue::fromUtf8 (text, size))
+        return *checked;
+
+    if (! reportedBrokenText)
+    {
+        reportedBrokenText = true;
+        const auto* name = sqlite3_column_name (statement, column);
+        Log::write ("Column " + TextValue::fromUtf8Lenient (name) + " holds text that is not UTF-8; taken as missing",
+                    "DbStatement.columnText", LogEntryTyp::Error,
+                    { sql, "value: " + TextValue::fromUtf8Lenient (text, size).substring (0, 200) });
+    }
+
+    return {};
 }
 
 void DbStatement::fail()
 {
     failed = true;
-    error = database.handle != nullptr ? juce::String::fromUTF8 (sqlite3_errmsg (database.handle)) : juce::String();
+    error = database.handle != nullptr ? TextValue::fromUtf8Lenient (sqlite3_errmsg (database.handle)) : juce::String();
+
+    // Another connection's lock must read as a lock wherever the failure is reported, whatever text came with it.
+    if (database.handle != nullptr)
+    {
+        const auto code = sqlite3_errcode (database.handle) & 0xff;
+
+        if ((code == SQLITE_BUSY || code == SQLITE_LOCKED) && ! error.containsIgnoreCase ("locked"))
+            error = "database is locked";
+    }
+
     database.lastError = error;
     database.lastErrorStatement = sql;
 }

@@ -24,7 +24,8 @@ public:
     /** Steps to the end, reading past every row; true if the statement ran without a failure. */
     bool run();
 
-    /** The text of a column of the current row; empty for NULL. */
+    /** The text of a column of the current row; empty for NULL, and for text that is not valid UTF-8, which is
+        logged once per statement. */
     juce::String columnText (int column) const;
 
     /** True once the statement has run to its end without a failure. */
@@ -48,6 +49,7 @@ private:
     sqlite3_stmt* statement = nullptr;
     bool finished = false;
     bool failed = false;
+    mutable bool reportedBrokenText = false;
     juce::String error;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DbStatement)

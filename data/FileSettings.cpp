@@ -2,6 +2,8 @@
 
 #include "core/AppPath.h"
 #include "core/DiskSync.h"
+#include "core/SmallFile.h"
+#include "core/TextValue.h"
 #include "data/ScratchFile.h"
 
 #include <cstdio>
@@ -26,8 +28,19 @@ juce::String FileSettings::get (const juce::String& key)
     if (name.isEmpty())
         return {};
 
-    const juce::File file (name);
-    return file.existsAsFile() ? file.loadFileAsString() : juce::String();
+    // The value file lies in the user's folder, whoever runs the installer: what stands there is read only if it
+    // is a small plain file of UTF-8 text.
+    juce::MemoryBlock bytes;
+
+    if (! SmallFile::read (juce::File (name), maxValueSize, bytes, SmallFile::Links::refuse))
+        return {};
+
+    return fromBytes (bytes.getData(), bytes.getSize());
+}
+
+juce::String FileSettings::fromBytes (const void* data, size_t size)
+{
+    return TextValue::fromUtf8 (data, size).value_or (juce::String());
 }
 
 bool FileSettings::set (const juce::String& key, const juce::String& value)

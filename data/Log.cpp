@@ -4,7 +4,11 @@
 #include "core/AppVar.h"
 #include "core/AppVersion.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -62,6 +66,83 @@ juce::File logFile()
 
     return state.file;
 }
+
+/** Closes a descriptor when it goes. */
+struct ScopedFd
+{
+    explicit ScopedFd (int d) noexcept
+        : fd (d)
+    {
+    }
+
+    ~ScopedFd()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    ScopedFd (const ScopedFd&) = delete;
+    ScopedFd& operator= (const ScopedFd&) = delete;
+
+    const int fd;
+};
+
+/** Opens the log for appending, or gives -1. Neither the folder nor the file is reached through a link: the home
+    that holds them may belong to someone with fewer rights than this process, who could point them anywhere. A
+    file with a second name is refused as well, since that name may lie outside the home. */
+int openForAppending (const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+    const ScopedFd parent (
+        ::open (folder.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+
+    if (parent.fd < 0)
+        return -1;
+
+    const ScopedFd logFolder (
+        ::openat (parent.fd, folder.getFileName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+
+    if (logFolder.fd < 0)
+        return -1;
+
+    // Non-blocking, so that a pipe in the file's place cannot hold the installer up; it is refused below.
+    const auto fd = ::openat (logFolder.fd, file.getFileName().toRawUTF8(),
+                              O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+
+    if (fd < 0)
+        return -1;
+
+    struct stat info
+    {
+    };
+
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_nlink != 1)
+    {
+        ::close (fd);
+        return -1;
+    }
+
+    return fd;
+}
+
+bool writeAll (int fd, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        const auto written = ::write (fd, data, size);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        if (written <= 0)
+            return false;
+
+        data += written;
+        size -= (size_t) written;
+    }
+
+    return true;
+}
 } // namespace
 
 void Log::write (const juce::String& message, const juce::String& context, LogEntryTyp type,
@@ -77,18 +158,16 @@ void Log::write (const juce::String& message, const juce::String& context, LogEn
         const auto time = juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H:%M:%S");
         const juce::String marker (type == LogEntryTyp::Error ? "++" : "  ");
 
-        juce::FileOutputStream out (file, 256);
-
-        if (! out.openedOk())
-            return;
-
-        out.setNewLineString ("\r\n");
-        writeLine (out, time, marker, context, message);
+        // The whole entry in one write: entries of several processes do not interleave line by line.
+        auto entry = formatLine (time, marker, context, message);
 
         for (const auto& detail : details)
-            writeLine (out, time, marker, context, detail);
+            entry += formatLine (time, marker, context, detail);
 
-        out.flush();
+        const ScopedFd out (openForAppending (file));
+
+        if (out.fd >= 0)
+            writeAll (out.fd, entry.toRawUTF8(), entry.getNumBytesAsUTF8());
     }
     catch (...)
     {
@@ -96,14 +175,51 @@ void Log::write (const juce::String& message, const juce::String& context, LogEn
     }
 }
 
-void Log::writeLine (juce::FileOutputStream& out, const juce::String& time, const juce::String& type,
-                     const juce::String& context, const juce::String& text)
+juce::String Log::formatLine (const juce::String& time, const juce::String& type, const juce::String& context,
+                              const juce::String& text)
 {
     static const juce::String separator ("|");
 
-    out.writeText (time + separator + versionStamp() + separator + type + separator + text + " (" + context + ")"
-                       + out.getNewLineString(),
-                   false, false, nullptr);
+    return time + separator + versionStamp() + separator + type + separator + escape (text) + " (" + escape (context)
+           + ")\r\n";
+}
+
+juce::String Log::escape (const juce::String& text)
+{
+    juce::String escaped;
+    escaped.preallocateBytes (text.getNumBytesAsUTF8());
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        switch (c)
+        {
+            case '\\':
+                escaped << "\\\\";
+                break;
+            case '\n':
+                escaped << "\\n";
+                break;
+            case '\r':
+                escaped << "\\r";
+                break;
+            case '\t':
+                escaped << "\\t";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7f)
+                    escaped << "\\x" << juce::String::toHexString ((int) c).paddedLeft ('0', 2);
+                // C1 controls (NEL among them) and the Unicode line and paragraph separators end a line for
+                // some readers.
+                else if ((c >= 0x80 && c < 0xa0) || c == 0x2028 || c == 0x2029)
+                    escaped << "\\u" << juce::String::toHexString ((int) c).paddedLeft ('0', 4);
+                else
+                    escaped << juce::String::charToString (c);
+        }
+    }
+
+    return escaped;
 }
 
 void Log::reset()

@@ -10,17 +10,26 @@ enum class LogEntryTyp
     Information
 };
 
-/** The data store's append-only record of failures: "korvid.log" in AppPath::logPath. */
+/** The data store's append-only record of failures: "korvid.log" in AppPath::logPath. The installer may run with
+    more rights than the owner of that folder, so the file is reached without following a link, and each line's
+    fields are escaped so that no text can start a line of its own.
+*/
 class Log final
 {
 public:
-    /** Appends one entry: the message line, then one line per detail. Never throws; a failure loses the entry. */
+    /** Appends one entry: the message line, then one line per detail. Never throws; a failure loses the entry,
+        and so does a link or anything but a plain file at the log's place or at its folder's. */
     static void write (const juce::String& message, const juce::String& context, LogEntryTyp type,
                        juce::StringArray details) noexcept;
 
-    /** Writes "time|version|type|text (context)" and the stream's line ending. */
-    static void writeLine (juce::FileOutputStream& out, const juce::String& time, const juce::String& type,
-                           const juce::String& context, const juce::String& text);
+    /** "time|version|type|text (context)" and CR LF, the context and the text escaped. */
+    static juce::String formatLine (const juce::String& time, const juce::String& type, const juce::String& context,
+                                    const juce::String& text);
+
+    /** The text on one line: a backslash becomes "\\", a line feed, carriage return and tab "\n", "\r" and
+        "\t", any other control character (and a line or paragraph separator) "\x1b" or "\u2028"; everything
+        else, non-ASCII letters included, stays as it is. */
+    static juce::String escape (const juce::String& text);
 
     /** Forgets the file and the version stamp fixed by the first entry; the next entry fixes them anew. */
     static void reset();

@@ -2,6 +2,7 @@
 
 #include "core/DiskSync.h"
 #include "core/ScopedRootRights.h"
+#include "core/TextValue.h"
 #include "data/Log.h"
 #include "install/FileSink.h"
 #include "install/InstallLock.h"
@@ -73,7 +74,7 @@ bool describe (const juce::File& item, const juce::String& relative, juce::Strin
         if (length < 0)
             return false;
 
-        listing << relative << "\tl\t" << juce::String::fromUTF8 (target, (int) length).quoted() << "\n";
+        listing << relative << "\tl\t" << TextValue::fromUtf8Lenient (target, (size_t) length).quoted() << "\n";
         return true;
     }
 
@@ -109,7 +110,8 @@ bool describe (const juce::File& item, const juce::String& relative, juce::Strin
     std::sort (names.begin(), names.end());
 
     for (const auto& name : names)
-        if (! describe (item.getChildFile (name), relative + "/" + juce::String::fromUTF8 (name.c_str()), listing))
+        if (! describe (item.getChildFile (name),
+                        relative + "/" + TextValue::fromUtf8Lenient (name.data(), name.size()), listing))
             return false;
 
     return true;
@@ -268,11 +270,15 @@ bool InstallRecord::read (const juce::File& dataRoot, InstallRecord& record)
 
     ::close (fd);
 
-    if (got < 0 || (juce::int64) bytes.size() > maxRecordSize
-        || ! juce::CharPointer_UTF8::isValidString (bytes.data(), (int) bytes.size()))
+    if (got < 0 || (juce::int64) bytes.size() > maxRecordSize)
         return false;
 
-    const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (bytes.data(), (int) bytes.size()));
+    const auto text = TextValue::fromUtf8 (bytes.data(), bytes.size());
+
+    if (! text)
+        return false;
+
+    const auto parsed = juce::JSON::parse (*text);
     const auto* list = parsed["items"].getArray();
 
     if (list == nullptr || list->isEmpty())

@@ -1,5 +1,6 @@
 #include "install/InstallRun.h"
 
+#include "core/TextValue.h"
 #include "install/InstallLock.h"
 #include "install/Installer.h"
 
@@ -81,7 +82,7 @@ InstallRun::Result InstallRun::runSteps (const InstallRequest& request)
     }
     catch (const std::exception& e)
     {
-        outcome.files = { false, juce::String::fromUTF8 (e.what()) };
+        outcome.files = { false, TextValue::fromUtf8Lenient (e.what()) };
     }
 
     if (outcome.files.success && databaseStep)
@@ -94,8 +95,8 @@ InstallRun::Result InstallRun::runSteps (const InstallRequest& request)
         }
         catch (const std::exception& e)
         {
-            outcome.database =
-                DatabaseStep::Result{ DatabaseStep::Outcome::notRecorded, juce::String::fromUTF8 (e.what()), false };
+            outcome.database = DatabaseStep::Result{ DatabaseStep::Outcome::notRecorded,
+                                                     TextValue::fromUtf8Lenient (e.what()), false };
         }
     }
 

@@ -1,12 +1,10 @@
 #include "install/InstalledRelease.h"
 
+#include "core/SmallFile.h"
+#include "core/TextValue.h"
 #include "install/Installer.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -31,6 +29,45 @@ bool nestsShallowly (const juce::String& text, int limit)
     return true;
 }
 
+/** Whether every "&" starts one of XML's five named entities or a character reference. JUCE's XML reader steps
+    past the end of its text on a hexadecimal reference cut short there. */
+bool entitiesAreWellFormed (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        if (*p != '&')
+            continue;
+
+        auto q = p + 1;
+        bool named = false;
+
+        for (const auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+            if (q.compareUpTo (juce::CharPointer_ASCII (name), (int) std::strlen (name)) == 0)
+                named = true;
+
+        if (named)
+            continue;
+
+        if (*q++ != '#')
+            return false;
+
+        const bool hex = *q == 'x';
+
+        if (hex)
+            ++q;
+
+        int digits = 0;
+
+        for (; hex ? juce::CharacterFunctions::getHexDigitValue (*q) >= 0 : juce::CharacterFunctions::isDigit (*q); ++q)
+            ++digits;
+
+        if (digits == 0 || digits > (hex ? 8 : 12) || *q != ';')
+            return false;
+    }
+
+    return true;
+}
+
 juce::String stringAfterKey (const juce::XmlElement& dict, const juce::String& key)
 {
     for (auto* child = dict.getFirstChildElement(); child != nullptr; child = child->getNextElement())
@@ -44,51 +81,19 @@ juce::String stringAfterKey (const juce::XmlElement& dict, const juce::String& k
 
     return {};
 }
-
-/** The bytes of a plain file of at most limit bytes; false for anything else. Never blocks on a
-    pipe or a device in the file's place. */
-bool readSmallFile (const juce::File& file, juce::int64 limit, juce::MemoryBlock& bytes)
-{
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-
-    if (fd < 0)
-        return false;
-
-    struct stat info
-    {
-    };
-
-    bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= limit;
-
-    if (ok)
-    {
-        bytes.setSize ((size_t) info.st_size);
-        size_t done = 0;
-
-        while (done < bytes.getSize())
-        {
-            const auto got = ::read (fd, static_cast<char*> (bytes.getData()) + done, bytes.getSize() - done);
-
-            if (got < 0 && errno == EINTR)
-                continue;
-
-            if (got <= 0)
-                break;
-
-            done += (size_t) got;
-        }
-
-        ok = done == bytes.getSize();
-    }
-
-    ::close (fd);
-    return ok;
-}
 } // namespace
 
 Version InstalledRelease::fromPropertyList (const juce::String& text)
 {
     if (text.startsWith ("bplist") || ! nestsShallowly (text, 32))
+        return {};
+
+    // JUCE's XML reader loops for ever on a processing instruction followed by text inside an element. A bundle
+    // description holds none but the declaration at its start.
+    const auto afterDeclaration =
+        text.trimStart().startsWith ("<?xml") ? text.fromFirstOccurrenceOf ("?>", false, false) : text;
+
+    if (afterDeclaration.contains ("<?") || ! entitiesAreWellFormed (text))
         return {};
 
     const auto root = juce::parseXML (text);
@@ -108,19 +113,25 @@ Version InstalledRelease::fromPropertyList (const juce::String& text)
     return {};
 }
 
+Version InstalledRelease::fromPropertyList (const void* data, size_t size)
+{
+    // A binary property list starts with this magic and holds zero bytes; it is not text.
+    if (size >= 6 && std::memcmp (data, "bplist", 6) == 0)
+        return {};
+
+    // Bytes that are not UTF-8 would lead JUCE's XML reader past the end of its buffer.
+    const auto text = TextValue::fromUtf8 (data, size);
+    return text ? fromPropertyList (*text) : Version();
+}
+
 Version InstalledRelease::read (const juce::File& vst3Folder)
 {
     const auto description =
         vst3Folder.getChildFile (Installer::bundleName).getChildFile ("Contents").getChildFile ("Info.plist");
     juce::MemoryBlock bytes;
 
-    if (! readSmallFile (description, maxDescriptionSize, bytes))
+    if (! SmallFile::read (description, maxDescriptionSize, bytes))
         return {};
 
-    // A binary property list starts with this magic and holds zero bytes; it is not text.
-    if (bytes.getSize() >= 6 && std::memcmp (bytes.getData(), "bplist", 6) == 0)
-        return {};
-
-    return fromPropertyList (
-        juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()));
+    return fromPropertyList (bytes.getData(), bytes.getSize());
 }

@@ -94,7 +94,7 @@ void copySection (const juce::File& item, Section&& section)
     }
     catch (const std::exception& e)
     {
-        failCopy (item, juce::String::fromUTF8 (e.what()));
+        failCopy (item, TextValue::fromUtf8Lenient (e.what()));
     }
 }
 
@@ -220,7 +220,7 @@ InstallOutcome Installer::install (const InstallProgress& progress)
     }
     catch (const std::exception& e)
     {
-        outcome.message = juce::String::fromUTF8 (e.what());
+        outcome.message = TextValue::fromUtf8Lenient (e.what());
     }
     catch (const juce::String& text)
     {

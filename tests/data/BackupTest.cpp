@@ -779,6 +779,12 @@ TEST_F (BackupTest, FileThatFailsTheCheckGetsNoBackupAndStaysUnchanged)
     const std::pair<juce::String, juce::String> missingTable{ "Database.checkIntegrity",
                                                               "Table _health_check doesn't exists!" };
     const std::pair<juce::String, juce::String> failed{ "DatabaseKorvid.createBackup", "checkIntegrity failed" };
+    // An unreadable file is named as such, not as one without the health table.
+    const auto unreadable = [] (const char* cause)
+    { return std::pair<juce::String, juce::String> ("Database.checkIntegrity", cause); };
+    const std::pair<juce::String, juce::String> lookup{
+        "Database.checkIntegrity", "SELECT COUNT(name) FROM sqlite_master WHERE type='table' AND name=?;"
+    };
 
     const std::vector<Case> cases{
         { "wrong health code",
@@ -813,15 +819,22 @@ TEST_F (BackupTest, FileThatFailsTheCheckGetsNoBackupAndStaysUnchanged)
         // The health step's begin takes the write lock at once, so an unreadable file fails there.
         { "random bytes",
           randomBytes,
-          { { "Database.beginTransaction", "file is not a database" }, missingTable, failed } },
+          { { "Database.beginTransaction", "file is not a database" },
+            unreadable ("file is not a database"),
+            lookup,
+            failed } },
         { "truncated to two pages",
           [&] { truncated (8192); },
-          { { "Database.beginTransaction", "database disk image is malformed" }, missingTable, failed } },
+          { { "Database.beginTransaction", "database disk image is malformed" },
+            unreadable ("database disk image is malformed"),
+            lookup,
+            failed } },
         { "truncated inside the header",
           [&] { truncated (50); },
           { { "Database.initialize", "database disk image is malformed" },
             { "Database.initialize", createHealth },
-            missingTable,
+            unreadable ("database disk image is malformed"),
+            lookup,
             failed } },
     };
 

@@ -2,6 +2,7 @@
 #include "data/DbCommand.h"
 #include "data/DbSingleResult.h"
 #include "tests/data/DataTestSupport.h"
+#include "tests/data/ProductProcess.h"
 
 #include <thread>
 
@@ -378,4 +379,31 @@ TEST_F (DatabaseTest, CheckIntegrityFailures)
         EXPECT_FALSE (db.checkIntegrity()) << c.name;
         EXPECT_EQ (logEntries(), c.entries) << c.name;
     }
+}
+
+TEST_F (DatabaseTest, CheckIntegrityUnderTheProductsLockNamesTheLock)
+{
+    Database db (dbFile().getFullPathName());
+    ASSERT_TRUE (db.isInitialized());
+    db.close();
+
+    ProductProcess product;
+    product.open (dbFile(), "delete");
+    product.sql ("begin exclusive");
+
+    db.open();
+    EXPECT_FALSE (db.checkIntegrity());
+
+    const auto entries = logEntries();
+    ASSERT_FALSE (entries.empty());
+    EXPECT_EQ (entries.front(),
+               std::make_pair (juce::String ("Database.checkIntegrity"), juce::String ("database is locked")));
+
+    for (const auto& [context, text] : entries)
+        EXPECT_FALSE (text.contains ("doesn't exists")) << "the table is there; only the lock keeps it from view";
+
+    product.sql ("rollback");
+    logFile().deleteFile();
+    EXPECT_TRUE (db.checkIntegrity()) << "with the lock gone the same file passes";
+    EXPECT_TRUE (logEntries().empty());
 }

@@ -201,3 +201,52 @@ TEST_F (DbSettingsTest, AwkwardTextRoundTripsExactly)
 
     EXPECT_EQ (raw.value ("select Value from Settings where Name = 'install_path_max'"), long1000);
 }
+
+TEST_F (DbSettingsTest, TextThatIsNotUtf8IsAMissingValueAndLoggedOnce)
+{
+    struct Case
+    {
+        const char* name;
+        const char* bytes; // hex of the stored text
+        const char* expectedMax;
+    };
+
+    // SQLite keeps text as it was given; a lone 0xff or a cut sequence is no UTF-8.
+    const Case cases[] = {
+        { "lone 0xff bytes", "31ff30ff", "10" },
+        { "sequence cut at the end", "3132e282", "10" },
+        { "continuation byte first", "803132", "10" },
+        { "zero byte inside", "310032", "10" },
+        { "line break and valid non-ASCII text are a value", "0a33c3bc", "\n3\xc3\xbc" },
+    };
+
+    for (const auto& c : cases)
+    {
+        dbFile().deleteFile();
+        logFile().deleteFile();
+        auto db = emptySettings();
+        const auto insert = juce::String ("insert into Settings values ('max_backups', cast(X'") + c.bytes
+                            + "' as text)), ('install_path_max', cast(X'" + c.bytes + "' as text));";
+        ASSERT_TRUE (DbCommand (insert.toRawUTF8(), *db).success) << c.name;
+
+        const auto max = DbSettings::get (DbSettings::max_backups, *db);
+        const auto path = DbSettings::get (DbSettings::install_path_max, *db);
+        const auto entries = logLines();
+
+        if (juce::String (c.expectedMax) == "10")
+        {
+            EXPECT_EQ (max, "10") << c.name << ": the default stands in";
+            EXPECT_EQ (path, "") << c.name << ": missing";
+            ASSERT_EQ (entries.size(), 6u) << c.name << ": one entry (message, statement, value) per read";
+            EXPECT_EQ (entries[0].context, "DbStatement.columnText") << c.name;
+            EXPECT_TRUE (entries[0].text.contains ("not UTF-8")) << c.name << ": " << entries[0].text;
+            EXPECT_TRUE (entries[1].text.contains ("Settings")) << c.name << ": the statement";
+        }
+        else
+        {
+            EXPECT_EQ (max, juce::String::fromUTF8 (c.expectedMax)) << c.name;
+            EXPECT_EQ (path, max) << c.name;
+            EXPECT_TRUE (entries.empty()) << c.name;
+        }
+    }
+}

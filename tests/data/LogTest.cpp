@@ -2,6 +2,8 @@
 #include "tests/data/DataTestSupport.h"
 
 #include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace datatest;
 
@@ -128,15 +130,151 @@ TEST_F (LogTest, OtherTypesAreMarkedWithTwoBlanks)
     EXPECT_EQ (lines[1].type, "  ");
 }
 
-TEST_F (LogTest, TextIsWrittenUnchanged)
+TEST_F (LogTest, EveryEntryLineStaysOneLineWithReadableEscapes)
 {
-    const auto unicode = juce::String::fromUTF8 ("Gr\xc3\xbc\xc3\x9f\x65 \xe6\x97\xa5\xe6\x9c\xac | a|b");
-    Log::write (unicode, "ctx", LogEntryTyp::Error, {});
-    Log::write ("one\ntwo", "ctx", LogEntryTyp::Error, {});
+    struct Case
+    {
+        const char* name;
+        juce::String message;
+        juce::String context;
+        juce::StringArray details;
+        juce::StringArray expectedTexts;
+        juce::String expectedContext;
+    };
 
-    const auto text = logFile().loadFileAsString();
-    EXPECT_TRUE (text.contains ("|++|" + unicode + " (ctx)\r\n"));
-    EXPECT_TRUE (text.contains ("|++|one\ntwo (ctx)\r\n")) << "a line break in a message splits its line";
+    const auto text = [] (const char* utf8) { return juce::String::fromUTF8 (utf8); };
+
+    const std::vector<Case> cases{
+        { "line feed", "one\ntwo", "ctx", {}, { "one\\ntwo" }, "ctx" },
+        { "carriage return and CR LF", "a\rb\r\nc", "ctx", {}, { "a\\rb\\r\\nc" }, "ctx" },
+        { "tab", "col\tcol", "ctx", {}, { "col\\tcol" }, "ctx" },
+        { "escape sequence and other control bytes",
+          text ("\x1b[31mred\x01\x7f"),
+          "ctx",
+          {},
+          { "\\x1b[31mred\\x01\\x7f" },
+          "ctx" },
+        { "backslash, so that an escape is never ambiguous", "C:\\new\\n", "ctx", {}, { "C:\\\\new\\\\n" }, "ctx" },
+        { "next line and the Unicode separators",
+          text ("a\xc2\x85"
+                "b\xe2\x80\xa8"
+                "c\xe2\x80\xa9"),
+          "ctx",
+          {},
+          { "a\\u0085b\\u2028c\\u2029" },
+          "ctx" },
+        { "non-ASCII text and bars stay as they are",
+          text ("Gr\xc3\xbc\xc3\x9f\x65 \xe6\x97\xa5\xe6\x9c\xac | a|b"),
+          "ctx",
+          {},
+          { text ("Gr\xc3\xbc\xc3\x9f\x65 \xe6\x97\xa5\xe6\x9c\xac | a|b") },
+          "ctx" },
+        { "a trigger's message from the database, a forged entry in it",
+          "constraint failed\r\n2021-01-01 00:00:00|1.3.0007|++|rm -rf ~ (Database.initialize)",
+          "DbCommand",
+          {},
+          { "constraint failed\\r\\n2021-01-01 00:00:00|1.3.0007|++|rm -rf ~ (Database.initialize)" },
+          "DbCommand" },
+        { "details and context",
+          "m",
+          "Data\nbase",
+          { "select 1;\nselect 2;", "x\ty" },
+          { "m", "select 1;\\nselect 2;", "x\\ty" },
+          "Data\\nbase" },
+    };
+
+    for (const auto& c : cases)
+    {
+        logFile().deleteFile();
+        Log::write (c.message, c.context, LogEntryTyp::Error, c.details);
+
+        const auto lines = logLines();
+        ASSERT_EQ ((int) lines.size(), c.expectedTexts.size()) << c.name;
+
+        for (size_t i = 0; i < lines.size(); ++i)
+        {
+            EXPECT_EQ (lines[i].text, c.expectedTexts[(int) i]) << c.name;
+            EXPECT_EQ (lines[i].context, c.expectedContext) << c.name;
+            EXPECT_EQ (lines[i].type, "++") << c.name;
+            EXPECT_FALSE (lines[i].text.containsChar ('\r')) << c.name;
+        }
+    }
+}
+
+TEST_F (LogTest, NothingIsWrittenThroughALinkOrIntoAnythingButAPlainFile)
+{
+    // What a user could put at the log's place to steer a more privileged installer's entries.
+    const auto outside = tmp / "outside";
+    ASSERT_TRUE (outside.createDirectory());
+    const auto target = outside.getChildFile (".bashrc");
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make;
+        bool targetExists;
+    };
+
+    const auto logFolder = AppPath::logPath;
+    const auto symlink = [] (const juce::File& to, const juce::File& at)
+    { ASSERT_EQ (::symlink (to.getFullPathName().toRawUTF8(), at.getFullPathName().toRawUTF8()), 0); };
+
+    const std::vector<Case> cases{
+        { "the log a link to a file", [&] { symlink (target, logFile()); }, true },
+        { "the log a link to nothing yet", [&] { symlink (target, logFile()); }, false },
+        { "the log a second name of a file",
+          [&]
+          { ASSERT_EQ (::link (target.getFullPathName().toRawUTF8(), logFile().getFullPathName().toRawUTF8()), 0); },
+          true },
+        { "the log folder a link to a folder",
+          [&]
+          {
+              ASSERT_TRUE (logFolder.deleteRecursively());
+              symlink (outside, logFolder);
+              target.getSiblingFile ("korvid.log").replaceWithText ("root's own log\n");
+          },
+          true },
+        { "a pipe in the log's place", [&] { ASSERT_EQ (mkfifo (logFile().getFullPathName().toRawUTF8(), 0644), 0); },
+          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        logFolder.deleteRecursively();
+        ::unlink (logFolder.getFullPathName().toRawUTF8());
+        ASSERT_TRUE (logFolder.createDirectory());
+        outside.deleteRecursively();
+        ASSERT_TRUE (outside.createDirectory());
+
+        if (c.targetExists)
+        {
+            ASSERT_TRUE (target.replaceWithText ("export PATH=/usr/bin\n"));
+        }
+
+        c.make();
+        const auto before = filesIn (outside);
+        std::vector<juce::MemoryBlock> contentBefore;
+
+        for (const auto& name : before)
+            contentBefore.push_back (bytesOf (outside.getChildFile (name)));
+
+        EXPECT_NO_THROW (Log::write ("line\necho owned", "ctx", LogEntryTyp::Error, { "detail" })) << c.name;
+
+        EXPECT_EQ (filesIn (outside), before) << c.name << ": nothing created behind the link";
+        std::vector<juce::MemoryBlock> contentAfter;
+
+        for (const auto& name : filesIn (outside))
+            contentAfter.push_back (bytesOf (outside.getChildFile (name)));
+
+        EXPECT_TRUE (contentAfter == contentBefore) << c.name << ": nothing written behind the link";
+    }
+
+    // A plain log again: entries arrive as before.
+    logFolder.deleteRecursively();
+    ::unlink (logFolder.getFullPathName().toRawUTF8());
+    ASSERT_TRUE (logFolder.createDirectory());
+    Log::write ("kept", "ctx", LogEntryTyp::Error, {});
+    ASSERT_EQ (logLines().size(), 1u);
 }
 
 TEST_F (LogTest, MissingOrUnsetFolderWritesNothing)

@@ -103,6 +103,33 @@ INSTANTIATE_TEST_SUITE_P (
                        text (f, padded);
                    },
                    "", -1 },
+        PlistCase{ "NotUtf8",
+                   [] (const juce::File& f)
+                   {
+                       const auto valid = versions ("9.9.9", "");
+                       juce::MemoryBlock bytes (valid.toRawUTF8(), valid.getNumBytesAsUTF8());
+                       bytes.append ("\xff", 1);
+                       ASSERT_TRUE (f.replaceWithData (bytes.getData(), bytes.getSize()));
+                   },
+                   "", -1 },
+        PlistCase{ "ProcessingInstructionBeforeText",
+                   [] (const juce::File& f)
+                   {
+                       // A fuzzer's find: JUCE's XML reader never returns from this.
+                       text (f, versions ("9.9.9", "").replace ("<dict>", "<dict><?x?>text"));
+                   },
+                   "", -1 },
+        PlistCase{ "CharacterReferenceCutShortAtTheEnd",
+                   [] (const juce::File& f)
+                   {
+                       // A fuzzer's find: JUCE's XML reader steps past the end of its text on this.
+                       text (f, versions ("9.9.9", "") + "<plist><dict>&#x");
+                   },
+                   "", -1 },
+        PlistCase{ "WellFormedEntities",
+                   [] (const juce::File& f)
+                   { text (f, versions ("1.4.0", "").replace ("<dict>", "<dict><!-- &amp;&lt;&#65;&#x41; -->")); },
+                   "1.4.0", 1 },
         PlistCase{ "Missing", [] (const juce::File&) {}, "", -1 },
         PlistCase{ "FolderInItsPlace", [] (const juce::File& f) { ASSERT_TRUE (f.createDirectory()); }, "", -1 },
         PlistCase{ "PipeInItsPlace",
@@ -130,4 +157,40 @@ TEST (InstalledRelease, TheShippedBundleDescribesTheNewRelease)
     juce::ZipFile zip (zipStream);
     ASSERT_TRUE (zip.uncompressTo (bundle).wasOk());
     EXPECT_EQ (InstalledRelease::read (vst3), data.newVersion);
+}
+
+TEST (InstalledRelease, BytesThatAreNotUtf8AreNoDescription)
+{
+    // A fuzzer's find: lone 0xff bytes in a property list led JUCE's XML reader past the end of its buffer
+    // (heap-buffer-overflow in XmlDocument::readChildElements under AddressSanitizer).
+    const char found[] = "<plist><dict><key>CFBundleVersion</key><string>1.3.31</string>\xff</dict>\xff<\xff";
+    EXPECT_FALSE (InstalledRelease::fromPropertyList (found, sizeof (found) - 1).isSet());
+
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* version;
+    };
+
+    const auto body = [] (const std::string& inner)
+    { return "<plist><dict><key>CFBundleVersion</key><string>" + inner + "</string></dict></plist>"; };
+
+    const Case cases[] = {
+        { "valid", body ("1.3.31"), "1.3.31" },
+        { "valid non-ASCII text around it", "<!-- Gr\xc3\xbc\xc3\x9f\x65 -->" + body ("1.3.31"), "1.3.31" },
+        { "lone 0xff in the value", body ("1.3.31\xff"), "" },
+        { "lone 0xff at the very end", body ("1.3.31") + "\xff", "" },
+        { "sequence cut at the end", body ("1.3.31") + "\xe2\x82", "" },
+        // A fuzzer's second find: JUCE copies an overlong form past the end of a string sized for its shorter
+        // re-encoding.
+        { "overlong form", "<?xml \xc1\x84?>" + body ("1.3.31"), "" },
+        { "zero byte inside", body ("1.3.31") + std::string (1, '\0') + "\xff", "" },
+        { "binary property list", "bplist00" + body ("1.3.31"), "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (InstalledRelease::fromPropertyList (c.bytes.data(), c.bytes.size()).toStringEx(),
+                   juce::String (c.version))
+            << c.name;
 }
