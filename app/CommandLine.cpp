@@ -1,0 +1,284 @@
+#include "app/CommandLine.h"
+
+#include "core/AppVar.h"
+#include "core/HomeOwner.h"
+#include "core/TextValue.h"
+#include "install/Discovery.h"
+#include "install/InstallRun.h"
+#include "install/InstalledRelease.h"
+
+#include <dlfcn.h>
+#include <iostream>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+/** What one command did, as the plain outcome line and as the JSON object. */
+struct Report
+{
+    juce::String command;
+    int exit = CommandLine::done;
+    juce::String result;
+    bool changed = false;
+    Version previous;
+    juce::String vst3, max, data;
+    juce::String message;
+    bool json = false;
+};
+
+int finish (const Report& report, std::ostream& out, std::ostream& err)
+{
+    if (report.json)
+    {
+        auto* folders = new juce::DynamicObject();
+        folders->setProperty ("vst3", report.vst3);
+        folders->setProperty ("max", report.max);
+        folders->setProperty ("data", report.data);
+
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("command", report.command);
+        object->setProperty ("result", report.result);
+        object->setProperty ("changed", report.changed);
+        object->setProperty ("version", AppVar::installerVersion);
+        object->setProperty ("previous",
+                             report.previous.isSet() ? juce::var (report.previous.toStringEx()) : juce::var());
+        object->setProperty ("folders", juce::var (folders));
+        object->setProperty ("message", report.message);
+        object->setProperty ("exit", report.exit);
+        out << juce::JSON::toString (juce::var (object), true) << std::endl;
+    }
+    else
+    {
+        out << report.result << std::endl;
+    }
+
+    // The reason of a failure goes to stderr, where a person running the command reads it.
+    if (report.exit != CommandLine::done && report.message.isNotEmpty())
+        err << report.message << std::endl;
+
+    return report.exit;
+}
+
+/** The command's options: flags, and values after the options that take one. */
+struct Options
+{
+    juce::StringArray flags;
+    juce::StringPairArray values;
+    juce::String unknown;
+};
+
+Options parse (const juce::StringArray& args, const juce::StringArray& allowedFlags, const juce::StringArray& withValue)
+{
+    Options options;
+
+    for (int i = 1; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+
+        if (allowedFlags.contains (arg))
+            options.flags.addIfNotAlreadyThere (arg);
+        else if (withValue.contains (arg) && i + 1 < args.size())
+            options.values.set (arg, args[++i]);
+        else if (options.unknown.isEmpty())
+            options.unknown = arg;
+    }
+
+    return options;
+}
+
+/** Shows the files' progress on stderr while the run goes on, when stderr is a terminal. */
+InstallRun::Result runWithProgress (const InstallRequest& request, std::ostream& err)
+{
+    InstallRun run;
+
+    if (! ::isatty (STDERR_FILENO))
+        return run.run (request);
+
+    std::atomic<bool> over{ false };
+    run.start (request, [&over] { over = true; });
+
+    while (! over)
+    {
+        if (run.getStage() == InstallRun::Stage::database)
+            err << "\r\033[KBacking up the product database..." << std::flush;
+        else if (const auto total = run.getBytesTotal(); total > 0)
+            err << "\r\033[KInstalling: " << (run.getBytesWritten() * 100 / total) << " %" << std::flush;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+
+    err << "\r\033[K" << std::flush;
+    return run.finish();
+}
+
+int install (const juce::StringArray& args, std::ostream& out, std::ostream& err)
+{
+    Report report;
+    report.command = args[0];
+    const auto options =
+        parse (args, { "--accept-licence", "--allow-downgrade", "--json" }, { "--vst3-folder", "--max-folder" });
+    report.json = options.flags.contains ("--json");
+
+    if (options.unknown.isNotEmpty())
+    {
+        report.exit = CommandLine::usage;
+        report.result = "usage error";
+        report.message = "Unknown option: " + options.unknown + "\n\n" + CommandLine::usageText();
+        return finish (report, out, err);
+    }
+
+    // Nothing is looked at or created before the licence is accepted.
+    if (! options.flags.contains ("--accept-licence"))
+    {
+        report.exit = CommandLine::usage;
+        report.result = "licence not accepted";
+        report.message = "The licence agreement must be accepted to install: add --accept-licence.";
+        return finish (report, out, err);
+    }
+
+    if (const auto refusal = HomeOwner::actAsHomeOwner(); refusal.isNotEmpty())
+    {
+        report.exit = CommandLine::failed;
+        report.result = "failed";
+        report.message = refusal;
+        return finish (report, out, err);
+    }
+
+    const auto found = Discovery::discover();
+    InstallRequest request;
+    request.dataLocation = found.dataLocation;
+    request.dataPath = found.dataPath;
+    request.pluginPath = options.values.getValue ("--vst3-folder", found.pluginPath);
+    request.maxPath = options.values.getValue ("--max-folder", found.maxPath);
+
+    for (auto* path : { &request.pluginPath, &request.maxPath })
+        if (path->isNotEmpty() && ! juce::File::isAbsolutePath (*path))
+            *path = juce::File::getCurrentWorkingDirectory().getChildFile (*path).getFullPathName();
+
+    report.vst3 = request.pluginPath;
+    report.max = request.maxPath;
+    report.data = request.dataPath;
+    report.previous = InstalledRelease::read (TextValue::toFile (request.pluginPath));
+
+    if (report.previous > found.newVersion && ! options.flags.contains ("--allow-downgrade"))
+    {
+        report.exit = CommandLine::newerInstalled;
+        report.result = "newer release installed";
+        report.message = "Release " + report.previous.toStringEx() + " is installed, newer than "
+                         + found.newVersion.toStringEx() + ". Nothing was changed; --allow-downgrade installs anyway.";
+        return finish (report, out, err);
+    }
+
+    const auto result = runWithProgress (request, err);
+
+    if (result.busy)
+    {
+        report.exit = CommandLine::busy;
+        report.result = "busy";
+        report.message = result.files.message;
+    }
+    else if (! result.files.success)
+    {
+        report.exit = CommandLine::failed;
+        report.result = "failed";
+        report.message = result.files.message;
+    }
+    else
+    {
+        report.changed = true;
+
+        if (result.database && ! result.database->succeeded())
+        {
+            report.exit = CommandLine::databaseFailed;
+            report.result = "installed, database step failed";
+            report.message = result.database->userMessage();
+        }
+        else
+        {
+            report.result = "installed";
+            report.message = "KORVID " + found.newVersion.toStringEx() + " was installed.";
+        }
+    }
+
+    return finish (report, out, err);
+}
+} // namespace
+
+juce::String CommandLine::usageText()
+{
+    return "Usage: korvid-installer [COMMAND [OPTIONS]]\n"
+           "With no command, the installer opens its window.\n"
+           "\n"
+           "Commands:\n"
+           "  install --accept-licence [--vst3-folder DIR] [--max-folder DIR] [--allow-downgrade] [--json]\n"
+           "  verify [--json]\n"
+           "  repair --accept-licence [--json]\n"
+           "  uninstall --yes [--json]\n"
+           "  --help, --version\n"
+           "\n"
+           "Exit codes: 0 done, 1 failed (nothing changed), 2 usage error or licence not accepted,\n"
+           "3 a newer release is installed, 4 verify found differences, 5 another installation is in progress,\n"
+           "6 not installed, 7 installed but the product database step failed.";
+}
+
+juce::String CommandLine::noDisplayText()
+{
+    return "The KORVID Installer needs a display for its window, and none was found.\n"
+           "Without one, install from the command line:\n"
+           "  korvid-installer install --accept-licence\n"
+           "(korvid-installer --help lists every command).";
+}
+
+bool CommandLine::hasDisplay()
+{
+    const auto* name = std::getenv ("DISPLAY");
+
+    if (name == nullptr || *name == 0)
+        return false;
+
+    // The library JUCE itself loads for its windows: a display that is named but does not answer counts as none.
+    auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+
+    if (x11 == nullptr)
+        return false;
+
+    using Open = void* (*) (const char*);
+    using Close = int (*) (void*);
+    const auto open = reinterpret_cast<Open> (::dlsym (x11, "XOpenDisplay"));
+    const auto close = reinterpret_cast<Close> (::dlsym (x11, "XCloseDisplay"));
+    bool answered = false;
+
+    if (open != nullptr && close != nullptr)
+        if (auto* display = open (name))
+        {
+            answered = true;
+            close (display);
+        }
+
+    ::dlclose (x11);
+    return answered;
+}
+
+int CommandLine::run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
+{
+    const auto command = args[0];
+
+    if (command == "--help" || command == "-h")
+    {
+        out << usageText() << std::endl;
+        return done;
+    }
+
+    if (command == "--version")
+    {
+        out << AppVar::installerVersion << std::endl;
+        return done;
+    }
+
+    if (command == "install")
+        return install (args, out, err);
+
+    err << "Unknown command: " << command << "\n\n" << usageText() << std::endl;
+    return usage;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The installer without a window: install, verify, repair and uninstall for scripts and configuration tools,
+    with stable exit codes and, on request, one JSON object on stdout. Runs the same discovery, engine, database
+    step, lock and recovery as the wizard, and needs no display. */
+class CommandLine final
+{
+public:
+    /** Exit codes; stable from one release to the next. */
+    enum Exit
+    {
+        done = 0,           // installed, unchanged, intact, repaired or removed
+        failed = 1,         // failed, nothing changed
+        usage = 2,          // a usage error, or the licence not accepted
+        newerInstalled = 3, // a newer release is installed and --allow-downgrade was not given
+        differs = 4,        // verify found differences
+        busy = 5,           // another installation is in progress on the same folders or database
+        notInstalled = 6,   // verify, repair or uninstall without a receipt
+        databaseFailed = 7  // the files are installed, but the product database step failed
+    };
+
+    /** Runs the command that args name (without the program's own name); writes to out and err. */
+    static int run (const juce::StringArray& args, std::ostream& out, std::ostream& err);
+
+    /** Whether a window could be shown: a display is named and answers. */
+    static bool hasDisplay();
+
+    /** What the program says, with no arguments and no display, before it exits with usage. */
+    static juce::String noDisplayText();
+
+    static juce::String usageText();
+
+    CommandLine() = delete;
+};
