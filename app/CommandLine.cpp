@@ -5,7 +5,13 @@
 #include "core/TextValue.h"
 #include "install/Discovery.h"
 #include "install/InstallRun.h"
+#include "install/InstallLock.h"
 #include "install/InstalledRelease.h"
+#include "install/Receipt.h"
+#include "install/ReleaseCheck.h"
+#include "install/Uninstaller.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <dlfcn.h>
 #include <iostream>
@@ -24,6 +30,8 @@ struct Report
     Version previous;
     juce::String vst3, max, data;
     juce::String message;
+    /** verify's differing paths, each "missing", "changed" or "unexpected" and the full path. */
+    juce::StringArray differences;
     bool json = false;
 };
 
@@ -46,6 +54,9 @@ int finish (const Report& report, std::ostream& out, std::ostream& err)
         object->setProperty ("folders", juce::var (folders));
         object->setProperty ("message", report.message);
         object->setProperty ("exit", report.exit);
+
+        if (! report.differences.isEmpty())
+            object->setProperty ("differences", report.differences);
         out << juce::JSON::toString (juce::var (object), true) << std::endl;
     }
     else
@@ -112,6 +123,249 @@ InstallRun::Result runWithProgress (const InstallRequest& request, std::ostream&
     return run.finish();
 }
 
+/** Fills report from an install run's outcome; success reads as done. */
+void describeRun (const InstallRun::Result& result, Report& report, const juce::String& done)
+{
+    if (result.busy)
+    {
+        report.exit = CommandLine::busy;
+        report.result = "busy";
+        report.message = result.files.message;
+    }
+    else if (! result.files.success)
+    {
+        report.exit = CommandLine::failed;
+        report.result = "failed";
+        report.message = result.files.message;
+    }
+    else
+    {
+        report.changed = true;
+
+        if (result.database && ! result.database->succeeded())
+        {
+            report.exit = CommandLine::databaseFailed;
+            report.result = done + ", database step failed";
+            report.message = result.database->userMessage();
+        }
+        else
+        {
+            report.result = done;
+            report.message = "KORVID " + juce::String (AppVar::installerVersion) + " was " + done + ".";
+        }
+    }
+}
+
+/** Settles whom the installer acts as and finds the machine's state; false (with the report filled) when the
+    installer must not go on. */
+bool start (Report& report, Discovery::Result& found)
+{
+    if (const auto refusal = HomeOwner::actAsHomeOwner(); refusal.isNotEmpty())
+    {
+        report.exit = CommandLine::failed;
+        report.result = "failed";
+        report.message = refusal;
+        return false;
+    }
+
+    found = Discovery::discover();
+    report.data = found.dataPath;
+    return true;
+}
+
+/** The receipt of the installation in the data root, with its folders in the report; exit 6 when there is none. */
+std::optional<Receipt> receiptFor (Report& report)
+{
+    auto receipt = Receipt::read (TextValue::toFile (report.data));
+
+    if (! receipt)
+    {
+        report.exit = CommandLine::notInstalled;
+        report.result = "not installed";
+        report.message = "KORVID is not installed for this user: there is no receipt in " + report.data + ".";
+        return receipt;
+    }
+
+    report.vst3 = receipt->vst3Folder.getFullPathName();
+    report.max = receipt->maxFolder.getFullPathName();
+    report.previous = Version (receipt->version);
+    return receipt;
+}
+
+Options parseOrExplain (const juce::StringArray& args, Report& report, const juce::StringArray& flags,
+                        const juce::StringArray& withValue = {})
+{
+    auto options = parse (args, flags, withValue);
+    report.command = args[0];
+    report.json = options.flags.contains ("--json");
+
+    if (options.unknown.isNotEmpty())
+    {
+        report.exit = CommandLine::usage;
+        report.result = "usage error";
+        report.message = "Unknown option: " + options.unknown + "\n\n" + CommandLine::usageText();
+    }
+
+    return options;
+}
+
+int verify (const juce::StringArray& args, std::ostream& out, std::ostream& err)
+{
+    Report report;
+    parseOrExplain (args, report, { "--json" });
+    Discovery::Result found;
+
+    if (report.exit != CommandLine::done || ! start (report, found))
+        return finish (report, out, err);
+
+    const auto receipt = receiptFor (report);
+
+    if (! receipt)
+        return finish (report, out, err);
+
+    const auto check = ReleaseCheck::verify (*receipt);
+
+    if (check.isIntact())
+    {
+        report.result = "intact";
+        report.message = "Every installed file of KORVID " + receipt->version + " is as installed.";
+        return finish (report, out, err);
+    }
+
+    report.exit = CommandLine::differs;
+    report.result = "differs";
+    juce::StringArray lines;
+
+    for (const auto& [kind, paths] : { std::pair{ "missing", &check.missing }, { "changed", &check.changed },
+                                       { "unexpected", &check.unexpected } })
+        for (const auto& path : *paths)
+            lines.add (juce::String (kind) + " " + path);
+
+    report.message = juce::String (lines.size()) + " installed files differ; repair puts them back.";
+
+    // Each differing path on a line of its own; with --json they are in the object's "differences".
+    if (! report.json)
+        for (const auto& line : lines)
+            out << line << "\n";
+
+    report.differences = lines;
+    return finish (report, out, err);
+}
+
+int repair (const juce::StringArray& args, std::ostream& out, std::ostream& err)
+{
+    Report report;
+    const auto options = parseOrExplain (args, report, { "--accept-licence", "--json" });
+
+    if (report.exit != CommandLine::done)
+        return finish (report, out, err);
+
+    if (! options.flags.contains ("--accept-licence"))
+    {
+        report.exit = CommandLine::usage;
+        report.result = "licence not accepted";
+        report.message = "The licence agreement must be accepted to repair: add --accept-licence.";
+        return finish (report, out, err);
+    }
+
+    Discovery::Result found;
+
+    if (! start (report, found))
+        return finish (report, out, err);
+
+    const auto receipt = receiptFor (report);
+
+    if (! receipt)
+        return finish (report, out, err);
+
+    // The embedded release goes back as an install would put it, whatever is there now.
+    InstallRequest request;
+    request.dataLocation = found.dataLocation;
+    request.dataPath = found.dataPath;
+    request.pluginPath = report.vst3;
+    request.maxPath = report.max;
+    describeRun (runWithProgress (request, err), report, "repaired");
+    return finish (report, out, err);
+}
+
+/** Asks in a box of the desktop's whether to remove the product; false when the user says no. */
+bool confirmRemoval()
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    int answer = 0;
+
+    juce::NativeMessageBox::showOkCancelBox (
+        juce::MessageBoxIconType::QuestionIcon, "KORVID Installer",
+        "Remove KORVID (the plug-in, the Max for Live device and the manual)? The product's settings and backups stay.",
+        nullptr,
+        juce::ModalCallbackFunction::create (
+            [&answer] (int result)
+            {
+                answer = result;
+                juce::MessageManager::getInstance()->stopDispatchLoop();
+            }));
+
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    return answer != 0;
+}
+
+int uninstall (const juce::StringArray& args, std::ostream& out, std::ostream& err)
+{
+    Report report;
+    const auto options = parseOrExplain (args, report, { "--yes", "--json" });
+
+    if (report.exit != CommandLine::done)
+        return finish (report, out, err);
+
+    // Asked before the installer settles whom it acts as: the display belongs to whoever started it.
+    if (! options.flags.contains ("--yes"))
+    {
+        if (! CommandLine::hasDisplay() || ! confirmRemoval())
+        {
+            report.exit = CommandLine::usage;
+            report.result = "not confirmed";
+            report.message = "Nothing was removed: confirm with --yes.";
+            return finish (report, out, err);
+        }
+    }
+
+    Discovery::Result found;
+
+    if (! start (report, found))
+        return finish (report, out, err);
+
+    const auto receipt = receiptFor (report);
+
+    if (! receipt)
+        return finish (report, out, err);
+
+    const InstallLock lock ({ report.vst3, report.max, report.data });
+
+    if (! lock.isHeld())
+    {
+        report.exit = CommandLine::busy;
+        report.result = "busy";
+        report.message = InstallLock::busyMessage;
+        return finish (report, out, err);
+    }
+
+    Uninstaller uninstaller;
+    const auto outcome = uninstaller.uninstall (*receipt, TextValue::toFile (report.data));
+
+    if (! outcome.success)
+    {
+        report.exit = CommandLine::failed;
+        report.result = "failed";
+        report.message = outcome.message;
+        return finish (report, out, err);
+    }
+
+    report.changed = true;
+    report.result = "removed";
+    report.message = outcome.message;
+    return finish (report, out, err);
+}
+
 int install (const juce::StringArray& args, std::ostream& out, std::ostream& err)
 {
     Report report;
@@ -137,15 +391,11 @@ int install (const juce::StringArray& args, std::ostream& out, std::ostream& err
         return finish (report, out, err);
     }
 
-    if (const auto refusal = HomeOwner::actAsHomeOwner(); refusal.isNotEmpty())
-    {
-        report.exit = CommandLine::failed;
-        report.result = "failed";
-        report.message = refusal;
-        return finish (report, out, err);
-    }
+    Discovery::Result found;
 
-    const auto found = Discovery::discover();
+    if (! start (report, found))
+        return finish (report, out, err);
+
     InstallRequest request;
     request.dataLocation = found.dataLocation;
     request.dataPath = found.dataPath;
@@ -170,39 +420,21 @@ int install (const juce::StringArray& args, std::ostream& out, std::ostream& err
         return finish (report, out, err);
     }
 
-    const auto result = runWithProgress (request, err);
-
-    if (result.busy)
+    // The same release, intact in the same folders: nothing to do, and nothing is written, not even a backup.
+    if (const auto receipt = Receipt::read (TextValue::toFile (request.dataPath));
+        receipt && receipt->version == juce::String (AppVar::installerVersion)
+        && receipt->vst3Folder == TextValue::toFile (request.pluginPath)
+        && receipt->maxFolder == TextValue::toFile (request.maxPath) && ReleaseCheck::verify (*receipt).isIntact())
     {
-        report.exit = CommandLine::busy;
-        report.result = "busy";
-        report.message = result.files.message;
-    }
-    else if (! result.files.success)
-    {
-        report.exit = CommandLine::failed;
-        report.result = "failed";
-        report.message = result.files.message;
-    }
-    else
-    {
-        report.changed = true;
-
-        if (result.database && ! result.database->succeeded())
-        {
-            report.exit = CommandLine::databaseFailed;
-            report.result = "installed, database step failed";
-            report.message = result.database->userMessage();
-        }
-        else
-        {
-            report.result = "installed";
-            report.message = "KORVID " + found.newVersion.toStringEx() + " was installed.";
-        }
+        report.result = "unchanged";
+        report.message = "KORVID " + receipt->version + " is installed and intact; nothing was changed.";
+        return finish (report, out, err);
     }
 
+    describeRun (runWithProgress (request, err), report, "installed");
     return finish (report, out, err);
 }
+
 } // namespace
 
 juce::String CommandLine::usageText()
@@ -278,6 +510,15 @@ int CommandLine::run (const juce::StringArray& args, std::ostream& out, std::ost
 
     if (command == "install")
         return install (args, out, err);
+
+    if (command == "verify")
+        return verify (args, out, err);
+
+    if (command == "repair")
+        return repair (args, out, err);
+
+    if (command == "uninstall")
+        return uninstall (args, out, err);
 
     err << "Unknown command: " << command << "\n\n" << usageText() << std::endl;
     return usage;

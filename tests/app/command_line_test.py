@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""The real program's command line, as a script or a configuration tool uses it: with no display, on a full disk,
+and the whole round of install, verify, repair and uninstall.
+
+Usage: command_line_test.py PROGRAM. Runs as root in a private mount namespace with its own /opt and
+/usr/local/lib, so that small file systems can be mounted and nothing of the machine's is touched."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+PROGRAM = os.path.abspath(sys.argv[1])
+failures = []
+
+
+def fail(text):
+    failures.append(text)
+    print("FAIL:", text, flush=True)
+
+
+def run(home, *args, env_extra=None):
+    env = dict(os.environ, HOME=home)
+    env.pop("DISPLAY", None)
+    env.update(env_extra or {})
+    return subprocess.run([PROGRAM] + list(args), env=env, capture_output=True, text=True, timeout=300)
+
+
+def tree(folder):
+    found = {}
+    for base, dirs, files in os.walk(folder):
+        for name in dirs + files:
+            path = os.path.join(base, name)
+            st = os.lstat(path)
+            data = b""
+            if os.path.isfile(path) and not os.path.islink(path):
+                with open(path, "rb") as f:
+                    data = f.read()
+            found[os.path.relpath(path, folder)] = (st.st_mode, data)
+    return found
+
+
+def main():
+    if os.environ.get("KORVID_PRIVATE_MOUNTS") != "1":
+        os.environ["KORVID_PRIVATE_MOUNTS"] = "1"
+        os.execvp("unshare", ["unshare", "-m", "--propagation", "private", "sh", "-c",
+                              "mount -t tmpfs none /opt && mount -t tmpfs none /usr/local/lib && exec \"$0\" \"$@\"",
+                              sys.executable] + sys.argv)
+    root = tempfile.mkdtemp(prefix="korvid-cli-")
+    try:
+        # No arguments and no display: a word on stderr and exit 2, never a crash.
+        home = os.path.join(root, "nodisplay")
+        os.makedirs(home)
+        done = run(home)
+        if done.returncode != 2 or "install --accept-licence" not in done.stderr:
+            fail("no display: exit %d, %r" % (done.returncode, done.stderr))
+
+        # A full disk: exit 1, and the folders are as they were.
+        home = os.path.join(root, "full")
+        vst3, maxf = os.path.join(home, "vst3"), os.path.join(home, "max")
+        os.makedirs(maxf)
+        os.makedirs(vst3)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=2m", "none", vst3], check=True)
+        try:
+            before = tree(home)
+            done = run(home, "install", "--accept-licence", "--json", "--vst3-folder", vst3, "--max-folder", maxf)
+            if done.returncode != 1:
+                fail("full disk: exit %d: %s %s" % (done.returncode, done.stdout, done.stderr))
+            else:
+                result = json.loads(done.stdout)
+                if result["exit"] != 1 or result["changed"] or "disk space" not in done.stderr:
+                    fail("full disk: %s / %s" % (done.stdout, done.stderr))
+            after = {k: v for k, v in tree(home).items() if not k.startswith(".config")}
+            if after != before:
+                fail("full disk: the folders changed: %s" % sorted(set(after) ^ set(before)))
+        finally:
+            subprocess.run(["umount", vst3], check=True)
+
+        # The round: install, unchanged, verify, damage, verify finds it, repair mends it, uninstall.
+        home = os.path.join(root, "round")
+        vst3, maxf = os.path.join(home, "vst3"), os.path.join(home, "max")
+        os.makedirs(maxf)
+        args = ["--json", "--vst3-folder", vst3, "--max-folder", maxf]
+
+        def step(label, expected_exit, *command, changed=None):
+            done = run(home, *command)
+            try:
+                result = json.loads(done.stdout) if "--json" in command else None
+            except ValueError:
+                fail("%s: stdout is not one JSON object: %r" % (label, done.stdout))
+                return done, None
+            if done.returncode != expected_exit:
+                fail("%s: exit %d, expected %d: %s %s" % (label, done.returncode, expected_exit, done.stdout,
+                                                           done.stderr))
+            if result is not None and changed is not None and result["changed"] != changed:
+                fail("%s: changed is %s" % (label, result["changed"]))
+            return done, result
+
+        step("install", 0, "install", "--accept-licence", *args, changed=True)
+        data = os.path.join(home, ".config", "Application Support", "Tollbergworks", "Korvid")
+        backups = lambda: sorted(os.listdir(os.path.join(data, "data", "backup")))
+        before = (tree(vst3), tree(maxf), backups())
+        step("install again", 0, "install", "--accept-licence", *args, changed=False)
+        if (tree(vst3), tree(maxf), backups()) != before:
+            fail("install again: something was written")
+        step("verify intact", 0, "verify", "--json")
+
+        device = os.path.join(maxf, "=(Korvid)=.amxd")
+        with open(device, "r+b") as f:
+            f.seek(10)
+            f.write(b"\x00")
+        manual = os.path.join(data, "help", "Korvid_User_Manual_en.pdf")
+        os.unlink(manual)
+        done, _ = step("verify damaged", 4, "verify")
+        if ("changed " + device) not in done.stdout or ("missing " + manual) not in done.stdout:
+            fail("verify damaged: the paths are not on stdout: %r" % done.stdout)
+        step("repair", 0, "repair", "--accept-licence", "--json", changed=True)
+        step("verify repaired", 0, "verify", "--json")
+
+        done, result = step("uninstall without --yes", 2, "uninstall", "--json", changed=False)
+        step("uninstall", 0, "uninstall", "--yes", "--json", changed=True)
+        for gone in (device, manual, os.path.join(vst3, "Korvid.vst3")):
+            if os.path.lexists(gone):
+                fail("uninstall left %s" % gone)
+        if not os.path.isfile(os.path.join(data, "data", "korvid.db")) or not backups():
+            fail("uninstall: the database or its backups are gone")
+        step("verify after uninstall", 6, "verify", "--json")
+        step("repair after uninstall", 6, "repair", "--accept-licence", "--json")
+        step("uninstall again", 6, "uninstall", "--yes", "--json", changed=False)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    if failures:
+        print("%d failures" % len(failures))
+        sys.exit(1)
+    print("ok")
+
+
+main()
