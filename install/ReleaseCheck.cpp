@@ -89,21 +89,41 @@ enum class Found
     changed
 };
 
+/** Whether name in the folder fd is a symbolic link. */
+bool isLink (int fd, const char* name)
+{
+    struct stat info
+    {
+    };
+    return ::fstatat (fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK (info.st_mode);
+}
+
 /** Opens a listed file: the item itself, or a path below the bundle folder, every folder on the way reached
-    without following a link. -1 with errno on failure. */
+    without following a link. -1 with errno on failure: ELOOP when a link stands on the way or at the file. */
 int openListed (const juce::File& item, const juce::String& relative)
 {
-    if (relative.isEmpty())
-        return ::open (item.getFullPathName().toRawUTF8(), fileFlags);
+    const auto itemPath = item.getFullPathName();
 
-    auto fd = ::open (item.getFullPathName().toRawUTF8(), folderFlags);
+    if (relative.isEmpty())
+        return ::open (itemPath.toRawUTF8(), fileFlags);
+
+    auto fd = ::open (itemPath.toRawUTF8(), folderFlags);
+
+    // A link to a folder fails O_DIRECTORY | O_NOFOLLOW with ENOTDIR, as a file would.
+    if (fd < 0 && errno == ENOTDIR)
+        errno = isLink (AT_FDCWD, itemPath.toRawUTF8()) ? ELOOP : ENOTDIR;
+
     const auto parts = juce::StringArray::fromTokens (relative, "/", "");
 
     for (int i = 0; i < parts.size() && fd >= 0; ++i)
     {
-        const auto last = i == parts.size() - 1;
-        const auto next = ::openat (fd, parts[i].toRawUTF8(), last ? fileFlags : folderFlags);
-        const auto error = errno;
+        const auto* part = parts[i].toRawUTF8();
+        const auto next = ::openat (fd, part, i == parts.size() - 1 ? fileFlags : folderFlags);
+        auto error = errno;
+
+        if (next < 0 && error == ENOTDIR && isLink (fd, part))
+            error = ELOOP;
+
         ::close (fd);
         fd = next;
         errno = error;
