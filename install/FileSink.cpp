@@ -30,6 +30,11 @@ juce::Result FileSink::create (int folderFd, const char* name, mode_t mode)
     if (fd < 0)
         return failure ("Failed to create target file: ", errno);
 
+    // The mode is the one asked for, whatever the umask: a plug-in in a shared folder must be readable by every
+    // user, and the receipt records this mode for verify to compare with.
+    if (::fchmod (fd, mode) != 0)
+        return failure ("Failed to create target file: ", errno);
+
     return juce::Result::ok();
 }
 

@@ -15,7 +15,8 @@ public:
     ~FileSink();
 
     /** Creates the file name inside the open folder folderFd (or a full path with AT_FDCWD). An
-        existing file of that name is truncated; a symbolic link there is refused, not followed. */
+        existing file of that name is truncated; a symbolic link there is refused, not followed. The file gets
+        exactly mode, whatever the process's umask. */
     juce::Result create (int folderFd, const char* name, mode_t mode);
 
     juce::Result write (const void* bytes, size_t count);

@@ -11,6 +11,7 @@
 #include "install/FileSink.h"
 #include "install/InstallRecord.h"
 #include "install/ProgressMeter.h"
+#include "install/Receipt.h"
 #include "install/StagedItem.h"
 #include "install/ZipArchive.h"
 
@@ -207,6 +208,8 @@ InstallOutcome Installer::install (const InstallProgress& progress)
                 const ScopedRootRights rights (item.target.getParentDirectory());
                 DiskSync::sync (item.target.getParentDirectory());
             }
+
+        writeReceipt (dataRoot);
 
         if (const auto retired = InstallRecord::retire (dataRoot, false); retired.failed())
             Log::write (retired.getErrorMessage(), "Installer.install", LogEntryTyp::Warning, {});
@@ -490,6 +493,29 @@ void Installer::placeAll (const std::vector<std::pair<StagedItem*, bool>>& items
 
         if (const auto synced = DiskSync::sync (target.getParentDirectory()); synced.failed())
             restoreFirst (items.size(), copyText (target, synced.getErrorMessage()));
+    }
+}
+
+void Installer::writeReceipt (const juce::File& dataRoot) const
+{
+    // Written before the record is retired: from then on the receipt, not the record, tells what stands here.
+    // The items are placed and the old ones gone, so nothing can be undone any more: a receipt that cannot be
+    // written does not turn the install into a failure. The previous receipt must not outlive it, though: it
+    // would name another release and perhaps other folders, which an uninstall would then empty.
+    const auto receipt = Receipt::forInstall (request, payload);
+
+    // A payload without a manifest (one a test or a benchmark builds) says nothing a receipt could hold.
+    if (receipt.files.empty())
+    {
+        Receipt::remove (dataRoot);
+        return;
+    }
+
+    if (const auto written = receipt.write (dataRoot); written.failed())
+    {
+        const auto removed = Receipt::remove (dataRoot);
+        Log::write (written.getErrorMessage() + (removed.failed() ? "; " + removed.getErrorMessage() : juce::String()),
+                    "Installer.install", LogEntryTyp::Warning, {});
     }
 }
 

@@ -17,7 +17,8 @@ class ProgressMeter;
     write that every destination can be written and has room, then stages the Max for Live device,
     the plug-in bundle and the manual beside their places, and puts all three in place or none.
     Only then are the former device file and Max's cached plug-in descriptions removed. A durable record
-    of the swaps is kept in the data root while they happen (see InstallRecord). */
+    of the swaps is kept in the data root while they happen (see InstallRecord); once they are done, a receipt of
+    every installed file takes its place (see Receipt). */
 class Installer final
 {
 public:
@@ -58,6 +59,8 @@ private:
     void placeAll (const std::vector<std::pair<StagedItem*, bool>>& items);
     /** The durable note of this install's items and of the files that go once they are placed; with the
         new items' fingerprints once they are staged. */
+    /** Leaves the receipt of this install in the data root, or, when it cannot, no receipt at all. */
+    void writeReceipt (const juce::File& dataRoot) const;
     InstallRecord recordFor (std::initializer_list<const StagedItem*> items, bool staged) const;
 
     juce::File deviceFile() const;

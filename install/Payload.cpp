@@ -15,6 +15,8 @@ Payload Payload::embedded()
     p.bundleZipSize = (size_t) BinaryData::pluginBundle_zipSize;
     p.manual = BinaryData::userManual_pdf;
     p.manualSize = (size_t) BinaryData::userManual_pdfSize;
+    p.manifest = BinaryData::manifest_json;
+    p.manifestSize = (size_t) BinaryData::manifest_jsonSize;
     p.fileBacked = true;
     return p;
 }

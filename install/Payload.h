@@ -3,7 +3,7 @@
 #include <cstddef>
 
 /** The bytes the installer puts on the machine: the device archive, the plug-in bundle archive and the
-    manual. Nothing is copied; the pointers must stay valid while an installation runs. */
+    manual, with the manifest that describes what they install. Nothing is copied; the pointers must stay valid while an installation runs. */
 struct Payload final
 {
     const char* deviceZip = nullptr;
@@ -12,6 +12,10 @@ struct Payload final
     size_t bundleZipSize = 0;
     const char* manual = nullptr;
     size_t manualSize = 0;
+    /** manifest.json, made with the payload: every file an install puts down, with its size, mode and
+        SHA-256, and the release. Null for a payload that carries none. */
+    const char* manifest = nullptr;
+    size_t manifestSize = 0;
 
     /** True when the bytes are read-only pages backed by a file: the program's own image, or a file
         mapped into memory. The system can drop such pages once they have been read and load them

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Writes the installer's payload into resources/embed: the plug-in bundle archive, the Max for Live
-device archive, the user manual and the licence agreement.
+device archive, the user manual, the licence agreement and the manifest of what an install puts down.
 
 The bundle and the device are stand-ins with the shape of the real ones (a universal Mach-O image, a
 device container beginning with "ampf"); their bytes are pseudo-random but fixed by the seeds below,
 and every archive entry carries a fixed time, so running this again gives the same files."""
 import base64
 import hashlib
+import json
 import os
 import re
 import random
@@ -469,6 +470,40 @@ def license_text():
 
 
 # ----------------------------------------------------------------------------------------------------
+# Manifest
+
+
+def installed_mode(zip_mode):
+    """The permission bits the installer gives a file: only the executable bits of the archive's mode
+    count, the rest is the usual file mode (install/ArchiveUnpacker.cpp)."""
+    return 0o755 if zip_mode & 0o111 else 0o644
+
+
+def manifest(bundle_zip, device_zip, manual):
+    """Every file an install puts down, read back from the written archives and manual, so that the
+    installer hashes nothing. Paths are relative to their item: inside the bundle folder "Contents/...";
+    the device and the manual are single files, the item itself, whose path is the empty text. The mode
+    is the number of the permission bits (0644 is 420)."""
+    files = []
+
+    def add(item, path, data, mode):
+        files.append({"item": item, "path": path, "size": len(data), "mode": mode,
+                      "sha256": hashlib.sha256(data).hexdigest()})
+
+    with zipfile.ZipFile(bundle_zip) as archive:
+        for info in archive.infolist():
+            if not info.is_dir():
+                add("bundle", info.filename, archive.read(info), installed_mode(info.external_attr >> 16))
+    with zipfile.ZipFile(device_zip) as archive:
+        first = archive.infolist()[0]
+        add("device", "", archive.read(first), 0o644)
+    with open(manual, "rb") as f:
+        add("manual", "", f.read(), 0o644)
+    text = json.dumps({"version": VERSION, "files": files}, indent=1, sort_keys=True) + "\n"
+    return text.encode("utf-8")
+
+
+# ----------------------------------------------------------------------------------------------------
 
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
@@ -478,3 +513,6 @@ if __name__ == "__main__":
         f.write(pdf(MANUAL_SIZE))
     with open(os.path.join(OUT, "licenseAgreement.txt"), "wb") as f:
         f.write(license_text())
+    with open(os.path.join(OUT, "manifest.json"), "wb") as f:
+        f.write(manifest(os.path.join(OUT, "pluginBundle.zip"), os.path.join(OUT, "device.zip"),
+                         os.path.join(OUT, "userManual.pdf")))

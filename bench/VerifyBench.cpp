@@ -1,0 +1,109 @@
+// Verifying the installed release (SHA-256 of every file it lists, the bundle searched for extra files) against
+// coreutils' sha256sum of the same files, both with the files in the page cache; and an unchanged install's cost
+// estimate, which is a verify: the receipt already says what must stand there.
+#include "BenchInstall.h"
+#include "install/ReleaseCheck.h"
+
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+/** Runs sha256sum over files with its output thrown away; its wall time in ms, or -1. */
+double timedSha256sum (const juce::StringArray& files)
+{
+    std::vector<std::string> arguments{ "sha256sum", "--" };
+
+    for (const auto& f : files)
+        arguments.push_back (f.toStdString());
+
+    std::vector<char*> argv;
+
+    for (auto& a : arguments)
+        argv.push_back (a.data());
+
+    argv.push_back (nullptr);
+
+    const auto start = BenchSupport::Clock::now();
+    const auto pid = ::fork();
+
+    if (pid == 0)
+    {
+        if (const auto* out = std::freopen ("/dev/null", "w", stdout); out == nullptr)
+            _exit (127);
+
+        ::execvp ("sha256sum", argv.data());
+        _exit (127);
+    }
+
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+    const auto ms = BenchSupport::msSince (start);
+    return WIFEXITED (status) && WEXITSTATUS (status) == 0 ? ms : -1.0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const auto runs = argc > 1 ? juce::jmax (1, std::atoi (argv[1])) : 11;
+    const auto root = juce::File::createTempFile ("korvid-verify-bench");
+    root.createDirectory();
+
+    if (timedInstall (root, Payload::embedded(), {}) < 0)
+        return 1;
+
+    const auto dataRoot = root.getChildFile ("user/Application Support/Tollbergworks/Korvid");
+    const auto receipt = Receipt::read (dataRoot);
+
+    if (! receipt)
+    {
+        std::fprintf (stderr, "no receipt after the install\n");
+        return 1;
+    }
+
+    juce::StringArray files;
+    juce::int64 bytes = 0;
+
+    for (const auto& file : receipt->files)
+    {
+        files.add (receipt->fileOf (file).getFullPathName());
+        bytes += file.size;
+    }
+
+    // Both read from the page cache: one untimed round of each first.
+    if (! ReleaseCheck::verify (*receipt).isIntact() || timedSha256sum (files) < 0)
+    {
+        std::fprintf (stderr, "the installed release does not verify, or sha256sum failed\n");
+        return 1;
+    }
+
+    std::vector<double> verifyMs, sumMs;
+
+    // Interleaved, so that whatever else the machine does weighs on both alike.
+    for (int i = 0; i < runs; ++i)
+    {
+        const auto start = BenchSupport::Clock::now();
+        const auto result = ReleaseCheck::verify (*receipt);
+        verifyMs.push_back (BenchSupport::msSince (start));
+
+        if (! result.isIntact())
+            return 1;
+
+        sumMs.push_back (timedSha256sum (files));
+    }
+
+    const auto verify = BenchSupport::median (verifyMs);
+    const auto sum = BenchSupport::median (sumMs);
+    std::printf ("files: %d, %.1f MiB; median of %d runs, page cache warm\n", files.size(),
+                 (double) bytes / (1024.0 * 1024.0), runs);
+    std::printf ("verify (in process)         %8.2f ms  %7.0f MiB/s\n", verify,
+                 (double) bytes / (1024.0 * 1024.0) / (verify / 1000.0));
+    std::printf ("sha256sum (process)         %8.2f ms  %7.0f MiB/s\n", sum,
+                 (double) bytes / (1024.0 * 1024.0) / (sum / 1000.0));
+    std::printf ("ratio verify / sha256sum    %8.2f  (goal <= 1.20)\n", verify / sum);
+    std::printf ("unchanged install, estimated as one verify: %.2f ms\n", verify);
+
+    root.deleteRecursively();
+    return verify / sum <= 1.2 ? 0 : 2;
+}

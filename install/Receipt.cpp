@@ -1,0 +1,258 @@
+#include "install/Receipt.h"
+
+#include "core/DiskSync.h"
+#include "core/SmallFile.h"
+#include "core/TextValue.h"
+#include "install/FileSink.h"
+#include "install/Installer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+const char* raw (const juce::File& f) { return f.getFullPathName().toRawUTF8(); }
+
+bool isHex64 (const juce::String& text) { return text.length() == 64 && text.containsOnly ("0123456789abcdef"); }
+
+/** A path inside the bundle folder that stays inside it. */
+bool isSafeRelative (const juce::String& path)
+{
+    if (path.isEmpty() || path.startsWithChar ('/') || path.endsWithChar ('/') || path.containsChar ('\\'))
+        return false;
+
+    for (const auto& part : juce::StringArray::fromTokens (path, "/", ""))
+        if (part.isEmpty() || part == "." || part == "..")
+            return false;
+
+    return true;
+}
+
+bool isWholeNumber (const juce::var& v) { return v.isInt() || v.isInt64(); }
+
+/** The files of a manifest or a receipt; false when any entry is not one of ours. */
+bool readFiles (const juce::var& list, std::vector<Receipt::File>& files)
+{
+    const auto* entries = list.getArray();
+
+    if (entries == nullptr)
+        return false;
+
+    for (const auto& entry : *entries)
+    {
+        Receipt::File file;
+        file.item = entry["item"].toString();
+        file.path = entry["path"].toString();
+        file.sha256 = entry["sha256"].toString();
+
+        if (! entry.getDynamicObject() || ! entry["path"].isString() || ! isWholeNumber (entry["size"])
+            || ! isWholeNumber (entry["mode"]) || ! isHex64 (file.sha256))
+            return false;
+
+        file.size = (juce::int64) entry["size"];
+        const auto mode = (juce::int64) entry["mode"];
+
+        if (file.size < 0 || mode < 0 || mode > 07777)
+            return false;
+
+        file.mode = (int) mode;
+
+        // The device and the manual are single files: the item itself.
+        const auto valid = file.item == "bundle"
+                               ? isSafeRelative (file.path)
+                               : (file.item == "device" || file.item == "manual") && file.path.isEmpty();
+
+        if (! valid)
+            return false;
+
+        files.push_back (file);
+    }
+
+    return true;
+}
+
+juce::var toVar (const std::vector<Receipt::File>& files)
+{
+    juce::Array<juce::var> list;
+
+    for (const auto& file : files)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("item", file.item);
+        object->setProperty ("path", file.path);
+        object->setProperty ("size", file.size);
+        object->setProperty ("mode", file.mode);
+        object->setProperty ("sha256", file.sha256);
+        list.add (juce::var (object));
+    }
+
+    return list;
+}
+
+std::optional<juce::var> parseJson (const void* bytes, size_t size)
+{
+    const auto text = TextValue::fromUtf8 (bytes, size);
+
+    if (! text)
+        return std::nullopt;
+
+    juce::var parsed;
+
+    if (juce::JSON::parse (*text, parsed).failed() || parsed.getDynamicObject() == nullptr)
+        return std::nullopt;
+
+    return parsed;
+}
+
+juce::String why() { return juce::String (std::strerror (errno)); }
+} // namespace
+
+bool Receipt::File::operator== (const File& other) const
+{
+    return item == other.item && path == other.path && size == other.size && mode == other.mode
+           && sha256 == other.sha256;
+}
+
+juce::File Receipt::itemFile (const juce::String& item) const
+{
+    if (item == "bundle")
+        return vst3Folder.getChildFile (Installer::bundleName);
+
+    if (item == "device")
+        return maxFolder.getChildFile (Installer::deviceName);
+
+    if (item == "manual")
+        return dataRoot.getChildFile (Installer::helpFolderName).getChildFile (Installer::manualName);
+
+    return {};
+}
+
+juce::File Receipt::fileOf (const File& file) const
+{
+    const auto item = itemFile (file.item);
+    return file.path.isEmpty() ? item : item.getChildFile (file.path);
+}
+
+juce::File Receipt::fileIn (const juce::File& dataRoot) { return dataRoot.getChildFile (fileName); }
+
+juce::Result Receipt::write (const juce::File& root) const
+{
+    auto* folders = new juce::DynamicObject();
+    folders->setProperty ("vst3", vst3Folder.getFullPathName());
+    folders->setProperty ("max", maxFolder.getFullPathName());
+    folders->setProperty ("data", dataRoot.getFullPathName());
+
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("version", version);
+    object->setProperty ("time", time.toISO8601 (true));
+    object->setProperty ("folders", juce::var (folders));
+    object->setProperty ("files", toVar (files));
+
+    const auto text = juce::JSON::toString (juce::var (object)).toStdString();
+    const auto file = fileIn (root);
+    const auto temporary = root.getChildFile ("." + juce::String (fileName) + "-" + juce::String ((int) ::getpid()));
+    FileSink sink (file.getFullPathName());
+
+    auto result = sink.create (AT_FDCWD, raw (temporary), 0644);
+
+    if (result.wasOk())
+        result = sink.write (text.data(), text.size());
+
+    // Flushed before the rename, so that a power cut leaves the old receipt or the whole new one.
+    if (result.wasOk())
+        result = sink.finish ((juce::int64) text.size());
+
+    if (result.wasOk() && std::rename (raw (temporary), raw (file)) != 0)
+        result = juce::Result::fail ("Couldn't write " + file.getFullPathName() + " (" + why() + ")");
+
+    if (result.wasOk())
+        result = DiskSync::sync (root);
+
+    if (result.failed())
+        temporary.deleteFile();
+
+    return result;
+}
+
+std::optional<Receipt> Receipt::read (const juce::File& root)
+{
+    juce::MemoryBlock bytes;
+
+    // Someone else may have put anything there: only a plain file of ours, never through a link.
+    if (! SmallFile::read (fileIn (root), maxSize, bytes, SmallFile::Links::refuse))
+        return std::nullopt;
+
+    const auto parsed = parseJson (bytes.getData(), bytes.getSize());
+
+    if (! parsed)
+        return std::nullopt;
+
+    const auto& json = *parsed;
+    const auto& folders = json["folders"];
+    Receipt receipt;
+
+    if (! json["version"].isString() || ! json["time"].isString() || folders.getDynamicObject() == nullptr)
+        return std::nullopt;
+
+    receipt.version = json["version"].toString();
+    receipt.time = juce::Time::fromISO8601 (json["time"].toString());
+
+    for (auto [key, file] : { std::pair{ "vst3", &receipt.vst3Folder }, std::pair{ "max", &receipt.maxFolder },
+                              std::pair{ "data", &receipt.dataRoot } })
+    {
+        const auto path = folders[key].toString();
+
+        if (! folders[key].isString() || ! juce::File::isAbsolutePath (path))
+            return std::nullopt;
+
+        *file = juce::File (path);
+    }
+
+    if (! readFiles (json["files"], receipt.files))
+        return std::nullopt;
+
+    return receipt;
+}
+
+juce::Result Receipt::remove (const juce::File& root)
+{
+    const auto file = fileIn (root);
+
+    if (::unlink (raw (file)) != 0)
+    {
+        if (errno == ENOENT)
+            return juce::Result::ok();
+
+        return juce::Result::fail ("Couldn't remove " + file.getFullPathName() + " (" + why() + ")");
+    }
+
+    return DiskSync::sync (root);
+}
+
+Receipt Receipt::forInstall (const InstallRequest& request, const Payload& payload)
+{
+    Receipt receipt;
+    receipt.vst3Folder = TextValue::toFile (request.pluginPath);
+    receipt.maxFolder = TextValue::toFile (request.maxPath);
+    receipt.dataRoot = TextValue::toFile (request.dataPath);
+    receipt.time = juce::Time::getCurrentTime();
+
+    if (payload.manifest == nullptr)
+        return receipt;
+
+    if (const auto manifest = parseJson (payload.manifest, payload.manifestSize))
+    {
+        std::vector<File> files;
+
+        if ((*manifest)["version"].isString() && readFiles ((*manifest)["files"], files))
+        {
+            receipt.version = (*manifest)["version"].toString();
+            receipt.files = std::move (files);
+        }
+    }
+
+    return receipt;
+}
