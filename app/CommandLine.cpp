@@ -4,8 +4,8 @@
 #include "core/HomeOwner.h"
 #include "core/TextValue.h"
 #include "install/Discovery.h"
-#include "install/InstallRun.h"
 #include "install/InstallLock.h"
+#include "install/InstallRun.h"
 #include "install/InstalledRelease.h"
 #include "install/Receipt.h"
 #include "install/ReleaseCheck.h"
@@ -236,8 +236,8 @@ int verify (const juce::StringArray& args, std::ostream& out, std::ostream& err)
     report.result = "differs";
     juce::StringArray lines;
 
-    for (const auto& [kind, paths] : { std::pair{ "missing", &check.missing }, { "changed", &check.changed },
-                                       { "unexpected", &check.unexpected } })
+    for (const auto& [kind, paths] :
+         { std::pair{ "missing", &check.missing }, { "changed", &check.changed }, { "unexpected", &check.unexpected } })
         for (const auto& path : *paths)
             lines.add (juce::String (kind) + " " + path);
 
