@@ -29,7 +29,7 @@ unset DISPLAY
 play()
 {
     ansible-playbook -i "$work/inventory" -f 3 "$root/deploy/ansible/site.yml" \
-        -e "korvid_installer=$installer" "$@" | tee "$work/last.log" | tail -n 6
+        -e "{\"korvid_installer\": \"$installer\"}" "$@" | tee "$work/last.log" | tail -n 30
 }
 recap() { grep -E "^$1 +:" "$work/last.log" | sed -E 's/.*changed=([0-9]+).*failed=([0-9]+).*/\1 \2/'; }
 
