@@ -21,7 +21,7 @@ unset DISPLAY
     for h in one two three; do
         mkdir -p "$work/$h/home" "$work/$h/max"
         echo "$h ansible_connection=local ansible_python_interpreter=$(command -v python3)" \
-             "korvid_vst3_folder=$work/$h/vst3 korvid_max_folder=$work/$h/max" \
+             "korvid_vst3_folder=$work/$h/vst3 korvid_max_folder=$work/$h/max korvid_remote_installer=$work/$h/installer" \
              "korvid_environment='{\"HOME\": \"$work/$h/home\"}'"
     done
 } >"$work/inventory"
