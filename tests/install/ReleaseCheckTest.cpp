@@ -6,13 +6,18 @@
 
 namespace
 {
+struct Differences
+{
+    juce::StringArray missing, changed, unexpected;
+};
+
 struct Damage
 {
     const char* name;
     /** Changes the installed release. */
     std::function<void (InstallFixture&)> apply;
     /** What verify must report: missing, changed, unexpected, as full paths. */
-    std::function<std::array<juce::StringArray, 3> (const InstallFixture&)> expected;
+    std::function<Differences (const InstallFixture&)> expected;
 };
 
 juce::StringArray paths (std::initializer_list<juce::File> files)
@@ -37,10 +42,10 @@ void flipByte (const juce::File& file, juce::int64 at)
     ASSERT_TRUE (out.write (bytes.getData(), bytes.getSize()));
 }
 
-/** Puts a link to a copy with the same bytes where file was. */
-void replaceWithLink (const juce::File& file)
+/** Puts a link to a copy with the same bytes, outside every destination, where file was. */
+void replaceWithLink (const InstallFixture& f, const juce::File& file)
 {
-    const auto copy = file.getParentDirectory().getParentDirectory().getChildFile ("copy-" + file.getFileName());
+    const auto copy = f.tmp / ("copy-" + file.getFileName());
     ASSERT_TRUE (file.moveFileTo (copy));
     ASSERT_EQ (::symlink (copy.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
 }
@@ -66,63 +71,60 @@ TEST_P (ReleaseCheckTest, ReportsExactlyWhatDiffers)
     const auto result = ReleaseCheck::verify (*receipt);
     const auto expected = GetParam().expected (*this);
 
-    EXPECT_EQ (result.missing, expected[0]);
-    EXPECT_EQ (result.changed, expected[1]);
-    EXPECT_EQ (result.unexpected, expected[2]);
-    EXPECT_EQ (result.isIntact(), expected[0].isEmpty() && expected[1].isEmpty() && expected[2].isEmpty());
+    EXPECT_EQ (result.missing, expected.missing);
+    EXPECT_EQ (result.changed, expected.changed);
+    EXPECT_EQ (result.unexpected, expected.unexpected);
+    EXPECT_EQ (result.isIntact(),
+               expected.missing.isEmpty() && expected.changed.isEmpty() && expected.unexpected.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P (
     Damages, ReleaseCheckTest,
     ::testing::Values (
-        Damage{ "Intact", [] (InstallFixture&) {},
-                [] (const InstallFixture&) { return std::array<juce::StringArray, 3>{}; } },
-        Damage{
-            "AByteOfThePlugIn", [] (InstallFixture& f) { flipByte (inBundle (f, "Contents/MacOS/Korvid"), 8000000); },
-            [] (const InstallFixture& f) {
-                return std::array<juce::StringArray, 3>{ {}, paths ({ inBundle (f, "Contents/MacOS/Korvid") }), {} };
-            } },
+        Damage{ "Intact", [] (InstallFixture&) {}, [] (const InstallFixture&) { return Differences{}; } },
+        Damage{ "AByteOfThePlugIn",
+                [] (InstallFixture& f) { flipByte (inBundle (f, "Contents/MacOS/Korvid"), 8000000); },
+                [] (const InstallFixture& f) {
+                    return Differences{ {}, paths ({ inBundle (f, "Contents/MacOS/Korvid") }), {} };
+                } },
         Damage{ "TheLastByteOfTheDevice", [] (InstallFixture& f) { flipByte (f.device(), 233853); },
                 [] (const InstallFixture& f) {
-                    return std::array<juce::StringArray, 3>{ {}, paths ({ f.device() }), {} };
+                    return Differences{ {}, paths ({ f.device() }), {} };
                 } },
         Damage{ "DeletedManual", [] (InstallFixture& f) { ASSERT_TRUE (f.manual().deleteFile()); },
                 [] (const InstallFixture& f) {
-                    return std::array<juce::StringArray, 3>{ paths ({ f.manual() }), {}, {} };
+                    return Differences{ paths ({ f.manual() }), {}, {} };
                 } },
         Damage{ "ExtraFileInTheBundle",
                 [] (InstallFixture& f)
                 { ASSERT_TRUE (InstallFixture::put (inBundle (f, "Contents/Resources/extra.nib"), "x")); },
                 [] (const InstallFixture& f) {
-                    return std::array<juce::StringArray, 3>{ {},
-                                                             {},
-                                                             paths ({ inBundle (f, "Contents/Resources/extra.nib") }) };
+                    return Differences{ {}, {}, paths ({ inBundle (f, "Contents/Resources/extra.nib") }) };
                 } },
         Damage{ "ExtraFolderInTheBundle",
                 [] (InstallFixture& f)
                 { ASSERT_TRUE (InstallFixture::put (inBundle (f, "Contents/Plugins/Evil.bundle/x"), "x")); },
                 [] (const InstallFixture& f) {
-                    return std::array<juce::StringArray, 3>{ {}, {}, paths ({ inBundle (f, "Contents/Plugins") }) };
+                    return Differences{ {}, {}, paths ({ inBundle (f, "Contents/Plugins") }) };
                 } },
-        Damage{
-            "ExecutableModeLost",
-            [] (InstallFixture& f)
-            { ASSERT_EQ (::chmod (inBundle (f, "Contents/MacOS/Korvid").getFullPathName().toRawUTF8(), 0644), 0); },
-            [] (const InstallFixture& f) {
-                return std::array<juce::StringArray, 3>{ {}, paths ({ inBundle (f, "Contents/MacOS/Korvid") }), {} };
-            } },
+        Damage{ "ExecutableModeLost",
+                [] (InstallFixture& f)
+                { ASSERT_EQ (::chmod (inBundle (f, "Contents/MacOS/Korvid").getFullPathName().toRawUTF8(), 0644), 0); },
+                [] (const InstallFixture& f) {
+                    return Differences{ {}, paths ({ inBundle (f, "Contents/MacOS/Korvid") }), {} };
+                } },
         Damage{ "ManualMadeWritableForAll",
                 [] (InstallFixture& f) { ASSERT_EQ (::chmod (f.manual().getFullPathName().toRawUTF8(), 0666), 0); },
                 [] (const InstallFixture& f) {
-                    return std::array<juce::StringArray, 3>{ {}, paths ({ f.manual() }), {} };
+                    return Differences{ {}, paths ({ f.manual() }), {} };
                 } },
-        Damage{ "LinkToTheSameBytes", [] (InstallFixture& f) { replaceWithLink (inBundle (f, "Contents/PkgInfo")); },
+        Damage{ "LinkToTheSameBytes", [] (InstallFixture& f) { replaceWithLink (f, inBundle (f, "Contents/PkgInfo")); },
                 [] (const InstallFixture& f) {
-                    return std::array<juce::StringArray, 3>{ {}, paths ({ inBundle (f, "Contents/PkgInfo") }), {} };
+                    return Differences{ {}, paths ({ inBundle (f, "Contents/PkgInfo") }), {} };
                 } },
-        Damage{ "DeviceALink", [] (InstallFixture& f) { replaceWithLink (f.device()); },
+        Damage{ "DeviceALink", [] (InstallFixture& f) { replaceWithLink (f, f.device()); },
                 [] (const InstallFixture& f) {
-                    return std::array<juce::StringArray, 3>{ {}, paths ({ f.device() }), {} };
+                    return Differences{ {}, paths ({ f.device() }), {} };
                 } },
         Damage{ "FolderReachedThroughALink",
                 [] (InstallFixture& f)
@@ -136,11 +138,9 @@ INSTANTIATE_TEST_SUITE_P (
                 [] (const InstallFixture& f)
                 {
                     // The file behind the link is not the bundle's; the link itself is not listed.
-                    return std::array<juce::StringArray, 3>{
-                        {},
-                        paths ({ inBundle (f, "Contents/Resources/RecentFilesMenuTemplate.nib") }),
-                        paths ({ inBundle (f, "Contents/Resources") })
-                    };
+                    return Differences{ {},
+                                        paths ({ inBundle (f, "Contents/Resources/RecentFilesMenuTemplate.nib") }),
+                                        paths ({ inBundle (f, "Contents/Resources") }) };
                 } },
         Damage{ "NoBundle", [] (InstallFixture& f) { ASSERT_TRUE (f.bundle().deleteRecursively()); },
                 [] (const InstallFixture& f)
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P (
                     for (const auto& path : everyBundleFile)
                         missing.add (f.bundle().getChildFile (path).getFullPathName());
 
-                    return std::array<juce::StringArray, 3>{ missing, {}, {} };
+                    return Differences{ missing, {}, {} };
                 } }),
     [] (const ::testing::TestParamInfo<Damage>& info) { return std::string (info.param.name); });
 

@@ -236,7 +236,9 @@ TEST_P (UninstallFaultTest, NothingIsRemovedWhenOneItemCannotBeSetAside)
         });
 
     if (c.unprivileged)
+    {
         ASSERT_EQ (::chmod (stuck.getParentDirectory().getFullPathName().toRawUTF8(), 0755), 0);
+    }
 
     const auto reason = c.unprivileged ? "Permission denied" : "Device or resource busy";
     EXPECT_EQ (report, "failed\nCouldn't delete existing file:\n" + stuck.getFullPathName() + "\n\nReason:\n" + reason);
