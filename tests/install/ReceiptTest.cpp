@@ -97,13 +97,14 @@ TEST_F (ReceiptTest, TheInstalledModesDoNotDependOnTheUmask)
 TEST_F (ReceiptTest, WriteAndReadGiveTheSameReceipt)
 {
     ASSERT_TRUE (dataFolder.createDirectory());
+    const auto unicode = juce::String (juce::CharPointer_UTF8 ("Contents/Ünïcode ☃.txt"));
     Receipt written;
     written.version = "1.2.3";
     written.vst3Folder = vst3;
     written.maxFolder = max;
     written.dataRoot = dataFolder;
     written.time = juce::Time (2026, 0, 2, 3, 4, 5, 0, false);
-    written.files = { { "bundle", juce::String::fromUTF8 ("Contents/Ünïcode ☃.txt"), 12, 0644, juce::String::repeatedString ("ab", 32) },
+    written.files = { { "bundle", unicode, 12, 0644, juce::String::repeatedString ("ab", 32) },
                       { "device", "", 0, 0600, juce::String::repeatedString ("0f", 32) },
                       { "manual", "", 1LL << 33, 0755, juce::String::repeatedString ("9e", 32) } };
 
@@ -116,7 +117,7 @@ TEST_F (ReceiptTest, WriteAndReadGiveTheSameReceipt)
     EXPECT_EQ (read->dataRoot, written.dataRoot);
     EXPECT_EQ (read->time, written.time);
     EXPECT_TRUE (read->files == written.files);
-    EXPECT_EQ (read->fileOf (read->files[0]), bundle().getChildFile (juce::String::fromUTF8 ("Contents/Ünïcode ☃.txt")));
+    EXPECT_EQ (read->fileOf (read->files[0]), bundle().getChildFile (unicode));
     EXPECT_EQ (read->fileOf (read->files[1]), device());
     EXPECT_EQ (read->fileOf (read->files[2]), manual());
 }
