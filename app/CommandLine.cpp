@@ -291,6 +291,10 @@ int repair (const juce::StringArray& args, std::ostream& out, std::ostream& err)
 /** Asks in a box of the desktop's whether to remove the product; false when the user says no. */
 bool confirmRemoval()
 {
+    // JUCE sets up its windowing system fully (atoms, error handler) only in a standalone program.
+    if (juce::JUCEApplicationBase::createInstance == nullptr)
+        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
     const juce::ScopedJuceInitialiser_GUI gui;
     int answer = 0;
 
