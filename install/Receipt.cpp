@@ -116,6 +116,12 @@ bool Receipt::File::operator== (const File& other) const
            && sha256 == other.sha256;
 }
 
+bool Receipt::sameInstallAs (const Receipt& other) const
+{
+    return version == other.version && vst3Folder == other.vst3Folder && maxFolder == other.maxFolder
+           && dataRoot == other.dataRoot && files == other.files;
+}
+
 juce::File Receipt::itemFile (const juce::String& item) const
 {
     if (item == "bundle")

@@ -34,6 +34,10 @@ public:
     juce::Time time;
     std::vector<File> files;
 
+    /** Whether both describe the same release in the same folders, file for file; the time does not count. With
+        a receipt that verifies, an install of the same request would change nothing. */
+    bool sameInstallAs (const Receipt& other) const;
+
     /** Where an item lives: the bundle folder, the device file or the manual file; none for an unknown item. */
     juce::File itemFile (const juce::String& item) const;
 

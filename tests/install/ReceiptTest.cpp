@@ -81,6 +81,23 @@ TEST_F (ReceiptTest, AnInstallLeavesAReceiptOfEveryFileItPutDown)
     EXPECT_TRUE (hiddenItems (dataFolder).isEmpty()) << "no temporary receipt is left";
 }
 
+TEST_F (ReceiptTest, TheSameRequestGivesTheSameInstallAnotherFolderDoesNot)
+{
+    ASSERT_TRUE (install()) << errorMessage;
+    const auto receipt = Receipt::read (dataFolder);
+    ASSERT_TRUE (receipt.has_value());
+
+    EXPECT_TRUE (receipt->sameInstallAs (Receipt::forInstall (request, Payload::embedded())));
+
+    auto elsewhere = request;
+    elsewhere.pluginPath = (tmp / "other/VST3").getFullPathName();
+    EXPECT_FALSE (receipt->sameInstallAs (Receipt::forInstall (elsewhere, Payload::embedded())));
+
+    auto changed = *receipt;
+    changed.files.back().sha256 = juce::String::repeatedString ("0", 64);
+    EXPECT_FALSE (receipt->sameInstallAs (changed));
+}
+
 TEST_F (ReceiptTest, TheInstalledModesDoNotDependOnTheUmask)
 {
     const auto old = ::umask (077);

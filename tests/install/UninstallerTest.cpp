@@ -3,7 +3,9 @@
 #include "install/ReleaseCheck.h"
 
 #include <grp.h>
+#include <map>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -146,6 +148,44 @@ TEST_F (UninstallerTest, RemovesExactlyTheReleaseAndKeepsTheUsersData)
         EXPECT_TRUE (hiddenItems (folder).isEmpty()) << folder.getFullPathName();
 
     EXPECT_FALSE (Receipt::read (dataFolder).has_value()) << "nothing is installed any more";
+}
+
+TEST_F (UninstallerTest, TheReceiptGoesAfterEveryItem)
+{
+    ASSERT_TRUE (install()) << errorMessage;
+
+    // One inotify queue keeps the order of events across all its watches.
+    const auto fd = inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE (fd, 0);
+    std::map<int, juce::String> folders;
+
+    for (const auto& folder : { vst3, max, help(), dataFolder })
+        folders[inotify_add_watch (fd, folder.getFullPathName().toRawUTF8(), IN_DELETE | IN_MOVED_FROM)] =
+            folder.getFileName();
+
+    ASSERT_TRUE (uninstall().success);
+
+    juce::StringArray events;
+    alignas (inotify_event) char buffer[65536];
+
+    for (ssize_t n; (n = read (fd, buffer, sizeof (buffer))) > 0;)
+        for (auto* p = buffer; p < buffer + n;)
+        {
+            const auto* event = reinterpret_cast<const inotify_event*> (p);
+            const auto name = juce::String::fromUTF8 (event->len > 0 ? event->name : "");
+
+            // The receipt's temporary file and flushes make no such events; only what goes counts.
+            events.add (folders[event->wd] + "/" + (name.startsWith (".") ? juce::String ("hidden") : name) + " "
+                        + ((event->mask & IN_MOVED_FROM) != 0 ? "aside" : "removed"));
+            p += sizeof (inotify_event) + event->len;
+        }
+
+    close (fd);
+    EXPECT_EQ (events.joinIntoString ("\n"),
+               juce::StringArray ({ "Max MIDI Effect/=(Korvid)=.amxd aside", "VST3/Korvid.vst3 aside",
+                                    "help/Korvid_User_Manual_en.pdf aside", "Max MIDI Effect/hidden removed",
+                                    "VST3/hidden removed", "help/hidden removed", "Korvid/receipt.json removed" })
+                   .joinIntoString ("\n"));
 }
 
 TEST_F (UninstallerTest, ItemsAlreadyMissingAreFine)

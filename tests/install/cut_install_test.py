@@ -10,6 +10,7 @@ Usage:
 
 Runs as root in a private mount namespace with its own /opt, so nothing of the machine's is touched."""
 import glob
+import json
 import os
 import shutil
 import sqlite3
@@ -110,6 +111,8 @@ def older_release(base):
         f.write(b"<!-- older -->")
     with open(os.path.join(items["bundle"], "Contents", "Older.txt"), "wb") as f:
         f.write(b"older")
+    # A release from before receipts: the one the install left describes the new bytes.
+    os.remove(os.path.join(base, DATA_REL, "receipt.json"))
     con = sqlite3.connect(os.path.join(base, DATA_REL, "data", "korvid.db"))
     con.execute("update Settings set Value = ? where Name = 'install_path_plugin'", (OLD_VST3,))
     con.execute("update Settings set Value = ? where Name = 'install_path_max'", (OLD_MAX,))
@@ -143,6 +146,21 @@ def check(base, label, old, new, last, upgrade):
     data = os.path.join(base, DATA_REL)
     if os.path.exists(os.path.join(data, "install-pending.json")):
         fail("%s: the install record outlived the start" % label)
+    # The receipt is whole or absent, never names a release before it stands, and is there after success.
+    receipt = os.path.join(data, "receipt.json")
+    if os.path.exists(receipt):
+        try:
+            with open(receipt, "rb") as f:
+                listed = json.loads(f.read().decode("utf-8"))["files"]
+        except (ValueError, KeyError) as e:
+            fail("%s: the receipt is not whole: %s" % (label, e))
+            listed = None
+        if listed is not None and len(listed) != 8:
+            fail("%s: the receipt lists %d files" % (label, len(listed)))
+        if now != new:
+            fail("%s: a receipt stands before the new release does" % label)
+    elif last:
+        fail("%s: no receipt after success" % label)
     db = os.path.join(data, "data", "korvid.db")
     if os.path.exists(db):
         found = rows(db)
