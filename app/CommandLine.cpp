@@ -293,7 +293,7 @@ bool confirmRemoval()
 {
     // JUCE sets up its windowing system fully (atoms, error handler) only in a standalone program.
     if (juce::JUCEApplicationBase::createInstance == nullptr)
-        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
 
     const juce::ScopedJuceInitialiser_GUI gui;
     int answer = 0;
@@ -426,9 +426,8 @@ int install (const juce::StringArray& args, std::ostream& out, std::ostream& err
 
     // The same release, intact in the same folders: nothing to do, and nothing is written, not even a backup.
     if (const auto receipt = Receipt::read (TextValue::toFile (request.dataPath));
-        receipt && receipt->version == juce::String (AppVar::installerVersion)
-        && receipt->vst3Folder == TextValue::toFile (request.pluginPath)
-        && receipt->maxFolder == TextValue::toFile (request.maxPath) && ReleaseCheck::verify (*receipt).isIntact())
+        receipt && receipt->sameInstallAs (Receipt::forInstall (request, request.payload))
+        && ReleaseCheck::verify (*receipt).isIntact())
     {
         report.result = "unchanged";
         report.message = "KORVID " + receipt->version + " is installed and intact; nothing was changed.";
