@@ -102,8 +102,10 @@ TEST_F (PageFixture, FinishPageSaysWhereEachItemWentBelowTheOutcome)
             EXPECT_LE (label->getFont().getStringWidthFloat (label->getText()), (float) area.getWidth()) << "it fits";
             EXPECT_GE (label->getFont().getHeight(), UITabFinish::minimumDestinationHeight);
             if (c.databaseMessage.isEmpty())
+            {
                 EXPECT_EQ (label->getFont().getHeight(), theme.fonts["THEME_FONT_DEFAULT_CAPTION"].font.getHeight())
                     << "short paths keep the page's font";
+            }
 
             if (label->getText() != path)
             {
@@ -169,7 +171,9 @@ TEST_F (PageFixture, TextIsFittedByShrinkingThenByShorteningItsMiddle)
         EXPECT_EQ (fitted.font.getTypefaceName(), font.getTypefaceName());
 
         if (c.width > 0.0f)
+        {
             EXPECT_LE (fitted.font.getStringWidthFloat (fitted.text), c.width);
+        }
 
         if (c.shortened && c.width > 0.0f)
         {
