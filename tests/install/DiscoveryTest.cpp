@@ -8,6 +8,7 @@
 #include "ui/MainComponent.h"
 
 #include <cstdlib>
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace datatest;
@@ -187,6 +188,48 @@ TEST_F (DiscoveryTest, NoDatabaseStepAfterTheFilesFailed)
     EXPECT_FALSE (result.database.has_value());
     EXPECT_FALSE (stepRan);
     EXPECT_FALSE (dataRoot().exists()) << "nothing was written";
+}
+
+TEST_F (DiscoveryTest, ASystemFolderRootCannotWriteGivesTheUsersOwnUnmade)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "remounting the private /usr/local/lib read-only needs root";
+
+    const auto system = Discovery::getSystemPluginFolder();
+    const auto own = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");
+
+    /** The test's private /usr/local/lib, read-only while it lives: a fault that binds root too. */
+    struct ReadOnly
+    {
+        ReadOnly() { ok = ::mount (nullptr, "/usr/local/lib", nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+        ~ReadOnly() { ::mount (nullptr, "/usr/local/lib", nullptr, MS_REMOUNT, nullptr); }
+        bool ok = false;
+    };
+
+    for (const bool systemExists : { false, true })
+    {
+        SCOPED_TRACE (systemExists ? "system folder there" : "system folder missing");
+        wipe();
+        if (systemExists)
+        {
+            ASSERT_TRUE (system.createDirectory());
+        }
+
+        Discovery::Result found;
+        {
+            const ReadOnly readOnly;
+            ASSERT_TRUE (readOnly.ok);
+            EXPECT_FALSE (Discovery::canWriteOrCreate (system));
+            found = Discovery::discover();
+        }
+
+        EXPECT_EQ (found.pluginPath, own.getFullPathName());
+        EXPECT_TRUE (found.pluginPathPerUser);
+        EXPECT_TRUE (found.pluginPathValid);
+        EXPECT_FALSE (own.exists()) << "the user's folder waits for the install";
+        EXPECT_EQ (system.exists(), systemExists);
+        EXPECT_TRUE (Discovery::canWriteOrCreate (system)) << "writable again";
+    }
 }
 
 namespace
