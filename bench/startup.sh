@@ -11,9 +11,10 @@ if [ -z "${BENCH_INNER:-}" ]; then
     bash "$root/scripts/build" --target KorvidInstaller BareWindow korvid_xclose >/dev/null
     export BENCH_INNER=1
     if [ "$(id -u)" -eq 0 ]; then
-        # The installer creates its default plug-in folder under /opt; keep that private.
+        # The installer creates its default plug-in folder, /usr/local/lib/vst3, and may write below /opt; keep
+        # both private.
         exec unshare -m --propagation private bash -c \
-            'mount -t tmpfs none /opt && exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$1"' "$0" "$runs"
+            'mount -t tmpfs none /opt && mount -t tmpfs none /usr/local/lib && exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$1"' "$0" "$runs"
     fi
     exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$runs"
 fi

@@ -10,6 +10,10 @@
 #include "install/InstallRecord.h"
 #include "install/InstalledRelease.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 Discovery::Result Discovery::discover()
 {
     // Whom the installer acts as in the home is settled before the first file is looked at.
@@ -24,8 +28,10 @@ Discovery::Result Discovery::discover()
     result.dataPath = AppPath::getUserDataDirectory().getFullPathName();
 
     const auto pluginFolder = getDefaultPluginFolder();
-    // Without write access this fails quietly; the options page then shows whether the folder is usable.
-    if (! pluginFolder.exists())
+    result.pluginPathPerUser = pluginFolder == getUserPluginFolder();
+
+    // Only the system folder is made before the user agreed; the user's own is the install's to make.
+    if (! result.pluginPathPerUser && ! pluginFolder.exists())
     {
         const ScopedRootRights rights (pluginFolder);
         DiskSync::createFolder (pluginFolder);
@@ -61,10 +67,51 @@ Discovery::Result Discovery::discover()
 
 juce::File Discovery::getDefaultPluginFolder()
 {
+    const auto system = getSystemPluginFolder();
+    return canWriteOrCreate (system) ? system : getUserPluginFolder();
+}
+
+juce::File Discovery::getSystemPluginFolder()
+{
+#if JUCE_MAC
     return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
         .getChildFile ("Audio")
         .getChildFile ("Plug-Ins")
         .getChildFile ("VST3");
+#else
+    // Where Linux hosts look for plug-ins installed outside the package manager.
+    return juce::File ("/usr/local/lib/vst3");
+#endif
+}
+
+juce::File Discovery::getUserPluginFolder()
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+#if JUCE_MAC
+    return home.getChildFile ("Library").getChildFile ("Audio").getChildFile ("Plug-Ins").getChildFile ("VST3");
+#else
+    return home.getChildFile (".vst3");
+#endif
+}
+
+bool Discovery::canWriteOrCreate (const juce::File& folder)
+{
+    // The rights the install will work with there: root's, when acting for a home's owner outside the home.
+    const ScopedRootRights rights (folder);
+
+    auto existing = folder;
+    struct stat info
+    {
+    };
+
+    while (::lstat (existing.getFullPathName().toRawUTF8(), &info) != 0 && existing.getParentDirectory() != existing)
+        existing = existing.getParentDirectory();
+
+    if (::stat (existing.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode))
+        return false;
+
+    // A read-only file system counts for root too.
+    return ::faccessat (AT_FDCWD, existing.getFullPathName().toRawUTF8(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 juce::File Discovery::getDefaultMaxFolder()

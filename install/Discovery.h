@@ -17,20 +17,36 @@ public:
         /** 2 for the user's application-data root, 1 for the common one. */
         int dataLocation = 2;
         juce::String dataPath;
+        /** The VST3 folder in use: the system one, or the user's own when the system one cannot be written. */
         juce::String pluginPath;
         bool pluginPathValid = false;
+        /** True when pluginPath is the user's own folder. */
+        bool pluginPathPerUser = false;
         juce::String maxPath;
         bool maxPathValid = false;
         /** The release in the VST3 folder; not set when there is none. */
         Version installedRelease;
     };
 
-    /** Fills the identity strings and the data-root paths (their one writer), creates the default VST3
-        folder when it is missing (quietly, when that is not allowed), and returns the rest. */
+    /** Fills the identity strings and the data-root paths (their one writer), creates the system VST3 folder
+        when it is missing and may be made, and returns the rest. The user's own folder is only named: the
+        install makes it once the user agreed. */
     static Result discover();
 
-    /** The default VST3 folder: Audio/Plug-Ins/VST3 in the common application-data folder. */
+    /** The VST3 folder an install uses by default: the system one when it can be written or created, else
+        the user's own. */
     static juce::File getDefaultPluginFolder();
+
+    /** The VST3 folder every host scans for all users: /usr/local/lib/vst3 on Linux, /Library/Audio/Plug-Ins/VST3
+        on macOS. */
+    static juce::File getSystemPluginFolder();
+
+    /** The VST3 folder of the user alone: ~/.vst3 on Linux, ~/Library/Audio/Plug-Ins/VST3 on macOS. */
+    static juce::File getUserPluginFolder();
+
+    /** Whether this process can write folder, or create it with its missing parents: judged with its effective
+        identity, and as root when it acts for a home's owner and folder lies outside that home. */
+    static bool canWriteOrCreate (const juce::File& folder);
 
     /** The default folder of the Max for Live device, below the user's Ableton User Library. */
     static juce::File getDefaultMaxFolder();

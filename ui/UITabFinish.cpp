@@ -1,5 +1,8 @@
 #include "ui/UITabFinish.h"
 
+#include "core/TextValue.h"
+#include "install/Installer.h"
+
 UITabFinish::UITabFinish (Theme& themeToUse, Data& dataToUse)
     : UITab ("UITabFinish", themeToUse, dataToUse, "Finish")
     , successColor (juce::Colour::fromString (themeToUse.getColorString ("THEME_FONTCOLOR_WRITEACCESS")))
@@ -26,6 +29,75 @@ UITabFinish::UITabFinish (Theme& themeToUse, Data& dataToUse)
     messageText.setReadOnly (true);
     messageText.setCaretVisible (false);
     addChildComponent (messageText);
+
+    // Below the two lines a failed database step may take: a caption over each full path.
+    const auto captionColour = juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED"));
+    const auto pathColour = juce::Colour::fromString (theme.getColorString ("THEME_CONTROL_FONTCOLOR_ENABLED"));
+    destinationFont = theme.fonts["THEME_FONT_DEFAULT_CAPTION"].font;
+    int y = 146;
+
+    const std::pair<juce::Label*, juce::Label*> rows[]{ { &pluginCaption, &pluginDestination },
+                                                        { &maxCaption, &maxDestination },
+                                                        { &manualCaption, &manualDestination } };
+
+    for (const auto& [caption, path] : rows)
+    {
+        caption->setBounds (12, y, 576, 18);
+        caption->setFont (theme.fonts["THEME_FONT_DEFAULT"].font);
+        caption->setColour (juce::Label::textColourId, captionColour);
+        caption->setJustificationType (juce::Justification::centredLeft);
+        addChildComponent (*caption);
+
+        path->setBounds (12, y + 18, 576, 18);
+        path->setFont (destinationFont);
+        path->setColour (juce::Label::textColourId, pathColour);
+        path->setJustificationType (juce::Justification::centredLeft);
+        // The text is fitted here; the label must neither squeeze nor cut it again.
+        path->setMinimumHorizontalScale (1.0f);
+        addChildComponent (*path);
+
+        y += 44;
+    }
+}
+
+UITabFinish::FittedText UITabFinish::fitText (const juce::String& text, const juce::Font& font, float width,
+                                              float minimumHeight)
+{
+    FittedText fitted{ text, font };
+
+    if (fitted.font.getStringWidthFloat (text) <= width)
+        return fitted;
+
+    fitted.font =
+        font.withHeight (juce::jmax (minimumHeight, font.getHeight() * width / font.getStringWidthFloat (text)));
+
+    // Shrinking in proportion can miss by a fraction of a pixel.
+    while (fitted.font.getHeight() > minimumHeight && fitted.font.getStringWidthFloat (text) > width)
+        fitted.font = fitted.font.withHeight (juce::jmax (minimumHeight, fitted.font.getHeight() - 0.25f));
+
+    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+
+    // Still too wide: characters go from the middle; the end, with the file name, keeps the larger half.
+    for (int keep = text.length() - 1; fitted.font.getStringWidthFloat (fitted.text) > width && keep > 0; --keep)
+    {
+        const int tail = keep / 2 + keep % 2;
+        fitted.text = text.substring (0, keep - tail) + ellipsis + text.substring (text.length() - tail);
+    }
+
+    return fitted;
+}
+
+void UITabFinish::showDestination (juce::Label& label, const juce::File& item)
+{
+    const auto path = item.getFullPathName();
+    const auto border = label.getBorderSize();
+    // A pixel spare for the rounding of glyph positions when the label draws.
+    const auto width = (float) (label.getWidth() - border.getLeftAndRight() - 1);
+    const auto fitted = fitText (path, destinationFont, width, minimumDestinationHeight);
+
+    label.setFont (fitted.font);
+    label.setText (fitted.text, juce::dontSendNotification);
+    label.setTooltip (path);
 }
 
 void UITabFinish::showed()
@@ -38,6 +110,12 @@ void UITabFinish::showed()
         messageText.setText ({}, true);
         databaseLabel.setText (data.databaseMessage, juce::dontSendNotification);
         databaseLabel.setVisible (data.databaseMessage.isNotEmpty());
+
+        showDestination (pluginDestination, TextValue::toFile (data.pluginPath).getChildFile (Installer::bundleName));
+        showDestination (maxDestination, TextValue::toFile (data.maxPath).getChildFile (Installer::deviceName));
+        showDestination (manualDestination, TextValue::toFile (data.dataPath)
+                                                .getChildFile (Installer::helpFolderName)
+                                                .getChildFile (Installer::manualName));
     }
     else
     {
@@ -47,4 +125,8 @@ void UITabFinish::showed()
         messageText.setText (data.errorMessage, true);
         databaseLabel.setVisible (false);
     }
+
+    for (auto* label :
+         { &pluginCaption, &pluginDestination, &maxCaption, &maxDestination, &manualCaption, &manualDestination })
+        label->setVisible (data.installed);
 }

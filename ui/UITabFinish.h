@@ -11,16 +11,41 @@ public:
 
     bool isValid() override { return true; }
 
-    /** Shows the success line (and beneath it a failed database step), or the failure line with the error text. */
+    /** Shows the success line (beneath it a failed database step and where the three items went), or the failure
+        line with the error text. */
     void showed() override;
+
+    /** A line of text fitted into width: the font shrinks down to minimumHeight, then the text loses characters from
+        its middle (a path keeps its start and its file name). */
+    struct FittedText
+    {
+        juce::String text;
+        juce::Font font;
+    };
+    static FittedText fitText (const juce::String& text, const juce::Font& font, float width, float minimumHeight);
+
+    /** The smallest font height a destination is shrunk to before it is shortened. */
+    static constexpr float minimumDestinationHeight = 11.0f;
 
     juce::Label messageLabel{ "uiMessage", {} };
     /** Beneath the success line: the product database step's failure, when there was one. */
     juce::Label databaseLabel{ "uiDatabaseMessage", {} };
     juce::TextEditor messageText{ "uiInstallMessage" };
+    /** After a success: the plug-in bundle, the device and the manual, each a caption over its full path (the
+        label's tooltip keeps the whole path when the text had to be shortened). */
+    juce::Label pluginCaption{ "uiCaptionPluginDestination", "VST3 plug-in:" };
+    juce::Label pluginDestination{ "uiPluginDestination", {} };
+    juce::Label maxCaption{ "uiCaptionMaxDestination", "Max for Live device:" };
+    juce::Label maxDestination{ "uiMaxDestination", {} };
+    juce::Label manualCaption{ "uiCaptionManualDestination", "User manual:" };
+    juce::Label manualDestination{ "uiManualDestination", {} };
     juce::Colour successColor;
     juce::Colour failureColor;
 
 private:
+    void showDestination (juce::Label& label, const juce::File& item);
+
+    juce::Font destinationFont;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UITabFinish)
 };

@@ -1,7 +1,8 @@
 # Shared helpers for driving the real installer under Xvfb. Source it, then call e2e_init "$@" first.
 #
 # e2e_init re-runs the calling script, if needed, inside a private mount namespace with an empty
-# tmpfs over /opt (the common data folder, which HOME does not redirect) and under its own Xvfb.
+# tmpfs over /opt (the common data folder, which HOME does not redirect) and over /usr/local/lib (where
+# the system VST3 folder goes), and under its own Xvfb.
 # Every test gets a fresh temporary HOME. Every process started here is ended on exit.
 
 E2E_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -21,11 +22,11 @@ e2e_init()
 {
     if [ -z "${E2E_IN_NAMESPACE:-}" ] && [ "$(id -u)" -eq 0 ]; then
         export E2E_IN_NAMESPACE=1
-        # A private, empty /opt and /home: nothing reaches the machine's real folders, and HOME has
-        # the same name in every run, so screenshots do not change from run to run.
+        # A private, empty /opt, /usr/local/lib and /home: nothing reaches the machine's real folders,
+        # and HOME has the same name in every run, so screenshots do not change from run to run.
         exec unshare -m --propagation private bash -c \
-            'mount -t tmpfs -o size=64m,mode=755 none /opt && mount -t tmpfs -o size=64m,mode=755 none /home &&
-             exec bash "$0" "$@"' "$0" "$@"
+            'mount -t tmpfs -o size=64m,mode=755 none /opt && mount -t tmpfs -o size=64m,mode=755 none /usr/local/lib &&
+             mount -t tmpfs -o size=64m,mode=755 none /home && exec bash "$0" "$@"' "$0" "$@"
     fi
     if [ -z "${DISPLAY:-}" ]; then
         # E2E_SCREEN: a wider screen for tests that show two windows side by side.
@@ -42,7 +43,8 @@ e2e_init()
     export HOME="$E2E_HOME"
     E2E_DATA="$HOME/.config/Application Support/Tollbergworks/Korvid"
     E2E_MAX="$HOME/Music/Ableton/User Library/Presets/MIDI Effects/Max MIDI Effect"
-    E2E_VST3=/opt/Audio/Plug-Ins/VST3
+    # The system VST3 folder, which root may write; an ordinary user's installer falls back to ~/.vst3.
+    E2E_VST3=/usr/local/lib/vst3
     trap e2e_cleanup EXIT
     "$KORVID_XCLOSE" --hold &
     E2E_PIDS+=("$!")
@@ -80,15 +82,30 @@ e2e_window_of()
     xdotool search --all --onlyvisible --pid "$1" --name "$E2E_TITLE" 2>/dev/null | head -n 1
 }
 
-# Starts the installer; sets E2E_PID and E2E_WID to the new process and its window.
+# Starts the installer; sets E2E_PID and E2E_WID to the new process and its window. Arguments, when
+# given, are a command that starts it in turn (e2e_start e2e_as_user runs it as an ordinary user).
 e2e_start()
 {
-    "$KORVID_APP" >"${E2E_HOME:-/tmp}/app-$$-${#E2E_PIDS[@]}.log" 2>&1 &
+    "$@" "$KORVID_APP" >"${E2E_HOME:-/tmp}/app-$$-${#E2E_PIDS[@]}.log" 2>&1 &
     E2E_PID=$!
     E2E_PIDS+=("$E2E_PID")
     e2e_wait_for '[ -n "$(e2e_window_of $E2E_PID)" ]' 20 || e2e_fail "no window for process $E2E_PID"
     E2E_WID="$(e2e_window_of "$E2E_PID")"
     sleep 0.3 # let the first paint land
+}
+
+# Makes HOME an ordinary user's (nobody's) and fills E2E_AS_USER with the command prefix that runs a
+# program as that user: e2e_start "${E2E_AS_USER[@]}". Xvfb's cookie file is root's, so the user gets a
+# copy of it in HOME to reach the display.
+E2E_USER=65534
+e2e_user_setup()
+{
+    chown "$E2E_USER:$E2E_USER" "$HOME"
+    E2E_AS_USER=(setpriv --reuid="$E2E_USER" --regid="$E2E_USER" --clear-groups)
+    if [ -n "${XAUTHORITY:-}" ]; then
+        install -o "$E2E_USER" -g "$E2E_USER" -m 600 "$XAUTHORITY" "$HOME/.Xauthority"
+        E2E_AS_USER=(env "XAUTHORITY=$HOME/.Xauthority" "${E2E_AS_USER[@]}")
+    fi
 }
 
 e2e_alive() { kill -0 "${1:-$E2E_PID}" 2>/dev/null; }

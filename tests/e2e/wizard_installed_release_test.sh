@@ -36,7 +36,7 @@ put_release()
 # each file. (Desktop tools of the test leave caches elsewhere in HOME.)
 disk_state()
 {
-    local places=(/opt "$HOME/Music" "$HOME/.config/Application Support")
+    local places=(/opt /usr/local/lib "$HOME/Music" "$HOME/.config/Application Support")
     find "${places[@]}" -printf '%y %p\n' | sort
     find "${places[@]}" -type f -print0 | sort -z | xargs -0 md5sum
 }

@@ -7,13 +7,16 @@
 #include "tests/data/DataTestSupport.h"
 #include "ui/MainComponent.h"
 
+#include <cstdlib>
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace datatest;
 
 namespace
 {
-/** The installer's own folders below the test's HOME and, as root, its private /opt; emptied around each test. */
+/** The installer's own folders below the test's HOME and, as root, its private /opt and /usr/local/lib; emptied
+    around each test. */
 class DiscoveryTest : public ::testing::Test
 {
 protected:
@@ -25,8 +28,12 @@ protected:
         const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
         home.getChildFile (".config").deleteRecursively();
         home.getChildFile ("Music").deleteRecursively();
+        home.getChildFile (".vst3").deleteRecursively();
         if (geteuid() == 0)
+        {
             juce::File ("/opt/Audio").deleteRecursively();
+            Discovery::getSystemPluginFolder().deleteRecursively();
+        }
     }
 
     static juce::File dataRoot()
@@ -79,7 +86,7 @@ TEST_F (DiscoveryTest, FindsWhatTheWindowStartsWith)
         wipe();
 
         if (std::string (c.name) == "newer installed release" && geteuid() != 0)
-            GTEST_SKIP() << "the default VST3 folder is the common one, /opt, which only root may write";
+            GTEST_SKIP() << "places a release in the system VST3 folder, which only root may write";
 
         c.prepare();
         state.identity ({}, {});
@@ -93,6 +100,14 @@ TEST_F (DiscoveryTest, FindsWhatTheWindowStartsWith)
         EXPECT_EQ (found.maxPath,
                    c.maxPath.isNotEmpty() ? c.maxPath : Discovery::getDefaultMaxFolder().getFullPathName());
         EXPECT_EQ (found.installedRelease.toStringEx(), c.installed);
+        // Root may write the system folder (here a private one) and gets it.
+        EXPECT_EQ (found.pluginPath, Discovery::getDefaultPluginFolder().getFullPathName());
+        if (geteuid() == 0)
+        {
+            EXPECT_EQ (found.pluginPath, juce::String ("/usr/local/lib/vst3"));
+            EXPECT_FALSE (found.pluginPathPerUser);
+            EXPECT_TRUE (Discovery::getSystemPluginFolder().isDirectory()) << "made at start";
+        }
 
         // The window takes over exactly what discovery found.
         MainComponent mc;
@@ -173,4 +188,115 @@ TEST_F (DiscoveryTest, NoDatabaseStepAfterTheFilesFailed)
     EXPECT_FALSE (result.database.has_value());
     EXPECT_FALSE (stepRan);
     EXPECT_FALSE (dataRoot().exists()) << "nothing was written";
+}
+
+TEST_F (DiscoveryTest, ASystemFolderRootCannotWriteGivesTheUsersOwnUnmade)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "remounting the private /usr/local/lib read-only needs root";
+
+    const auto system = Discovery::getSystemPluginFolder();
+    const auto own = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");
+
+    /** The test's private /usr/local/lib, read-only while it lives: a fault that binds root too. */
+    struct ReadOnly
+    {
+        ReadOnly() { ok = ::mount (nullptr, "/usr/local/lib", nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+        ~ReadOnly() { ::mount (nullptr, "/usr/local/lib", nullptr, MS_REMOUNT, nullptr); }
+        bool ok = false;
+    };
+
+    for (const bool systemExists : { false, true })
+    {
+        SCOPED_TRACE (systemExists ? "system folder there" : "system folder missing");
+        wipe();
+        if (systemExists)
+        {
+            ASSERT_TRUE (system.createDirectory());
+        }
+
+        Discovery::Result found;
+        {
+            const ReadOnly readOnly;
+            ASSERT_TRUE (readOnly.ok);
+            EXPECT_FALSE (Discovery::canWriteOrCreate (system));
+            found = Discovery::discover();
+        }
+
+        EXPECT_EQ (found.pluginPath, own.getFullPathName());
+        EXPECT_TRUE (found.pluginPathPerUser);
+        EXPECT_TRUE (found.pluginPathValid);
+        EXPECT_FALSE (own.exists()) << "the user's folder waits for the install";
+        EXPECT_EQ (system.exists(), systemExists);
+        EXPECT_TRUE (Discovery::canWriteOrCreate (system)) << "writable again";
+    }
+}
+
+namespace
+{
+/** The ordinary user's part: run in a child process of that user's, with its own HOME (see below). */
+void installAsOrdinaryUser()
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto own = home.getChildFile (".vst3");
+    const auto system = Discovery::getSystemPluginFolder();
+
+    if (Discovery::canWriteOrCreate (system))
+        GTEST_SKIP() << "this user may write " << system.getFullPathName();
+
+    const auto found = Discovery::discover();
+    EXPECT_EQ (found.pluginPath, own.getFullPathName());
+    EXPECT_TRUE (found.pluginPathPerUser);
+    EXPECT_TRUE (found.pluginPathValid);
+    EXPECT_FALSE (own.exists()) << "the user's folder is not made before the user agreed";
+    EXPECT_FALSE (system.exists());
+
+    // The window starts from the same folder.
+    {
+        MainComponent mc;
+        EXPECT_EQ (mc.data.pluginPath, own.getFullPathName());
+    }
+
+    ASSERT_TRUE (juce::File (found.maxPath).createDirectory());
+    InstallRequest request;
+    request.dataLocation = found.dataLocation;
+    request.dataPath = found.dataPath;
+    request.pluginPath = found.pluginPath;
+    request.maxPath = found.maxPath;
+
+    InstallRun run;
+    const auto result = run.run (request);
+    ASSERT_TRUE (result.files.success) << result.files.message;
+    ASSERT_TRUE (result.database.has_value());
+    EXPECT_TRUE (result.database->succeeded()) << result.database->cause;
+
+    EXPECT_TRUE (own.getChildFile ("Korvid.vst3/Contents/Info.plist").existsAsFile());
+    EXPECT_FALSE (system.exists());
+    const auto dataRoot = juce::File (found.dataPath);
+    RawDb raw (dataRoot.getChildFile ("data/korvid.db"));
+    EXPECT_EQ (raw.value ("select Value from Settings where Name = 'install_path_plugin'"), own.getFullPathName());
+
+    // The next start finds the release in the user's folder.
+    EXPECT_TRUE (Discovery::discover().installedRelease.isSet());
+}
+} // namespace
+
+TEST_F (DiscoveryTest, AnOrdinaryUserInstallsIntoTheirOwnVst3Folder)
+{
+    if (std::getenv ("KORVID_ORDINARY_USER_CHILD") != nullptr || geteuid() != 0)
+        return installAsOrdinaryUser();
+
+    // Root runs this test again as nobody: the child shares this process's private /usr/local/lib (root's, mode
+    // 755) and makes its own HOME (the test main).
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray{
+        "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env", "KORVID_ORDINARY_USER_CHILD=1",
+        self.getFullPathName(), "--gtest_filter=DiscoveryTest.AnOrdinaryUserInstallsIntoTheirOwnVst3Folder" }));
+    const auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (-1);
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    EXPECT_FALSE (output.contains ("SKIPPED")) << output;
+    EXPECT_FALSE (Discovery::getSystemPluginFolder().exists()) << "nothing in the system folder";
 }

@@ -8,7 +8,8 @@ Usage:
   cut_install_test.py kill INSTALL_ONCE                a kill -9 at each rename of the install (strace)
   cut_install_test.py apart INSTALL_ONCE               two installs at once into separate folders and homes
 
-Runs as root in a private mount namespace with its own /opt, so nothing of the machine's is touched."""
+Runs as root in a private mount namespace with its own /opt and /usr/local/lib, so nothing of the machine's is
+touched."""
 import glob
 import json
 import os
@@ -268,9 +269,9 @@ def scenario_apart(root):
 
 def main():
     if os.environ.get("KORVID_PRIVATE_MOUNTS") != "1":
-        # A private /opt: the installer's default VST3 folder lies there.
+        # A private /opt and /usr/local/lib: discovery makes the system VST3 folder, /usr/local/lib/vst3.
         os.environ["KORVID_PRIVATE_MOUNTS"] = "1"
-        script = "mount -t tmpfs none /opt && exec \"$0\" \"$@\""
+        script = "mount -t tmpfs none /opt && mount -t tmpfs none /usr/local/lib && exec \"$0\" \"$@\""
         os.execvp("unshare", ["unshare", "-m", "--propagation", "private", "sh", "-c", script, sys.executable]
                   + sys.argv)
     root = tempfile.mkdtemp(prefix="korvid-cut-")

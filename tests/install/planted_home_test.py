@@ -3,7 +3,8 @@
 could have planted there. After each case: no file outside the chosen folders changed, nothing in the home
 belongs to root, every log entry is one whole line, and the outcome says what was refused.
 
-Usage: planted_home_test.py INSTALL_ONCE. Runs as root in a private mount namespace with its own /opt."""
+Usage: planted_home_test.py INSTALL_ONCE. Runs as root in a private mount namespace with its own /opt and
+/usr/local/lib."""
 import hashlib
 import os
 import re
@@ -147,7 +148,8 @@ def main():
     if os.environ.get("KORVID_PRIVATE_MOUNTS") != "1":
         os.environ["KORVID_PRIVATE_MOUNTS"] = "1"
         os.execvp("unshare", ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                              "mount -t tmpfs none /opt && exec \"$0\" \"$@\"", sys.executable] + sys.argv)
+                              "mount -t tmpfs none /opt && mount -t tmpfs none /usr/local/lib && "
+                              "exec \"$0\" \"$@\"", sys.executable] + sys.argv)
     root = tempfile.mkdtemp(prefix="korvid-home-")
     os.chmod(root, 0o755)
     try:

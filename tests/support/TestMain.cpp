@@ -18,15 +18,16 @@ int main (int argc, char** argv)
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
-    // The common data folder (/opt on Linux) is not redirected by HOME. As root, every test gets a
-    // private, empty one, so nothing a test does reaches the machine's real folder; this has to happen
-    // while the process still has one thread.
+    // The common data folder (/opt on Linux) and the system VST3 folder's parent (/usr/local/lib) are not
+    // redirected by HOME. As root, every test gets private, empty ones, so nothing a test does reaches the
+    // machine's real folders; this has to happen while the process still has one thread.
     if (geteuid() == 0)
     {
         if (unshare (CLONE_NEWNS) != 0 || mount ("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || mount ("none", "/opt", "tmpfs", 0, "size=64m,mode=755") != 0)
+            || mount ("none", "/opt", "tmpfs", 0, "size=64m,mode=755") != 0
+            || mount ("none", "/usr/local/lib", "tmpfs", 0, "size=64m,mode=755") != 0)
         {
-            perror ("isolating /opt");
+            perror ("isolating /opt and /usr/local/lib");
             return 1;
         }
     }

@@ -16,7 +16,7 @@
 
 namespace
 {
-// Runs in the test process's own HOME and, as root, its own empty /opt (see the test main).
+// Runs in the test process's own HOME and, as root, its own empty /opt and /usr/local/lib (see the test main).
 struct MainFixture : ::testing::Test
 {
     MainFixture()
@@ -35,8 +35,12 @@ struct MainFixture : ::testing::Test
         const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
         home.getChildFile (".config").deleteRecursively();
         home.getChildFile ("Music").deleteRecursively();
+        home.getChildFile (".vst3").deleteRecursively();
         if (geteuid() == 0)
+        {
             juce::File ("/opt/Audio").deleteRecursively();
+            juce::File ("/usr/local/lib/vst3").deleteRecursively();
+        }
     }
 
     static juce::File maxFolder()
@@ -90,14 +94,17 @@ TEST_F (MainFixture, ConstructionFillsTheRecordAndShowsTheAgreement)
     EXPECT_FALSE (mc.data.currentVersion.isSet());
     EXPECT_EQ (mc.data.dataLocation, 2);
     EXPECT_EQ (mc.data.dataPath, dataRoot().getFullPathName());
-    EXPECT_EQ (mc.data.pluginPath, juce::String ("/opt/Audio/Plug-Ins/VST3"));
+    // Root may write the system folder (here its private /usr/local/lib); an ordinary user gets ~/.vst3.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto plugins = geteuid() == 0 ? juce::File ("/usr/local/lib/vst3") : home.getChildFile (".vst3");
+    EXPECT_EQ (mc.data.pluginPath, plugins.getFullPathName());
     EXPECT_TRUE (mc.data.pluginPathValid);
     EXPECT_EQ (mc.data.maxPath, maxFolder().getFullPathName());
     EXPECT_TRUE (mc.data.maxPathValid);
     if (geteuid() == 0)
-    {
-        EXPECT_TRUE (juce::File ("/opt/Audio/Plug-Ins/VST3").isDirectory()) << "created at start when missing";
-    }
+        EXPECT_TRUE (plugins.isDirectory()) << "the system folder is created at start when missing";
+    else
+        EXPECT_FALSE (plugins.exists()) << "the user's own folder waits for the install";
 
     EXPECT_EQ (mc.tabContainer->currentIndex, 0);
     // The layout: every part inside the window and over no other, and the shown page as large as its container.
@@ -286,7 +293,7 @@ TEST_F (MainFixture, HeaderAndFooterColours)
 TEST_F (MainFixture, FailedInstallShowsTheErrorAndAllowsAnotherAttempt)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "installs into the common data folder, which only root can isolate";
+        GTEST_SKIP() << "installs into the system VST3 folder, which only root can isolate";
 
     MainComponent mc;
     mc.buttonClicked (mc.nextButton.get());
@@ -306,14 +313,14 @@ TEST_F (MainFixture, FailedInstallShowsTheErrorAndAllowsAnotherAttempt)
     EXPECT_EQ (mc.tabContainer->currentIndex, 2);
     EXPECT_EQ (mc.cancelButton->caption, juce::String ("Finish"));
     EXPECT_EQ (setting (DbSettings::install_path_max), maxFolder().getFullPathName());
-    EXPECT_EQ (setting (DbSettings::install_path_plugin), juce::String ("/opt/Audio/Plug-Ins/VST3"));
+    EXPECT_EQ (setting (DbSettings::install_path_plugin), juce::String ("/usr/local/lib/vst3"));
     EXPECT_TRUE (dataRoot().getChildFile ("data/backup/Korvid_1.bak").existsAsFile());
 }
 
 TEST_F (MainFixture, FolderThatCannotBeCreatedLeavesTheDatabaseAlone)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "installs into the common data folder, which only root can isolate";
+        GTEST_SKIP() << "installs into the system VST3 folder, which only root can isolate";
 
     dataRoot().createDirectory();
     ASSERT_TRUE (dataRoot().getChildFile ("theme").replaceWithText ("a file where a folder belongs"));
@@ -408,9 +415,9 @@ TEST_F (MainFixture, ReturnPressesTheForwardButtonAndEscapeCancel)
 TEST_F (MainFixture, InstalledReleaseFillsTheHeaderAndArmsTheQuestion)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "the VST3 folder lies in the common data folder, which only root can isolate";
+        GTEST_SKIP() << "the system VST3 folder is one only root can isolate";
 
-    const auto description = juce::File ("/opt/Audio/Plug-Ins/VST3/Korvid.vst3/Contents/Info.plist");
+    const auto description = juce::File ("/usr/local/lib/vst3/Korvid.vst3/Contents/Info.plist");
     const auto write = [&] (const char* version)
     {
         ASSERT_TRUE (description.getParentDirectory().createDirectory());
