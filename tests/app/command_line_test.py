@@ -77,6 +77,24 @@ def main():
         finally:
             subprocess.run(["umount", vst3], check=True)
 
+        # An ordinary user with the defaults: the system folder cannot be written, so the user's own ~/.vst3.
+        home = os.path.join(root, "ordinary")
+        os.makedirs(os.path.join(home, "Music/Ableton/User Library/Presets/MIDI Effects/Max MIDI Effect"))
+        subprocess.run(["chown", "-R", "65534:65534", home], check=True)
+        os.chmod(root, 0o755)
+        env = dict(os.environ, HOME=home)
+        env.pop("DISPLAY", None)
+        done = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", PROGRAM, "install",
+                               "--accept-licence", "--json"], env=env, capture_output=True, text=True, timeout=300)
+        try:
+            result = json.loads(done.stdout)
+        except ValueError:
+            result = {}
+        if done.returncode != 0 or result.get("folders", {}).get("vst3") != os.path.join(home, ".vst3"):
+            fail("ordinary user: exit %d, %s %s" % (done.returncode, done.stdout, done.stderr))
+        elif not os.path.isdir(os.path.join(home, ".vst3", "Korvid.vst3")):
+            fail("ordinary user: no bundle in ~/.vst3")
+
         # The round: install, unchanged, verify, damage, verify finds it, repair mends it, uninstall.
         home = os.path.join(root, "round")
         vst3, maxf = os.path.join(home, "vst3"), os.path.join(home, "max")

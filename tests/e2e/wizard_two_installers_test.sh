@@ -33,7 +33,7 @@ release_group()
 }
 trap 'release_group; e2e_cleanup' EXIT
 echo 100000 >"$group/cpu.cfs_period_us"
-echo 5000 >"$group/cpu.cfs_quota_us"
+echo 2000 >"$group/cpu.cfs_quota_us"
 
 e2e_start
 first_pid=$E2E_PID first=$E2E_WID
@@ -62,7 +62,7 @@ busy_box()
     done
     return 1
 }
-e2e_wait_for busy_box 30 || e2e_fail "neither installer said that another installation is in progress"
+e2e_wait_for busy_box 90 || e2e_fail "neither installer said that another installation is in progress"
 if [ "$loser" = "$first_pid" ]; then
     winner=$second_pid winner_wid=$second loser_wid=$first
 else
