@@ -33,6 +33,14 @@ struct Report
     /** verify's differing paths, each "missing", "changed" or "unexpected" and the full path. */
     juce::StringArray differences;
     bool json = false;
+
+    /** How the command ends when it stops early. */
+    void set (int code, const juce::String& what, const juce::String& why)
+    {
+        exit = code;
+        result = what;
+        message = why;
+    }
 };
 
 int finish (const Report& report, std::ostream& out, std::ostream& err)
@@ -128,15 +136,11 @@ void describeRun (const InstallRun::Result& result, Report& report, const juce::
 {
     if (result.busy)
     {
-        report.exit = CommandLine::busy;
-        report.result = "busy";
-        report.message = result.files.message;
+        report.set (CommandLine::busy, "busy", result.files.message);
     }
     else if (! result.files.success)
     {
-        report.exit = CommandLine::failed;
-        report.result = "failed";
-        report.message = result.files.message;
+        report.set (CommandLine::failed, "failed", result.files.message);
     }
     else
     {
@@ -156,15 +160,24 @@ void describeRun (const InstallRun::Result& result, Report& report, const juce::
     }
 }
 
+/** Whether the licence was accepted on the command line; the report says so when not. */
+bool licenceAccepted (const Options& options, Report& report, const juce::String& verb)
+{
+    if (options.flags.contains ("--accept-licence"))
+        return true;
+
+    report.set (CommandLine::usage, "licence not accepted",
+                "The licence agreement must be accepted to " + verb + ": add --accept-licence.");
+    return false;
+}
+
 /** Settles whom the installer acts as and finds the machine's state; false (with the report filled) when the
     installer must not go on. */
 bool start (Report& report, Discovery::Result& found)
 {
     if (const auto refusal = HomeOwner::actAsHomeOwner(); refusal.isNotEmpty())
     {
-        report.exit = CommandLine::failed;
-        report.result = "failed";
-        report.message = refusal;
+        report.set (CommandLine::failed, "failed", refusal);
         return false;
     }
 
@@ -180,9 +193,8 @@ std::optional<Receipt> receiptFor (Report& report)
 
     if (! receipt)
     {
-        report.exit = CommandLine::notInstalled;
-        report.result = "not installed";
-        report.message = "KORVID is not installed for this user: there is no receipt in " + report.data + ".";
+        report.set (CommandLine::notInstalled, "not installed",
+                    "KORVID is not installed for this user: there is no receipt in " + report.data + ".");
         return receipt;
     }
 
@@ -190,6 +202,15 @@ std::optional<Receipt> receiptFor (Report& report)
     report.max = receipt->maxFolder.getFullPathName();
     report.previous = Version (receipt->version);
     return receipt;
+}
+
+/** start() and receiptFor() in one: the receipt of an installation the command may work on. */
+std::optional<Receipt> startInstalled (Report& report, Discovery::Result& found)
+{
+    if (! start (report, found))
+        return std::nullopt;
+
+    return receiptFor (report);
 }
 
 Options parseOrExplain (const juce::StringArray& args, Report& report, const juce::StringArray& flags,
@@ -201,9 +222,8 @@ Options parseOrExplain (const juce::StringArray& args, Report& report, const juc
 
     if (options.unknown.isNotEmpty())
     {
-        report.exit = CommandLine::usage;
-        report.result = "usage error";
-        report.message = "Unknown option: " + options.unknown + "\n\n" + CommandLine::usageText();
+        report.set (CommandLine::usage, "usage error",
+                    "Unknown option: " + options.unknown + "\n\n" + CommandLine::usageText());
     }
 
     return options;
@@ -214,11 +234,7 @@ int verify (const juce::StringArray& args, std::ostream& out, std::ostream& err)
     Report report;
     parseOrExplain (args, report, { "--json" });
     Discovery::Result found;
-
-    if (report.exit != CommandLine::done || ! start (report, found))
-        return finish (report, out, err);
-
-    const auto receipt = receiptFor (report);
+    const auto receipt = report.exit == CommandLine::done ? startInstalled (report, found) : std::nullopt;
 
     if (! receipt)
         return finish (report, out, err);
@@ -260,20 +276,11 @@ int repair (const juce::StringArray& args, std::ostream& out, std::ostream& err)
     if (report.exit != CommandLine::done)
         return finish (report, out, err);
 
-    if (! options.flags.contains ("--accept-licence"))
-    {
-        report.exit = CommandLine::usage;
-        report.result = "licence not accepted";
-        report.message = "The licence agreement must be accepted to repair: add --accept-licence.";
+    if (! licenceAccepted (options, report, "repair"))
         return finish (report, out, err);
-    }
 
     Discovery::Result found;
-
-    if (! start (report, found))
-        return finish (report, out, err);
-
-    const auto receipt = receiptFor (report);
+    const auto receipt = startInstalled (report, found);
 
     if (! receipt)
         return finish (report, out, err);
@@ -326,19 +333,13 @@ int uninstall (const juce::StringArray& args, std::ostream& out, std::ostream& e
     {
         if (! CommandLine::hasDisplay() || ! confirmRemoval())
         {
-            report.exit = CommandLine::usage;
-            report.result = "not confirmed";
-            report.message = "Nothing was removed: confirm with --yes.";
+            report.set (CommandLine::usage, "not confirmed", "Nothing was removed: confirm with --yes.");
             return finish (report, out, err);
         }
     }
 
     Discovery::Result found;
-
-    if (! start (report, found))
-        return finish (report, out, err);
-
-    const auto receipt = receiptFor (report);
+    const auto receipt = startInstalled (report, found);
 
     if (! receipt)
         return finish (report, out, err);
@@ -347,9 +348,7 @@ int uninstall (const juce::StringArray& args, std::ostream& out, std::ostream& e
 
     if (! lock.isHeld())
     {
-        report.exit = CommandLine::busy;
-        report.result = "busy";
-        report.message = InstallLock::busyMessage;
+        report.set (CommandLine::busy, "busy", InstallLock::busyMessage);
         return finish (report, out, err);
     }
 
@@ -358,9 +357,7 @@ int uninstall (const juce::StringArray& args, std::ostream& out, std::ostream& e
 
     if (! outcome.success)
     {
-        report.exit = CommandLine::failed;
-        report.result = "failed";
-        report.message = outcome.message;
+        report.set (CommandLine::failed, "failed", outcome.message);
         return finish (report, out, err);
     }
 
@@ -380,20 +377,14 @@ int install (const juce::StringArray& args, std::ostream& out, std::ostream& err
 
     if (options.unknown.isNotEmpty())
     {
-        report.exit = CommandLine::usage;
-        report.result = "usage error";
-        report.message = "Unknown option: " + options.unknown + "\n\n" + CommandLine::usageText();
+        report.set (CommandLine::usage, "usage error",
+                    "Unknown option: " + options.unknown + "\n\n" + CommandLine::usageText());
         return finish (report, out, err);
     }
 
     // Nothing is looked at or created before the licence is accepted.
-    if (! options.flags.contains ("--accept-licence"))
-    {
-        report.exit = CommandLine::usage;
-        report.result = "licence not accepted";
-        report.message = "The licence agreement must be accepted to install: add --accept-licence.";
+    if (! licenceAccepted (options, report, "install"))
         return finish (report, out, err);
-    }
 
     Discovery::Result found;
 
@@ -417,10 +408,9 @@ int install (const juce::StringArray& args, std::ostream& out, std::ostream& err
 
     if (report.previous > found.newVersion && ! options.flags.contains ("--allow-downgrade"))
     {
-        report.exit = CommandLine::newerInstalled;
-        report.result = "newer release installed";
-        report.message = "Release " + report.previous.toStringEx() + " is installed, newer than "
-                         + found.newVersion.toStringEx() + ". Nothing was changed; --allow-downgrade installs anyway.";
+        report.set (CommandLine::newerInstalled, "newer release installed",
+                    "Release " + report.previous.toStringEx() + " is installed, newer than "
+                        + found.newVersion.toStringEx() + ". Nothing was changed; --allow-downgrade installs anyway.");
         return finish (report, out, err);
     }
 

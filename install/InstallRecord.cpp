@@ -117,19 +117,6 @@ bool describe (const juce::File& item, const juce::String& relative, juce::Strin
     return true;
 }
 
-bool removeItem (const juce::File& item)
-{
-    if (! StagedItem::itemExists (item))
-        return true;
-
-    if (item.isDirectory() && ! item.isSymbolicLink())
-        item.deleteRecursively (false);
-    else
-        item.deleteFile();
-
-    return ! StagedItem::itemExists (item);
-}
-
 int exchange (const juce::File& a, const juce::File& b)
 {
     return ::renameat2 (AT_FDCWD, raw (a), AT_FDCWD, raw (b), RENAME_EXCHANGE);
@@ -149,7 +136,7 @@ bool putBack (const InstallRecord::Item& item, juce::String& problem)
             return false;
         }
 
-        return removeItem (item.staged);
+        return StagedItem::removeItem (item.staged);
     }
 
     if (StagedItem::itemExists (item.staged))
@@ -160,7 +147,7 @@ bool putBack (const InstallRecord::Item& item, juce::String& problem)
             return false;
         }
 
-        return removeItem (item.staged);
+        return StagedItem::removeItem (item.staged);
     }
 
     if (StagedItem::itemExists (item.aside))
@@ -172,7 +159,7 @@ bool putBack (const InstallRecord::Item& item, juce::String& problem)
             return false;
         }
 
-        return removeItem (item.staged);
+        return StagedItem::removeItem (item.staged);
     }
 
     problem = "The former " + item.target.getFullPathName() + " is gone";
@@ -360,7 +347,8 @@ juce::String InstallRecord::recover (const juce::File& dataRoot)
     {
         for (const auto& item : record.items)
             for (const auto* hidden : { &item.staged, &item.aside })
-                if (const ScopedRootRights rights (item.target.getParentDirectory()); ! removeItem (*hidden))
+                if (const ScopedRootRights rights (item.target.getParentDirectory());
+                    ! StagedItem::removeItem (*hidden))
                     problems.add ("Couldn't remove " + hidden->getFullPathName());
 
         for (const auto& file : record.removeWhenDone)
@@ -388,7 +376,7 @@ juce::String InstallRecord::recover (const juce::File& dataRoot)
                     problems.add ("Couldn't restore " + item->target.getFullPathName() + " (" + why() + ")");
 
                 for (const auto* hidden : { &item->staged, &item->aside })
-                    if (StagedItem::itemExists (*hidden) && ! removeItem (*hidden))
+                    if (StagedItem::itemExists (*hidden) && ! StagedItem::removeItem (*hidden))
                         problems.add ("Couldn't remove " + hidden->getFullPathName());
             }
         }

@@ -16,16 +16,6 @@ namespace
 // A hidden name that no host or library scanner takes for a bundle, a device or a manual.
 constexpr const char* marker = ".korvid-";
 
-bool removeItem (const juce::File& item)
-{
-    if (item.isDirectory() && ! item.isSymbolicLink())
-        item.deleteRecursively (false);
-    else
-        item.deleteFile();
-
-    return ! StagedItem::itemExists (item);
-}
-
 int nextSerial()
 {
     static int serial = 0;
@@ -111,6 +101,16 @@ StagedItem::~StagedItem()
 
     if (state == State::staged && itemExists (staged))
         removeItem (staged);
+}
+
+bool StagedItem::removeItem (const juce::File& item)
+{
+    if (item.isDirectory() && ! item.isSymbolicLink())
+        item.deleteRecursively (false);
+    else
+        item.deleteFile();
+
+    return ! itemExists (item);
 }
 
 bool StagedItem::itemExists (const juce::File& path)

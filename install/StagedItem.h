@@ -49,6 +49,10 @@ public:
     /** Whether the item at target (which must exist) may be removed or replaced by this process. */
     static bool canRemove (const juce::File& target);
 
+    /** Removes the item at path: a folder with everything in it (a link to a folder only as the link). True when
+        nothing is left there. */
+    static bool removeItem (const juce::File& item);
+
     /** Whether something, even a dangling symbolic link, is at path. */
     static bool itemExists (const juce::File& path);
 

@@ -18,16 +18,6 @@ namespace
 {
 const char* raw (const juce::File& f) { return f.getFullPathName().toRawUTF8(); }
 
-bool removeItem (const juce::File& item)
-{
-    if (item.isDirectory() && ! item.isSymbolicLink())
-        item.deleteRecursively (false);
-    else
-        item.deleteFile();
-
-    return ! StagedItem::itemExists (item);
-}
-
 constexpr auto context = "Uninstaller.uninstall";
 } // namespace
 
@@ -109,7 +99,7 @@ InstallOutcome Uninstaller::uninstall (const Receipt& receipt, const juce::File&
         const ScopedRootRights rights (item->getTarget().getParentDirectory());
 
         // What cannot be removed stays hidden; a later install removes it as a leftover of a finished run.
-        if (! removeItem (item->getAsidePath()))
+        if (! StagedItem::removeItem (item->getAsidePath()))
             problems.add ("Couldn't remove " + item->getAsidePath().getFullPathName());
     }
 

@@ -11,6 +11,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import private_mounts  # noqa: E402
+
 PROGRAM = os.path.abspath(sys.argv[1])
 failures = []
 
@@ -42,11 +45,7 @@ def tree(folder):
 
 
 def main():
-    if os.environ.get("KORVID_PRIVATE_MOUNTS") != "1":
-        os.environ["KORVID_PRIVATE_MOUNTS"] = "1"
-        os.execvp("unshare", ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                              "mount -t tmpfs none /opt && mount -t tmpfs none /usr/local/lib && exec \"$0\" \"$@\"",
-                              sys.executable] + sys.argv)
+    private_mounts.enter()
     root = tempfile.mkdtemp(prefix="korvid-cli-")
     try:
         # No arguments and no display: a word on stderr and exit 2, never a crash.

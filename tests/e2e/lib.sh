@@ -275,3 +275,24 @@ e2e_click_box()
     done
     e2e_fail "the box '$4' did not close"
 }
+
+# A CPU group that grants its processes QUOTA (per cent of one processor, default 2), which stretches an
+# install to seconds. e2e_throttle PID puts a process in it; e2e_release_group (also run on exit) lets all go.
+e2e_slow_group()
+{
+    E2E_GROUP=/sys/fs/cgroup/cpu/korvid-e2e-$$
+    [ -w /sys/fs/cgroup/cpu ] || e2e_fail "this test needs the cpu cgroup (run as root)"
+    mkdir "$E2E_GROUP"
+    trap 'e2e_release_group; e2e_cleanup' EXIT
+    echo 100000 >"$E2E_GROUP/cpu.cfs_period_us"
+    echo "$((${1:-2} * 1000))" >"$E2E_GROUP/cpu.cfs_quota_us"
+}
+
+e2e_throttle() { echo "$1" >"$E2E_GROUP/cgroup.procs"; }
+
+e2e_release_group()
+{
+    [ -n "${E2E_GROUP:-}" ] && [ -d "$E2E_GROUP" ] || return 0
+    while read -r pid; do echo "$pid" >/sys/fs/cgroup/cpu/cgroup.procs 2>/dev/null || true; done <"$E2E_GROUP/cgroup.procs"
+    rmdir "$E2E_GROUP" 2>/dev/null || true
+}

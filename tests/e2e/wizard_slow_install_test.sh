@@ -8,22 +8,11 @@ shot="$(mktemp --suffix=.png)"
 mkdir -p "$E2E_MAX"
 
 # A CPU group that grants the installer 2 % of one processor, which stretches its install to seconds.
-group=/sys/fs/cgroup/cpu/korvid-e2e-$$
-[ -w /sys/fs/cgroup/cpu ] || e2e_fail "this test needs the cpu cgroup (run as root)"
-mkdir "$group"
-release_group()
-{
-    [ -d "$group" ] || return 0
-    while read -r pid; do echo "$pid" >/sys/fs/cgroup/cpu/cgroup.procs 2>/dev/null || true; done <"$group/cgroup.procs"
-    rmdir "$group" 2>/dev/null || true
-}
-trap 'release_group; e2e_cleanup' EXIT
-echo 100000 >"$group/cpu.cfs_period_us"
-echo 2000 >"$group/cpu.cfs_quota_us"
+e2e_slow_group 2
 
 e2e_start
 e2e_click $E2E_NEXT
-echo "$E2E_PID" >"$group/cgroup.procs"
+e2e_throttle "$E2E_PID"
 xdotool mousemove --window "$E2E_WID" $E2E_NEXT click 1
 
 # The progress bar shows above the buttons while the install runs, filling in the theme's orange;
@@ -39,7 +28,7 @@ e2e_has_colour "$shot" 676767 80x20+408+452 || e2e_fail "Install is not disabled
 sleep 0.5
 e2e_alive || e2e_fail "the window closed during the install"
 
-release_group
+e2e_release_group
 e2e_wait_for 'e2e_outcome_shown' 60 || e2e_fail "the finish page did not appear"
 e2e_shot "$shot"
 e2e_has_colour "$shot" 52FF67 576x22+12+154 || e2e_fail "no success line after the slow install"

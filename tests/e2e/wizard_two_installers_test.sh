@@ -22,18 +22,7 @@ backups_before="$(cd "$E2E_DATA/data/backup" && sha256sum -- * | sort)"
 [ -n "$backups_before" ] || e2e_fail "no backup to protect"
 
 # Both installers run on a starved processor, so that each install lasts long enough to meet the other.
-group=/sys/fs/cgroup/cpu/korvid-e2e-$$
-[ -w /sys/fs/cgroup/cpu ] || e2e_fail "this test needs the cpu cgroup (run as root)"
-mkdir "$group"
-release_group()
-{
-    [ -d "$group" ] || return 0
-    while read -r pid; do echo "$pid" >/sys/fs/cgroup/cpu/cgroup.procs 2>/dev/null || true; done <"$group/cgroup.procs"
-    rmdir "$group" 2>/dev/null || true
-}
-trap 'release_group; e2e_cleanup' EXIT
-echo 100000 >"$group/cpu.cfs_period_us"
-echo 2000 >"$group/cpu.cfs_quota_us"
+e2e_slow_group 2
 
 e2e_start
 first_pid=$E2E_PID first=$E2E_WID
@@ -44,8 +33,8 @@ xdotool windowmove "$second" 700 0
 sleep 0.3
 e2e_click $E2E_NEXT "$first"
 e2e_click $E2E_NEXT "$second"
-echo "$first_pid" >"$group/cgroup.procs"
-echo "$second_pid" >"$group/cgroup.procs"
+e2e_throttle "$first_pid"
+e2e_throttle "$second_pid"
 # One call, two clicks: both presses land within a few milliseconds.
 xdotool mousemove --window "$first" $E2E_NEXT click 1 mousemove --window "$second" $E2E_NEXT click 1
 
@@ -68,7 +57,7 @@ if [ "$loser" = "$first_pid" ]; then
 else
     winner=$first_pid winner_wid=$first loser_wid=$second
 fi
-release_group
+e2e_release_group
 
 E2E_PID=$winner E2E_WID=$winner_wid
 e2e_wait_for 'e2e_outcome_shown' 60 || e2e_fail "the winner's finish page did not appear"

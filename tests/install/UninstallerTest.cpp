@@ -1,6 +1,7 @@
 #include "install/Uninstaller.h"
 #include "install/InstallFixture.h"
 #include "install/ReleaseCheck.h"
+#include "support/ChildProcess.h"
 
 #include <grp.h>
 #include <map>
@@ -28,47 +29,12 @@ juce::String snapshotOf (const juce::File& root)
     return lines.joinIntoString ("\n");
 }
 
-/** Runs body in a forked child, so that what it changes about its process (user, mounts) ends with it; returns
-    the text body returned, or why the child did not end normally. */
-juce::String inChild (const std::function<juce::String()>& body)
+/** The text body returned in a forked child (see inChild), or why the child did not end normally. */
+juce::String childText (const std::function<juce::String()>& body)
 {
-    int fds[2];
-
-    if (pipe (fds) != 0)
-        return "pipe failed";
-
-    const auto pid = fork();
-
-    if (pid == 0)
-    {
-        close (fds[0]);
-        const auto text = body();
-        const auto* p = text.toRawUTF8();
-        auto left = (size_t) text.getNumBytesAsUTF8();
-
-        while (left > 0)
-        {
-            const auto n = write (fds[1], p, left);
-            if (n <= 0)
-                break;
-            p += n;
-            left -= (size_t) n;
-        }
-
-        _exit (0);
-    }
-
-    close (fds[1]);
-    juce::MemoryOutputStream out;
-    char buffer[4096];
-
-    for (ssize_t n; (n = read (fds[0], buffer, sizeof (buffer))) > 0;)
-        out.write (buffer, (size_t) n);
-
-    close (fds[0]);
-    int status = 0;
-    waitpid (pid, &status, 0);
-    return WIFEXITED (status) && WEXITSTATUS (status) == 0 ? out.toUTF8() : juce::String ("child died");
+    const auto outcome = inChild (body);
+    return WIFEXITED (outcome.status) && WEXITSTATUS (outcome.status) == 0 ? outcome.report
+                                                                           : juce::String ("child died");
 }
 
 /** The user's data and other products' files around an installed release, and what Max caches. */
@@ -252,7 +218,7 @@ TEST_P (UninstallFaultTest, NothingIsRemovedWhenOneItemCannotBeSetAside)
     }
 
     const auto before = snapshotOf (tmp.get());
-    const auto report = inChild (
+    const auto report = childText (
         [this, &c, stuck]
         {
             if (c.unprivileged)

@@ -19,6 +19,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import private_mounts  # noqa: E402
+
 MODE, INSTALL_ONCE = sys.argv[1], os.path.abspath(sys.argv[2])
 POWERCUT = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
 MAX_REL = "home/Music/Ableton/User Library/Presets/MIDI Effects/Max MIDI Effect"
@@ -268,12 +271,7 @@ def scenario_apart(root):
 
 
 def main():
-    if os.environ.get("KORVID_PRIVATE_MOUNTS") != "1":
-        # A private /opt and /usr/local/lib: discovery makes the system VST3 folder, /usr/local/lib/vst3.
-        os.environ["KORVID_PRIVATE_MOUNTS"] = "1"
-        script = "mount -t tmpfs none /opt && mount -t tmpfs none /usr/local/lib && exec \"$0\" \"$@\""
-        os.execvp("unshare", ["unshare", "-m", "--propagation", "private", "sh", "-c", script, sys.executable]
-                  + sys.argv)
+    private_mounts.enter()
     root = tempfile.mkdtemp(prefix="korvid-cut-")
     try:
         for upgrade in ((True, False) if MODE != "apart" else ()):

@@ -13,6 +13,9 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import private_mounts  # noqa: E402
 import threading
 
 INSTALL_ONCE = os.path.abspath(sys.argv[1])
@@ -145,11 +148,7 @@ def product_database(case, trigger=False):
 
 
 def main():
-    if os.environ.get("KORVID_PRIVATE_MOUNTS") != "1":
-        os.environ["KORVID_PRIVATE_MOUNTS"] = "1"
-        os.execvp("unshare", ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                              "mount -t tmpfs none /opt && mount -t tmpfs none /usr/local/lib && "
-                              "exec \"$0\" \"$@\"", sys.executable] + sys.argv)
+    private_mounts.enter()
     root = tempfile.mkdtemp(prefix="korvid-home-")
     os.chmod(root, 0o755)
     try:
