@@ -13,15 +13,10 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import private_mounts  # noqa: E402
+from checks import fail  # noqa: E402
+import checks  # noqa: E402
 
 PROGRAM = os.path.abspath(sys.argv[1])
-failures = []
-
-
-def fail(text):
-    failures.append(text)
-    print("FAIL:", text, flush=True)
-
 
 def run(home, *args, env_extra=None):
     env = dict(os.environ, HOME=home)
@@ -147,10 +142,7 @@ def main():
         step("uninstall again", 6, "uninstall", "--yes", "--json", changed=False)
     finally:
         shutil.rmtree(root, ignore_errors=True)
-    if failures:
-        print("%d failures" % len(failures))
-        sys.exit(1)
-    print("ok")
+    checks.verdict()
 
 
 main()

@@ -21,19 +21,14 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import private_mounts  # noqa: E402
+from checks import fail  # noqa: E402
+import checks  # noqa: E402
 
 MODE, INSTALL_ONCE = sys.argv[1], os.path.abspath(sys.argv[2])
 POWERCUT = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
 MAX_REL = "home/Music/Ableton/User Library/Presets/MIDI Effects/Max MIDI Effect"
 DATA_REL = "home/.config/Application Support/Tollbergworks/Korvid"
 OLD_VST3, OLD_MAX = "/old/vst3", "/old/max"
-failures = []
-
-
-def fail(text):
-    failures.append(text)
-    print("FAIL:", text, flush=True)
-
 
 def env_for(base):
     env = dict(os.environ, HOME=os.path.join(base, "home"))
@@ -283,10 +278,7 @@ def main():
             scenario_apart(root)
     finally:
         shutil.rmtree(root, ignore_errors=True)
-    if failures:
-        print("%d failures" % len(failures))
-        sys.exit(1)
-    print("ok")
+    checks.verdict()
 
 
 main()

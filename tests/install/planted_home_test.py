@@ -16,6 +16,8 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import private_mounts  # noqa: E402
+from checks import fail  # noqa: E402
+import checks  # noqa: E402
 import threading
 
 INSTALL_ONCE = os.path.abspath(sys.argv[1])
@@ -23,13 +25,6 @@ USER, GROUP = 65534, 65534  # nobody, nogroup
 MAX_REL = "Music/Ableton/User Library/Presets/MIDI Effects/Max MIDI Effect"
 DATA_REL = ".config/Application Support/Tollbergworks/Korvid"
 ENTRY = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\|[^|]*\|(\+\+|  )\|[^\r\n]* \([^()\r\n]*\)$")
-failures = []
-
-
-def fail(text):
-    failures.append(text)
-    print("FAIL:", text, flush=True)
-
 
 def digest(path):
     if os.path.isdir(path):
@@ -270,10 +265,7 @@ def main():
         c.check_home()
     finally:
         shutil.rmtree(root, ignore_errors=True)
-    if failures:
-        print("%d failures" % len(failures))
-        sys.exit(1)
-    print("ok")
+    checks.verdict()
 
 
 main()
