@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 const juce::String KORVID_InstallerApplication::getApplicationName() { return "KORVID Installer"; }
@@ -21,9 +20,7 @@ void KORVID_InstallerApplication::initialise (const juce::String&)
     // The display is opened while the process still has the rights it was started with: its authority
     // file is the starter's, not the home owner's. The desktop settings it reads through a helper program
     // would otherwise leave a cache of root's in the home.
-    if (struct stat home{}; ::geteuid() == 0
-                            && ::stat (::getenv ("HOME") != nullptr ? ::getenv ("HOME") : "/", &home) == 0
-                            && home.st_uid != 0)
+    if (HomeOwner::isRootForAnotherHome())
         ::setenv ("GSETTINGS_BACKEND", "memory", 0);
 
     juce::Desktop::getInstance().getDisplays();

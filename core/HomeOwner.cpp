@@ -112,6 +112,19 @@ juce::String HomeOwner::actAsHomeOwner()
     return state.refusal;
 }
 
+bool HomeOwner::isRootForAnotherHome()
+{
+    if (identity().acting)
+        return true;
+
+    struct stat info
+    {
+    };
+
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+    return ::geteuid() == 0 && ::stat (home.toRawUTF8(), &info) == 0 && info.st_uid != 0;
+}
+
 bool HomeOwner::isActingForOwner() noexcept { return identity().acting; }
 
 juce::File HomeOwner::getHome()

@@ -18,6 +18,10 @@ public:
         answer. */
     static juce::String actAsHomeOwner();
 
+    /** Whether actAsHomeOwner() will act for (or already acts for) another user: root with a HOME that someone
+        else owns. Changes nothing, so it can be asked before the identity is settled. */
+    static bool isRootForAnotherHome();
+
     /** True when the process runs as root on behalf of another user's home. */
     static bool isActingForOwner() noexcept;
 

@@ -1,6 +1,9 @@
 #include "install/FileSink.h"
 
+#include "core/DiskSync.h"
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -98,6 +101,34 @@ juce::Result FileSink::finish (juce::int64 expectedSize, juce::Time modified, bo
         return failure ("Failed to write to target file: ", errno);
 
     return juce::Result::ok();
+}
+
+juce::Result FileSink::replace (const juce::File& file, const std::string& bytes, bool durable)
+{
+    const auto folder = file.getParentDirectory();
+    const auto temporary = folder.getChildFile ("." + file.getFileName() + "-" + juce::String ((int) ::getpid()));
+    FileSink sink (file.getFullPathName());
+
+    auto result = sink.create (AT_FDCWD, temporary.getFullPathName().toRawUTF8(), 0644);
+
+    if (result.wasOk())
+        result = sink.write (bytes.data(), bytes.size());
+
+    if (result.wasOk())
+        result = sink.finish ((juce::int64) bytes.size(), {}, durable);
+
+    if (result.wasOk()
+        && std::rename (temporary.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
+        result = juce::Result::fail ("Couldn't write " + file.getFullPathName() + " ("
+                                     + juce::String (std::strerror (errno)) + ")");
+
+    if (result.wasOk() && durable)
+        result = DiskSync::sync (folder);
+
+    if (result.failed())
+        temporary.deleteFile();
+
+    return result;
 }
 
 juce::Result FileSink::compareWith (int folderFd, const char* name, const void* expected, size_t count) const

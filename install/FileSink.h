@@ -25,6 +25,11 @@ public:
         disk (unless told not to) and closes. */
     juce::Result finish (juce::int64 expectedSize, juce::Time modified = {}, bool flush = true);
 
+    /** Replaces file as a whole with bytes: written beside it under a hidden name of this process, then renamed
+        over it, so a reader sees the old file or the whole new one. durable flushes the bytes before the rename
+        and the folder after it. A link at the file's name is replaced, never followed. */
+    static juce::Result replace (const juce::File& file, const std::string& bytes, bool durable = true);
+
     /** Reads the closed file back and compares it with expected. */
     juce::Result compareWith (int folderFd, const char* name, const void* expected, size_t count) const;
 

@@ -2,6 +2,7 @@
 
 #include "core/DiskSync.h"
 #include "core/ScopedRootRights.h"
+#include "core/SmallFile.h"
 #include "core/TextValue.h"
 #include "data/Log.h"
 #include "install/FileSink.h"
@@ -205,30 +206,7 @@ juce::Result InstallRecord::write (const juce::File& dataRoot, bool durable) con
     root->setProperty ("items", list);
     root->setProperty ("removeWhenDone", removals);
 
-    const auto text = juce::JSON::toString (juce::var (root)).toStdString();
-    const auto file = fileIn (dataRoot);
-    const auto temporary =
-        dataRoot.getChildFile ("." + juce::String (fileName) + "-" + juce::String ((int) ::getpid()));
-    FileSink sink (file.getFullPathName());
-
-    auto result = sink.create (AT_FDCWD, raw (temporary), 0644);
-
-    if (result.wasOk())
-        result = sink.write (text.data(), text.size());
-
-    if (result.wasOk())
-        result = sink.finish ((juce::int64) text.size(), {}, durable);
-
-    if (result.wasOk() && std::rename (raw (temporary), raw (file)) != 0)
-        result = juce::Result::fail ("Couldn't write " + file.getFullPathName() + " (" + why() + ")");
-
-    if (result.wasOk() && durable)
-        result = DiskSync::sync (dataRoot);
-
-    if (result.failed())
-        temporary.deleteFile();
-
-    return result;
+    return FileSink::replace (fileIn (dataRoot), juce::JSON::toString (juce::var (root)).toStdString(), durable);
 }
 
 juce::Result InstallRecord::retire (const juce::File& dataRoot, bool durable)
@@ -243,24 +221,12 @@ juce::Result InstallRecord::retire (const juce::File& dataRoot, bool durable)
 
 bool InstallRecord::read (const juce::File& dataRoot, InstallRecord& record)
 {
-    const auto fd = ::open (raw (fileIn (dataRoot)), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    juce::MemoryBlock bytes;
 
-    if (fd < 0)
+    if (! SmallFile::read (fileIn (dataRoot), maxRecordSize, bytes, SmallFile::Links::refuse))
         return false;
 
-    std::string bytes;
-    char buffer[4096];
-    ssize_t got = 0;
-
-    while ((got = ::read (fd, buffer, sizeof (buffer))) > 0 && (juce::int64) bytes.size() <= maxRecordSize)
-        bytes.append (buffer, (size_t) got);
-
-    ::close (fd);
-
-    if (got < 0 || (juce::int64) bytes.size() > maxRecordSize)
-        return false;
-
-    const auto text = TextValue::fromUtf8 (bytes.data(), bytes.size());
+    const auto text = TextValue::fromUtf8 (bytes.getData(), bytes.getSize());
 
     if (! text)
         return false;

@@ -157,30 +157,8 @@ juce::Result Receipt::write (const juce::File& root) const
     object->setProperty ("folders", juce::var (folders));
     object->setProperty ("files", toVar (files));
 
-    const auto text = juce::JSON::toString (juce::var (object)).toStdString();
-    const auto file = fileIn (root);
-    const auto temporary = root.getChildFile ("." + juce::String (fileName) + "-" + juce::String ((int) ::getpid()));
-    FileSink sink (file.getFullPathName());
-
-    auto result = sink.create (AT_FDCWD, raw (temporary), 0644);
-
-    if (result.wasOk())
-        result = sink.write (text.data(), text.size());
-
     // Flushed before the rename, so that a power cut leaves the old receipt or the whole new one.
-    if (result.wasOk())
-        result = sink.finish ((juce::int64) text.size());
-
-    if (result.wasOk() && std::rename (raw (temporary), raw (file)) != 0)
-        result = juce::Result::fail ("Couldn't write " + file.getFullPathName() + " (" + why() + ")");
-
-    if (result.wasOk())
-        result = DiskSync::sync (root);
-
-    if (result.failed())
-        temporary.deleteFile();
-
-    return result;
+    return FileSink::replace (fileIn (root), juce::JSON::toString (juce::var (object)).toStdString());
 }
 
 std::optional<Receipt> Receipt::read (const juce::File& root)

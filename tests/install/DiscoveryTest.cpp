@@ -1,3 +1,4 @@
+#include "support/InstallerFolders.h"
 #include <gtest/gtest.h>
 
 #include "core/AppPath.h"
@@ -23,18 +24,7 @@ protected:
     DiscoveryTest() { wipe(); }
     ~DiscoveryTest() override { wipe(); }
 
-    static void wipe()
-    {
-        const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-        home.getChildFile (".config").deleteRecursively();
-        home.getChildFile ("Music").deleteRecursively();
-        home.getChildFile (".vst3").deleteRecursively();
-        if (geteuid() == 0)
-        {
-            juce::File ("/opt/Audio").deleteRecursively();
-            Discovery::getSystemPluginFolder().deleteRecursively();
-        }
-    }
+    static void wipe() { wipeInstallerFolders(); }
 
     static juce::File dataRoot()
     {

@@ -1,3 +1,4 @@
+#include "support/InstallerFolders.h"
 #include <gtest/gtest.h>
 
 #include "core/AppPath.h"
@@ -30,18 +31,7 @@ struct MainFixture : ::testing::Test
     // The window's discovery fills the identity and the paths; each test puts them back.
     ScopedProcessState state;
 
-    static void wipe()
-    {
-        const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-        home.getChildFile (".config").deleteRecursively();
-        home.getChildFile ("Music").deleteRecursively();
-        home.getChildFile (".vst3").deleteRecursively();
-        if (geteuid() == 0)
-        {
-            juce::File ("/opt/Audio").deleteRecursively();
-            juce::File ("/usr/local/lib/vst3").deleteRecursively();
-        }
-    }
+    static void wipe() { wipeInstallerFolders(); }
 
     static juce::File maxFolder()
     {
