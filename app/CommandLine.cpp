@@ -186,16 +186,33 @@ bool start (Report& report, Discovery::Result& found)
     return true;
 }
 
-/** The receipt of the installation in the data root, with its folders in the report; exit 6 when there is none. */
+/** The receipt of the installation in the data root, with its folders in the report; exit 6 when there is none,
+    8 when there is one that cannot be read, 1 when it names folders root must not work in. */
 std::optional<Receipt> receiptFor (Report& report)
 {
-    auto receipt = Receipt::read (TextValue::toFile (report.data));
+    juce::String problem;
+    auto receipt = Receipt::read (TextValue::toFile (report.data), &problem);
+
+    if (problem.isNotEmpty())
+    {
+        report.set (CommandLine::receiptUnreadable, "receipt unreadable",
+                    "The receipt " + Receipt::fileIn (TextValue::toFile (report.data)).getFullPathName()
+                        + " cannot be read: " + problem
+                        + ". Nothing was changed. Move it away and install again to put KORVID back in order.");
+        return std::nullopt;
+    }
 
     if (! receipt)
     {
         report.set (CommandLine::notInstalled, "not installed",
                     "KORVID is not installed for this user: there is no receipt in " + report.data + ".");
         return receipt;
+    }
+
+    if (const auto refusal = receipt->refusalForRoot(); refusal.isNotEmpty())
+    {
+        report.set (CommandLine::failed, "failed", refusal);
+        return std::nullopt;
     }
 
     report.vst3 = receipt->vst3Folder.getFullPathName();
@@ -397,9 +414,10 @@ int install (const juce::StringArray& args, std::ostream& out, std::ostream& err
     request.pluginPath = options.values.getValue ("--vst3-folder", found.pluginPath);
     request.maxPath = options.values.getValue ("--max-folder", found.maxPath);
 
+    // Made absolute and normalised once, here: everything after works on the same path.
     for (auto* path : { &request.pluginPath, &request.maxPath })
-        if (path->isNotEmpty() && ! juce::File::isAbsolutePath (*path))
-            *path = juce::File::getCurrentWorkingDirectory().getChildFile (*path).getFullPathName();
+        if (path->isNotEmpty())
+            *path = TextValue::toFile (*path).getFullPathName();
 
     report.vst3 = request.pluginPath;
     report.max = request.maxPath;
@@ -414,9 +432,10 @@ int install (const juce::StringArray& args, std::ostream& out, std::ostream& err
         return finish (report, out, err);
     }
 
-    // The same release, intact in the same folders: nothing to do, and nothing is written, not even a backup.
+    // The same release, intact in the same folders, and its database step done: nothing to do, and nothing is
+    // written, not even a backup.
     if (const auto receipt = Receipt::read (TextValue::toFile (request.dataPath));
-        receipt && receipt->sameInstallAs (Receipt::forInstall (request, request.payload))
+        receipt && receipt->databaseRecorded && receipt->sameInstallAs (Receipt::forInstall (request, request.payload))
         && ReleaseCheck::verify (*receipt).isIntact())
     {
         report.result = "unchanged";
@@ -444,7 +463,7 @@ juce::String CommandLine::usageText()
            "\n"
            "Exit codes: 0 done, 1 failed (nothing changed), 2 usage error or licence not accepted,\n"
            "3 a newer release is installed, 4 verify found differences, 5 another installation is in progress,\n"
-           "6 not installed, 7 installed but the product database step failed.";
+           "6 not installed, 7 installed but the product database step failed, 8 the receipt cannot be read.";
 }
 
 juce::String CommandLine::noDisplayText()

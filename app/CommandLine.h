@@ -18,7 +18,8 @@ public:
         differs = 4,        // verify found differences
         busy = 5,           // another installation is in progress on the same folders or database
         notInstalled = 6,   // verify, repair or uninstall without a receipt
-        databaseFailed = 7  // the files are installed, but the product database step failed
+        databaseFailed = 7, // the files are installed, but the product database step failed
+        receiptUnreadable = 8 // verify, repair or uninstall with a receipt that cannot be read; nothing changed
     };
 
     /** Runs the command that args name (without the program's own name); writes to out and err. */

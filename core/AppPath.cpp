@@ -59,3 +59,16 @@ juce::File AppPath::getApplicationDataRoot (int dataLocation)
     return juce::File::getSpecialLocation (dataLocation == 2 ? juce::File::userApplicationDataDirectory
                                                              : juce::File::commonApplicationDataDirectory);
 }
+
+juce::File AppPath::getSystemPluginFolder()
+{
+#if JUCE_MAC
+    return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
+        .getChildFile ("Audio")
+        .getChildFile ("Plug-Ins")
+        .getChildFile ("VST3");
+#else
+    // Where Linux hosts look for plug-ins installed outside the package manager.
+    return juce::File ("/usr/local/lib/vst3");
+#endif
+}

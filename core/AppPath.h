@@ -32,6 +32,10 @@ public:
     /** Max's folder of cached plug-in descriptions below an application-data root. */
     static juce::File getMaxPluginCacheDirectory (const juce::File& applicationDataRoot);
 
+    /** The VST3 folder every host scans for all users: /usr/local/lib/vst3 on Linux, /Library/Audio/Plug-Ins/VST3
+        on macOS. The one folder outside a user's home that the installer writes with root's rights. */
+    static juce::File getSystemPluginFolder();
+
     /** The application-data root that a data location names: 2 is the user's, any other the common one. */
     static juce::File getApplicationDataRoot (int dataLocation);
 

@@ -1,6 +1,10 @@
 #include "core/HomeOwner.h"
 
+#include "core/AppPath.h"
+#include "core/TextValue.h"
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <grp.h>
 #include <mutex>
@@ -27,6 +31,16 @@ Identity& identity()
 {
     static Identity state;
     return state;
+}
+
+/** The home's name as the process got it: HOME, or the account's home when HOME is not set. */
+const char* homeBytes()
+{
+    if (const auto* home = std::getenv ("HOME"))
+        return home;
+
+    const auto* user = ::getpwuid (::getuid());
+    return user != nullptr ? user->pw_dir : nullptr;
 }
 
 /** The owner's supplementary groups, as a login of theirs would have them. */
@@ -66,6 +80,18 @@ juce::String HomeOwner::actAsHomeOwner()
     std::call_once (state.once,
                     [&state]
                     {
+                        // JUCE takes the home's name as UTF-8 unchecked: other bytes would name another folder,
+                        // or none that its path functions can walk up from.
+                        if (const auto* raw = homeBytes(); raw != nullptr
+                                                           && ! TextValue::fromUtf8 (raw, std::strlen (raw)))
+                        {
+                            state.refusal = "The name of the home folder (HOME) is not valid UTF-8: "
+                                            + TextValue::escapedBytes (raw, std::strlen (raw))
+                                            + ". Nothing was changed. Run the installer with a home whose name is "
+                                              "UTF-8.";
+                            return;
+                        }
+
                         state.home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 
                         if (::geteuid() != 0)
@@ -137,6 +163,23 @@ bool HomeOwner::isInsideHome (const juce::File& path)
 {
     const auto home = getHome();
     return path == home || path.isAChildOf (home);
+}
+
+bool HomeOwner::mayUseRootRights (const juce::File& folder)
+{
+    if (! isActingForOwner())
+        return false;
+
+    const auto system = AppPath::getSystemPluginFolder();
+    return folder == system || folder.isAChildOf (system);
+}
+
+bool HomeOwner::isTrusted (const juce::File& folder, bool mayBeSystemPluginFolder)
+{
+    if (! isActingForOwner() || isInsideHome (folder))
+        return true;
+
+    return mayBeSystemPluginFolder && folder == AppPath::getSystemPluginFolder();
 }
 
 juce::File HomeOwner::linkInside (const juce::File& path)

@@ -8,13 +8,14 @@
     with a HOME that belongs to someone else, as sudo often leaves it), it acts as that owner: every file it
     makes in the home is the owner's, with the modes an ordinary run gives, and the kernel checks every access
     there as the owner's, so no link planted in the home reaches anything the owner could not. Root's rights
-    come back only for folders outside the home (the system plug-in folder), through ScopedRootRights. */
+    come back only for the system plug-in folder, through ScopedRootRights. Everything else outside the home,
+    whatever a file in the home names, is worked on with the owner's rights. */
 class HomeOwner final
 {
 public:
     /** Looks at HOME and the process's rights, once, before any file is touched, and takes on the home owner's
-        identity when needed. Returns why the installer must not go on (empty when it may): a HOME that is a
-        link or cannot be looked at while running with more rights than its owner. Later calls return the first
+        identity when needed. Returns why the installer must not go on (empty when it may): a HOME whose name is
+        not UTF-8, or, while running with more rights than its owner, one that is a link or cannot be looked at. Later calls return the first
         answer. */
     static juce::String actAsHomeOwner();
 
@@ -30,6 +31,16 @@ public:
 
     /** Whether path lies inside the home (the home itself included), judged by its text. */
     static bool isInsideHome (const juce::File& path);
+
+    /** Whether a step in folder runs with root's rights: only while acting for a home's owner, and only in the
+        system plug-in folder or below it. */
+    static bool mayUseRootRights (const juce::File& folder);
+
+    /** Whether folder, named by something in the home (a receipt, a record, the product database), may be used:
+        always in an ordinary run; acting for a home's owner, only inside the home, or, when mayBeSystemPluginFolder,
+        the system plug-in folder itself. The home is the owner's to write, so nothing in it may lead root
+        elsewhere. */
+    static bool isTrusted (const juce::File& folder, bool mayBeSystemPluginFolder);
 
     /** The first of path's folders below the home, or path itself, that is a symbolic link: where a path
         inside the home cannot be trusted. juce::File() when there is none, or when path lies outside the home. */

@@ -4,7 +4,7 @@
 
 ScopedRootRights::ScopedRootRights (const juce::File& folder)
 {
-    if (HomeOwner::isActingForOwner() && ! HomeOwner::isInsideHome (folder))
+    if (HomeOwner::mayUseRootRights (folder))
         raised = HomeOwner::switchTo (true);
 }
 

@@ -31,8 +31,26 @@ juce::File TextValue::toFile (const juce::String& path)
     if (path.isEmpty())
         return {};
 
-    return juce::File::isAbsolutePath (path) ? juce::File (path)
-                                             : juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    // Read as the kernel reads a path: relative to the working folder unless it starts at the root, "." and
+    // empty parts name the same folder, ".." the one above, and above the root is the root. JUCE's own
+    // parsing takes a leading "~" for the home and can make "/../x" relative.
+    const auto absolute = path.startsWithChar ('/')
+                              ? path
+                              : juce::File::getCurrentWorkingDirectory().getFullPathName() + "/" + path;
+    juce::StringArray parts;
+
+    for (const auto& part : juce::StringArray::fromTokens (absolute, "/", ""))
+    {
+        if (part.isEmpty() || part == ".")
+            continue;
+
+        if (part == "..")
+            parts.remove (parts.size() - 1);
+        else
+            parts.add (part);
+    }
+
+    return juce::File ("/" + parts.joinIntoString ("/"));
 }
 
 namespace
@@ -143,4 +161,21 @@ juce::String TextValue::fromUtf8Lenient (const void* data, size_t size)
 juce::String TextValue::fromUtf8Lenient (const char* text)
 {
     return text != nullptr ? fromUtf8Lenient (text, std::strlen (text)) : juce::String();
+}
+
+juce::String TextValue::escapedBytes (const char* bytes, size_t size)
+{
+    juce::String text;
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        const auto byte = (unsigned char) bytes[i];
+
+        if (byte >= 0x20 && byte < 0x7f && byte != '\\')
+            text << (char) byte;
+        else
+            text << "\\x" << juce::String::toHexString ((int) byte).paddedLeft ('0', 2);
+    }
+
+    return text;
 }

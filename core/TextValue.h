@@ -13,8 +13,9 @@ public:
         saturating at the int range instead of overflowing; 0 when there are no digits. */
     static int leadingInteger (const juce::String& text);
 
-    /** A typed folder or file taken as an absolute path: a relative one lies below the working folder.
-        An empty text names nothing. */
+    /** A typed folder or file taken as an absolute, normalised path, as the kernel reads it: a relative one
+        lies below the working folder, "." and ".." are resolved by their text ("/.." is "/"). An empty text
+        names nothing. */
     static juce::File toFile (const juce::String& path);
 
     /** The text of bytes that should be UTF-8: nothing when they are not valid UTF-8 (overlong forms and
@@ -28,6 +29,10 @@ public:
 
     /** The same for a zero-terminated text; an empty text for a null pointer. */
     static juce::String fromUtf8Lenient (const char* text);
+
+    /** Bytes of unknown encoding shown safely in a message: printable ASCII as it is, every other byte (and the
+        backslash) as \xNN. */
+    static juce::String escapedBytes (const char* bytes, size_t size);
 
     TextValue() = delete;
 };

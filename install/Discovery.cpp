@@ -71,18 +71,7 @@ juce::File Discovery::getDefaultPluginFolder()
     return canWriteOrCreate (system) ? system : getUserPluginFolder();
 }
 
-juce::File Discovery::getSystemPluginFolder()
-{
-#if JUCE_MAC
-    return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
-        .getChildFile ("Audio")
-        .getChildFile ("Plug-Ins")
-        .getChildFile ("VST3");
-#else
-    // Where Linux hosts look for plug-ins installed outside the package manager.
-    return juce::File ("/usr/local/lib/vst3");
-#endif
-}
+juce::File Discovery::getSystemPluginFolder() { return AppPath::getSystemPluginFolder(); }
 
 juce::File Discovery::getUserPluginFolder()
 {

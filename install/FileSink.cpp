@@ -3,6 +3,7 @@
 #include "core/DiskSync.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -129,6 +130,31 @@ juce::Result FileSink::replace (const juce::File& file, const std::string& bytes
         temporary.deleteFile();
 
     return result;
+}
+
+void FileSink::removeLeftovers (const juce::File& file)
+{
+    const auto prefix = "." + file.getFileName() + "-";
+
+    for (const auto& scratch :
+         file.getParentDirectory().findChildFiles (juce::File::findFiles, false, prefix + "*", juce::File::FollowSymlinks::no))
+    {
+        const auto pid = scratch.getFileName().substring (prefix.length());
+        struct stat info
+        {
+        };
+
+        if (pid.isEmpty() || pid.length() > 9 || ! pid.containsOnly ("0123456789") || pid.getIntValue() <= 0
+            || pid.getIntValue() == (int) ::getpid() || ::lstat (scratch.getFullPathName().toRawUTF8(), &info) != 0
+            || ! S_ISREG (info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+
+        // A run still going on keeps its copy.
+        if (::kill ((pid_t) pid.getIntValue(), 0) == 0 || errno != ESRCH)
+            continue;
+
+        scratch.deleteFile();
+    }
 }
 
 juce::Result FileSink::compareWith (int folderFd, const char* name, const void* expected, size_t count) const

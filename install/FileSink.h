@@ -30,6 +30,10 @@ public:
         and the folder after it. A link at the file's name is replaced, never followed. */
     static juce::Result replace (const juce::File& file, const std::string& bytes, bool durable = true);
 
+    /** Removes the scratch copies that replace() calls for file left when their process was killed: only plain
+        files of exactly that shape, owned by this user, of a process that is gone. */
+    static void removeLeftovers (const juce::File& file);
+
     /** Reads the closed file back and compares it with expected. */
     juce::Result compareWith (int folderFd, const char* name, const void* expected, size_t count) const;
 

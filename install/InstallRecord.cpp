@@ -1,12 +1,14 @@
 #include "install/InstallRecord.h"
 
 #include "core/DiskSync.h"
+#include "core/HomeOwner.h"
 #include "core/ScopedRootRights.h"
 #include "core/SmallFile.h"
 #include "core/TextValue.h"
 #include "data/Log.h"
 #include "install/FileSink.h"
 #include "install/InstallLock.h"
+#include "install/Installer.h"
 #include "install/StagedItem.h"
 
 #include <algorithm>
@@ -118,6 +120,17 @@ bool describe (const juce::File& item, const juce::String& relative, juce::Strin
     return true;
 }
 
+bool isItemName (const juce::String& name)
+{
+    return name == Installer::deviceName || name == Installer::bundleName || name == Installer::manualName;
+}
+
+/** The files an install removes besides its items: the former device and Max's cached descriptions. */
+bool isRemovableName (const juce::String& name)
+{
+    return name == Installer::formerDeviceName || name == "Korvid.vst3info" || name == "Korvid_Fx.vst3info";
+}
+
 int exchange (const juce::File& a, const juce::File& b)
 {
     return ::renameat2 (AT_FDCWD, raw (a), AT_FDCWD, raw (b), RENAME_EXCHANGE);
@@ -194,6 +207,7 @@ juce::Result InstallRecord::write (const juce::File& dataRoot, bool durable) con
         object->setProperty ("aside", item.aside.getFullPathName());
         object->setProperty ("hadOld", item.hadOld);
         object->setProperty ("fingerprint", item.fingerprint);
+        object->setProperty ("leaving", item.leaving);
         list.add (juce::var (object));
     }
 
@@ -205,6 +219,10 @@ juce::Result InstallRecord::write (const juce::File& dataRoot, bool durable) con
     auto* root = new juce::DynamicObject();
     root->setProperty ("items", list);
     root->setProperty ("removeWhenDone", removals);
+    root->setProperty ("removesReceipt", removesReceipt);
+
+    if (receipt)
+        root->setProperty ("receipt", receipt->toVar());
 
     return FileSink::replace (fileIn (dataRoot), juce::JSON::toString (juce::var (root)).toStdString(), durable);
 }
@@ -248,13 +266,18 @@ bool InstallRecord::read (const juce::File& dataRoot, InstallRecord& record)
         {
             const auto path = entry[key].toString();
 
-            if (! juce::File::isAbsolutePath (path))
+            if (! path.startsWithChar ('/'))
                 return false;
 
-            *file = juce::File (path);
+            *file = TextValue::toFile (path);
         }
 
-        // Only the hidden names of that install's own items are ever removed.
+        // Only our own items, and only the hidden names of that change's own items, are ever touched; run for
+        // another user's home, only in that home and the system plug-in folder: the record is the user's to write.
+        if (! isItemName (item.target.getFileName())
+            || ! HomeOwner::isTrusted (item.target.getParentDirectory(), true))
+            return false;
+
         for (const auto* hidden : { &item.staged, &item.aside })
             if (hidden->getParentDirectory() != item.target.getParentDirectory()
                 || ! hidden->getFileName().startsWith ("." + item.target.getFileName() + ".korvid-"))
@@ -262,14 +285,28 @@ bool InstallRecord::read (const juce::File& dataRoot, InstallRecord& record)
 
         item.hadOld = (bool) entry["hadOld"];
         item.fingerprint = entry["fingerprint"].toString();
+        item.leaving = (bool) entry["leaving"];
 
         record.items.push_back (item);
     }
 
     if (const auto* removals = parsed["removeWhenDone"].getArray())
         for (const auto& path : *removals)
-            if (juce::File::isAbsolutePath (path.toString()))
-                record.removeWhenDone.add (juce::File (path.toString()));
+            if (const auto file = TextValue::toFile (path.toString());
+                path.toString().startsWithChar ('/') && isRemovableName (file.getFileName())
+                && HomeOwner::isTrusted (file.getParentDirectory(), false))
+                record.removeWhenDone.add (file);
+
+    record.removesReceipt = (bool) parsed["removesReceipt"];
+
+    if (parsed.hasProperty ("receipt"))
+    {
+        juce::String problem;
+        record.receipt = Receipt::fromVar (parsed["receipt"], problem);
+
+        if (! record.receipt)
+            return false;
+    }
 
     return true;
 }
@@ -287,6 +324,10 @@ juce::StringArray InstallRecord::foldersToLock (const juce::File& dataRoot) cons
 
 juce::String InstallRecord::recover (const juce::File& dataRoot)
 {
+    // A run killed inside a durable write leaves its scratch copy; only one of a process that is gone goes.
+    for (const auto* name : { fileName, Receipt::fileName })
+        FileSink::removeLeftovers (dataRoot.getChildFile (name));
+
     if (! StagedItem::itemExists (fileIn (dataRoot)))
         return {};
 
@@ -301,9 +342,14 @@ juce::String InstallRecord::recover (const juce::File& dataRoot)
         return text;
     }
 
+    // A new item is placed when it stands at its target; a leaving one when it has left it.
     const auto placed = [] (const Item& item)
     {
         const ScopedRootRights rights (item.target.getParentDirectory());
+
+        if (item.leaving)
+            return ! StagedItem::itemExists (item.target);
+
         return item.fingerprint.isNotEmpty() && fingerprint (item.target) == item.fingerprint;
     };
     const auto forward = std::all_of (record.items.begin(), record.items.end(), placed);
@@ -329,14 +375,14 @@ juce::String InstallRecord::recover (const juce::File& dataRoot)
             const ScopedRootRights rights (item->target.getParentDirectory());
             juce::String problem;
 
-            if (placed (*item))
+            if (! item->leaving && placed (*item))
             {
                 if (! putBack (*item, problem))
                     problems.add (problem);
             }
             else
             {
-                // Not placed: without a swap, the old item may wait aside while the target is empty.
+                // Not placed, or leaving: the old item may wait aside while the target is empty.
                 if (item->hadOld && ! StagedItem::itemExists (item->target) && StagedItem::itemExists (item->aside)
                     && std::rename (raw (item->aside), raw (item->target)) != 0)
                     problems.add ("Couldn't restore " + item->target.getFullPathName() + " (" + why() + ")");
@@ -350,26 +396,40 @@ juce::String InstallRecord::recover (const juce::File& dataRoot)
 
     for (const auto& item : record.items)
         if (const ScopedRootRights rights (item.target.getParentDirectory());
-            DiskSync::sync (item.target.getParentDirectory()).failed())
+            item.target.getParentDirectory().isDirectory() && DiskSync::sync (item.target.getParentDirectory()).failed())
             problems.add ("Couldn't flush " + item.target.getParentDirectory().getFullPathName());
+
+    // Completed, the change leaves the receipt it would have left: the receipt names what stands, never the
+    // release before it, nor a product that is gone.
+    if (forward && problems.isEmpty())
+    {
+        const auto receiptDone = record.removesReceipt ? Receipt::remove (dataRoot)
+                                 : record.receipt      ? record.receipt->write (dataRoot)
+                                                       : juce::Result::ok();
+
+        if (receiptDone.failed())
+            problems.add (receiptDone.getErrorMessage());
+    }
 
     juce::StringArray details;
 
     for (const auto& item : record.items)
         details.add (item.target.getFullPathName());
 
+    const juce::String change = record.removesReceipt ? "uninstall" : "installation";
+
     if (! problems.isEmpty())
     {
         // The record stays, so that the next start tries again.
-        const auto text = juce::String ("An interrupted installation could not be ")
-                          + (forward ? "completed" : "undone") + ": " + problems.joinIntoString ("; ");
+        const auto text = "An interrupted " + change + " could not be " + (forward ? "completed" : "undone") + ": "
+                          + problems.joinIntoString ("; ");
         Log::write (text, context, LogEntryTyp::Error, details);
         return text;
     }
 
-    const auto text =
-        forward ? juce::String ("An interrupted installation was completed: the new release is in place")
-                : juce::String ("An interrupted installation was undone: the release before it is back in place");
+    const auto text = ! forward ? "An interrupted " + change + " was undone: the release before it is back in place"
+                      : record.removesReceipt ? juce::String ("An interrupted uninstall was completed: the product is removed")
+                                              : juce::String ("An interrupted installation was completed: the new release is in place");
 
     if (const auto retired = retire (dataRoot); retired.failed())
         Log::write (text + "; " + retired.getErrorMessage(), context, LogEntryTyp::Warning, details);

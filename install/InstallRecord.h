@@ -1,11 +1,15 @@
 #pragma once
 
+#include "install/Receipt.h"
+
 #include <juce_core/juce_core.h>
+
+#include <optional>
 
 #include <vector>
 
-/** The durable note of one installation's intended change, kept in the product data root while its items
-    trade places. It is on the disk before the first swap and retired only once the last swap is, so a
+/** The durable note of one installation's (or uninstall's) intended change, kept in the product data root while
+    its items trade places. It is on the disk before the first swap and retired only once the last swap is, so a
     record found at a later start means an install was cut off between the two: recover() then brings
     the items back to one release. */
 class InstallRecord final
@@ -23,11 +27,19 @@ public:
         bool hadOld = false;
         /** fingerprint() of the new item; empty while it is being written, when nothing can have been placed. */
         juce::String fingerprint;
+        /** The item at target leaves without a successor (an uninstall, or an item the install puts elsewhere):
+            it waits under the aside name until the change is complete. */
+        bool leaving = false;
     };
 
     std::vector<Item> items;
     /** Files that go once the new release stands: the former device, Max's cached descriptions. */
     juce::Array<juce::File> removeWhenDone;
+    /** The receipt the change leaves: written by a recovery that completes it, so that the receipt always
+        describes what stands. None for an uninstall. */
+    std::optional<Receipt> receipt;
+    /** The change is an uninstall: completing it removes the receipt too. */
+    bool removesReceipt = false;
 
     /** The record's file in a data root. */
     static juce::File fileIn (const juce::File& dataRoot);
@@ -46,8 +58,9 @@ public:
     /** The folders a recovery changes: each item's folder and the data root. */
     juce::StringArray foldersToLock (const juce::File& dataRoot) const;
 
-    /** Finds a record an interrupted install left in dataRoot and brings its items to one release: forward
-        when every new item stands in its place, else back to the old ones. Removes that install's hidden
+    /** Finds a record an interrupted install or uninstall left in dataRoot and brings its items to one release:
+        forward when every new item stands in its place and every leaving item has left it, else back to the old
+        ones. Completing forward writes the record's receipt (or, for an uninstall, removes the receipt). Removes that install's hidden
         leftovers, makes it durable, retires the record and logs what was done. The caller holds the install
         lock. Returns the log's text, empty when there was nothing to do. */
     static juce::String recover (const juce::File& dataRoot);

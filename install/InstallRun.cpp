@@ -3,6 +3,8 @@
 #include "core/TextValue.h"
 #include "install/InstallLock.h"
 #include "install/Installer.h"
+#include "install/Receipt.h"
+#include "data/Log.h"
 
 InstallRun::InstallRun()
     : engine ([] (const InstallRequest& request, const InstallProgress& progress)
@@ -59,8 +61,15 @@ InstallRun::Result InstallRun::runSteps (const InstallRequest& request)
     Result outcome;
     stage = Stage::files;
 
-    // Two installers on the same folders or database would trade each other's items and backups.
-    const InstallLock lock ({ request.pluginPath, request.maxPath, request.dataPath });
+    // Two installers on the same folders or database would trade each other's items and backups. The folders of
+    // the last install count too: an item it left in another folder leaves with this install.
+    const auto dataRoot = TextValue::toFile (request.dataPath);
+    juce::StringArray folders{ request.pluginPath, request.maxPath, request.dataPath };
+
+    if (const auto last = Receipt::read (dataRoot); last && last->refusalForRoot().isEmpty())
+        folders.addArray ({ last->vst3Folder.getFullPathName(), last->maxFolder.getFullPathName() });
+
+    const InstallLock lock (folders);
 
     if (! lock.isHeld())
     {
@@ -98,6 +107,12 @@ InstallRun::Result InstallRun::runSteps (const InstallRequest& request)
             outcome.database = DatabaseStep::Result{ DatabaseStep::Outcome::notRecorded,
                                                      TextValue::fromUtf8Lenient (e.what()), false };
         }
+
+        // Only now is the install whole: until the receipt says so, an install of the same release is not
+        // "unchanged", it still has the database step to do.
+        if (outcome.database->succeeded())
+            if (const auto noted = Receipt::noteDatabaseRecorded (dataRoot, request); noted.failed())
+                Log::write (noted.getErrorMessage(), "InstallRun.run", LogEntryTyp::Warning, {});
     }
 
     stage = Stage::finished;

@@ -16,6 +16,8 @@
 #include "install/ZipArchive.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -106,6 +108,32 @@ void checkRemovable (const juce::File& item, bool folderToo)
         failDelete (item);
 }
 
+/** Where path really lies: its nearest existing part with every link resolved, and the rest as named. */
+juce::File resolved (const juce::File& path)
+{
+    juce::StringArray rest;
+    auto existing = path;
+
+    while (! StagedItem::itemExists (existing) && existing.getParentDirectory() != existing)
+    {
+        rest.insert (0, existing.getFileName());
+        existing = existing.getParentDirectory();
+    }
+
+    auto found = existing;
+
+    if (auto* real = ::realpath (existing.getFullPathName().toRawUTF8(), nullptr))
+    {
+        found = TextValue::toFile (TextValue::fromUtf8Lenient (real));
+        std::free (real);
+    }
+
+    for (const auto& part : rest)
+        found = found.getChildFile (part);
+
+    return found;
+}
+
 juce::String megabytes (juce::int64 bytes) { return juce::String ((double) bytes / (1024.0 * 1024.0), 1); }
 } // namespace
 
@@ -153,7 +181,15 @@ InstallOutcome Installer::install (const InstallProgress& progress)
         // An install cut off earlier is brought to one release before anything is judged or written.
         InstallRecord::recover (dataRoot);
 
-        const auto bytesToWrite = preflight();
+        // An item the last install put into another folder than this one's leaves in the same change: two
+        // bundles would both be loaded by hosts, and the receipt would forget one.
+        const auto moved = movedItems (Receipt::read (dataRoot));
+        std::vector<std::unique_ptr<StagedItem>> leaving;
+
+        for (const auto& old : moved)
+            leaving.push_back (std::make_unique<StagedItem> (old));
+
+        const auto bytesToWrite = preflight (moved);
         createDataFolder();
         createHelpFolder();
 
@@ -165,7 +201,7 @@ InstallOutcome Installer::install (const InstallProgress& progress)
         // Even the staged copies are recorded first: a run killed while writing them leaves a record by which
         // the next start removes them. Without fingerprints it says that nothing was placed yet. It needs no
         // flush: a power cut takes the staged names, never flushed into their folders, with it.
-        auto record = recordFor ({ &device, &bundle, &manual }, false);
+        auto record = recordFor ({ &device, &bundle, &manual }, leaving, false);
 
         if (const auto written = record.write (dataRoot, false); written.failed())
             failCopy (deviceFile(), written.getErrorMessage());
@@ -186,15 +222,20 @@ InstallOutcome Installer::install (const InstallProgress& progress)
 
         // The record of the change is on the disk before the first swap: whatever cuts the swaps short,
         // the next start finds it and brings the three items to one release.
-        record = recordFor ({ &device, &bundle, &manual }, true);
+        record = recordFor ({ &device, &bundle, &manual }, leaving, true);
 
         if (const auto written = record.write (dataRoot); written.failed())
             failCopy (deviceFile(), written.getErrorMessage());
 
-        placeAll ({ { &device, false }, { &bundle, true }, { &manual, false } });
+        std::vector<Step> steps{ { &device, false, false }, { &bundle, true, false }, { &manual, false, false } };
 
-        for (auto* item : { &device, &bundle, &manual })
-            item->commit();
+        for (auto& old : leaving)
+            steps.push_back ({ old.get(), false, true });
+
+        placeAll (steps);
+
+        for (auto& step : steps)
+            step.item->commit();
 
         for (const auto& file : record.removeWhenDone)
             if (file.existsAsFile())
@@ -238,7 +279,7 @@ InstallOutcome Installer::install (const InstallProgress& progress)
     return outcome;
 }
 
-uint64_t Installer::preflight() const
+uint64_t Installer::preflight (const juce::Array<juce::File>& moved) const
 {
     const auto dataFolder = TextValue::toFile (request.dataPath);
 
@@ -247,6 +288,16 @@ uint64_t Installer::preflight() const
         if (const auto link = HomeOwner::linkInside (path); link != juce::File())
             fail ("A link stands where the installer expects a file or folder of its own:\n" + link.getFullPathName()
                   + "\n\nNothing was written.");
+
+    if (const auto nested = nestingProblem (deviceFile(), bundleFolder(), manualFile()); nested.isNotEmpty())
+        fail (nested);
+
+    // The item that moves away must be removable where it stands.
+    for (const auto& old : moved)
+    {
+        const ScopedRootRights rights (old.getParentDirectory());
+        checkRemovable (old, true);
+    }
 
     checkCreatable (dataFolder, "data-path");
 
@@ -456,13 +507,13 @@ void Installer::stageManual (const StagedItem& staged, ProgressMeter& meter) con
     payload.releasePages (payload.manual, payload.manual + payload.manualSize);
 }
 
-void Installer::placeAll (const std::vector<std::pair<StagedItem*, bool>>& items)
+void Installer::placeAll (const std::vector<Step>& steps)
 {
     // Every item already placed goes back as it was, the last one first.
-    const auto restoreFirst = [this, &items] (size_t count, juce::String message)
+    const auto restoreFirst = [this, &steps] (size_t count, juce::String message)
     {
         for (auto j = count; j-- > 0;)
-            if (juce::String why; ! items[j].first->restore (why))
+            if (juce::String why; ! steps[j].item->restore (why))
             {
                 message << "\n\n" << why;
                 restoreFailed = true;
@@ -473,27 +524,75 @@ void Installer::placeAll (const std::vector<std::pair<StagedItem*, bool>>& items
 
     // The swaps follow each other directly: only between the first and the last can another process
     // see a mix of the two releases.
-    for (size_t i = 0; i < items.size(); ++i)
+    for (size_t i = 0; i < steps.size(); ++i)
     {
-        auto& [item, mayReplaceFolder] = items[i];
+        const auto& step = steps[i];
         juce::String reason;
-        const auto outcome = item->place (mayReplaceFolder, reason);
+        const auto outcome = step.leaving ? step.item->moveAside (reason) : step.item->place (step.mayReplaceFolder, reason);
 
         if (outcome != StagedItem::Outcome::done)
-            restoreFirst (i, outcome == StagedItem::Outcome::targetNotRemovable ? deleteText (item->getTarget())
-                                                                                : copyText (item->getTarget(), reason));
+            restoreFirst (i, outcome == StagedItem::Outcome::targetNotRemovable ? deleteText (step.item->getTarget())
+                                                                                : copyText (step.item->getTarget(), reason));
     }
 
     // Only what reached the disk counts as installed.
-    for (const auto& entry : items)
+    for (const auto& step : steps)
     {
-        const auto target = entry.first->getTarget();
+        const auto folder = step.item->getTarget().getParentDirectory();
+        const ScopedRootRights rights (folder);
 
-        const ScopedRootRights rights (target.getParentDirectory());
-
-        if (const auto synced = DiskSync::sync (target.getParentDirectory()); synced.failed())
-            restoreFirst (items.size(), copyText (target, synced.getErrorMessage()));
+        if (const auto synced = DiskSync::sync (folder); synced.failed())
+            restoreFirst (steps.size(), copyText (step.item->getTarget(), synced.getErrorMessage()));
     }
+}
+
+juce::Array<juce::File> Installer::movedItems (const std::optional<Receipt>& last) const
+{
+    juce::Array<juce::File> moved;
+
+    if (! last)
+        return moved;
+
+    // Run for another user's home, the receipt is that user's to write: it leads root nowhere else.
+    if (const auto refusal = last->refusalForRoot(); refusal.isNotEmpty())
+        fail (refusal);
+
+    for (const auto& [item, now] : { std::pair{ "device", deviceFile() }, std::pair{ "bundle", bundleFolder() },
+                                     std::pair{ "manual", manualFile() } })
+    {
+        const auto before = last->itemFile (item);
+        const ScopedRootRights rights (before.getParentDirectory());
+
+        if (before != now && StagedItem::itemExists (before))
+            moved.add (before);
+    }
+
+    return moved;
+}
+
+juce::String Installer::nestingProblem (const juce::File& device, const juce::File& bundle, const juce::File& manual)
+{
+    struct Place
+    {
+        juce::File item, folder;
+        const char *itemName, *folderName;
+    };
+
+    const Place places[] = { { resolved (device), resolved (device.getParentDirectory()), "Max for Live device",
+                               "Max for Live folder" },
+                             { resolved (bundle), resolved (bundle.getParentDirectory()), "plug-in bundle",
+                               "VST3 folder" },
+                             { resolved (manual), resolved (manual.getParentDirectory()), "manual", "help folder" } };
+
+    // One item replaced whole would take another with it: the old bundle, say, with a device placed inside it.
+    for (const auto& outer : places)
+        for (const auto& inner : places)
+            if (&outer != &inner && (inner.folder == outer.item || inner.folder.isAChildOf (outer.item)))
+                return "The " + juce::String (inner.folderName) + " lies inside the " + outer.itemName
+                       + ", which the installation replaces as a whole:\n" + inner.folder.getFullPathName()
+                       + "\n\nChoose a folder outside it. Nothing was written.";
+
+    return {};
 }
 
 void Installer::writeReceipt (const juce::File& dataRoot) const
@@ -519,7 +618,8 @@ void Installer::writeReceipt (const juce::File& dataRoot) const
     }
 }
 
-InstallRecord Installer::recordFor (std::initializer_list<const StagedItem*> items, bool staged) const
+InstallRecord Installer::recordFor (std::initializer_list<const StagedItem*> items,
+                                    const std::vector<std::unique_ptr<StagedItem>>& leaving, bool staged) const
 {
     InstallRecord record;
 
@@ -528,8 +628,15 @@ InstallRecord Installer::recordFor (std::initializer_list<const StagedItem*> ite
         const ScopedRootRights rights (item->getTarget().getParentDirectory());
         record.items.push_back ({ item->getTarget(), item->getPath(), item->getAsidePath(),
                                   StagedItem::itemExists (item->getTarget()),
-                                  staged ? InstallRecord::fingerprint (item->getPath()) : juce::String() });
+                                  staged ? InstallRecord::fingerprint (item->getPath()) : juce::String(), false });
     }
+
+    for (const auto& item : leaving)
+        record.items.push_back ({ item->getTarget(), item->getPath(), item->getAsidePath(), true, {}, true });
+
+    // A recovery that completes this install leaves the receipt the install would have left.
+    if (auto receipt = Receipt::forInstall (request, payload); ! receipt.files.empty())
+        record.receipt = std::move (receipt);
 
     record.removeWhenDone.add (TextValue::toFile (request.maxPath).getChildFile (formerDeviceName));
 

@@ -10,6 +10,8 @@
 #include <juce_core/juce_core.h>
 
 class ProgressMeter;
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -44,10 +46,24 @@ public:
         every file rounded up to whole blocks, plus a block for each entry's metadata. */
     static juce::int64 spaceFor (const juce::Array<juce::int64>& fileSizes, int folderCount, juce::int64 blockSize);
 
+    /** Why the three items cannot go where they are asked to: one folder lies inside another item, which the
+        install replaces as a whole (a Max folder inside the bundle, say). Links are resolved first. Empty when
+        none does. */
+    static juce::String nestingProblem (const juce::File& device, const juce::File& bundle, const juce::File& manual);
+
 private:
+    /** One item's part in the change: a new item put in place, or an old one leaving without a successor. */
+    struct Step
+    {
+        StagedItem* item;
+        bool mayReplaceFolder;
+        bool leaving;
+    };
+
     juce::String validate() const;
-    /** Both return the bytes the installation writes, which the space check adds up anyway. */
-    uint64_t preflight() const;
+    /** Both return the bytes the installation writes, which the space check adds up anyway. moved are the old
+        items that leave their folders. */
+    uint64_t preflight (const juce::Array<juce::File>& moved) const;
     uint64_t checkSpace() const;
     void createDataFolder();
     void createHelpFolder();
@@ -56,12 +72,15 @@ private:
     void stageManual (const StagedItem& staged, ProgressMeter& meter) const;
     /** Places every item or none; a failure restores those already placed (restoreFailed when one of them
         could not be). */
-    void placeAll (const std::vector<std::pair<StagedItem*, bool>>& items);
+    void placeAll (const std::vector<Step>& steps);
+    /** The items the last install (its receipt) put where this one will not: they leave in the same change. */
+    juce::Array<juce::File> movedItems (const std::optional<Receipt>& last) const;
     /** The durable note of this install's items and of the files that go once they are placed; with the
         new items' fingerprints once they are staged. */
     /** Leaves the receipt of this install in the data root, or, when it cannot, no receipt at all. */
     void writeReceipt (const juce::File& dataRoot) const;
-    InstallRecord recordFor (std::initializer_list<const StagedItem*> items, bool staged) const;
+    InstallRecord recordFor (std::initializer_list<const StagedItem*> items,
+                             const std::vector<std::unique_ptr<StagedItem>>& leaving, bool staged) const;
 
     juce::File deviceFile() const;
     juce::File bundleFolder() const;

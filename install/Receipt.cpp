@@ -1,6 +1,7 @@
 #include "install/Receipt.h"
 
 #include "core/DiskSync.h"
+#include "core/HomeOwner.h"
 #include "core/SmallFile.h"
 #include "core/TextValue.h"
 #include "install/FileSink.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -74,7 +76,7 @@ bool readFiles (const juce::var& list, std::vector<Receipt::File>& files)
     return true;
 }
 
-juce::var toVar (const std::vector<Receipt::File>& files)
+juce::var filesToVar (const std::vector<Receipt::File>& files)
 {
     juce::Array<juce::var> list;
 
@@ -107,7 +109,23 @@ std::optional<juce::var> parseJson (const void* bytes, size_t size)
     return parsed;
 }
 
-juce::String why() { return juce::String (std::strerror (errno)); }
+/** A folder as a receipt may name it: absolute, valid UTF-8 once JSON's escapes are undone, no control
+    characters. */
+bool isCleanAbsolutePath (const juce::String& path)
+{
+    const auto utf8 = path.toStdString();
+
+    if (! path.startsWithChar ('/') || ! TextValue::fromUtf8 (utf8.data(), utf8.size()))
+        return false;
+
+    for (const auto c : utf8)
+        if ((unsigned char) c < 0x20 || c == 0x7f)
+            return false;
+
+    return true;
+}
+
+juce::String whyNot() { return juce::String (std::strerror (errno)); }
 } // namespace
 
 bool Receipt::File::operator== (const File& other) const
@@ -144,7 +162,7 @@ juce::File Receipt::fileOf (const File& file) const
 
 juce::File Receipt::fileIn (const juce::File& dataRoot) { return dataRoot.getChildFile (fileName); }
 
-juce::Result Receipt::write (const juce::File& root) const
+juce::var Receipt::toVar() const
 {
     auto* folders = new juce::DynamicObject();
     folders->setProperty ("vst3", vst3Folder.getFullPathName());
@@ -155,50 +173,129 @@ juce::Result Receipt::write (const juce::File& root) const
     object->setProperty ("version", version);
     object->setProperty ("time", time.toISO8601 (true));
     object->setProperty ("folders", juce::var (folders));
-    object->setProperty ("files", toVar (files));
-
-    // Flushed before the rename, so that a power cut leaves the old receipt or the whole new one.
-    return FileSink::replace (fileIn (root), juce::JSON::toString (juce::var (object)).toStdString());
+    object->setProperty ("files", filesToVar (files));
+    object->setProperty ("databaseRecorded", databaseRecorded);
+    return juce::var (object);
 }
 
-std::optional<Receipt> Receipt::read (const juce::File& root)
+juce::Result Receipt::write (const juce::File& root) const
 {
-    juce::MemoryBlock bytes;
+    // Flushed before the rename, so that a power cut leaves the old receipt or the whole new one.
+    return FileSink::replace (fileIn (root), juce::JSON::toString (toVar()).toStdString());
+}
 
-    // Someone else may have put anything there: only a plain file of ours, never through a link.
-    if (! SmallFile::read (fileIn (root), maxSize, bytes, SmallFile::Links::refuse))
-        return std::nullopt;
-
-    const auto parsed = parseJson (bytes.getData(), bytes.getSize());
-
-    if (! parsed)
-        return std::nullopt;
-
-    const auto& json = *parsed;
+std::optional<Receipt> Receipt::fromVar (const juce::var& json, juce::String& problem)
+{
     const auto& folders = json["folders"];
     Receipt receipt;
 
-    if (! json["version"].isString() || ! json["time"].isString() || folders.getDynamicObject() == nullptr)
+    if (json.getDynamicObject() == nullptr || ! json["version"].isString() || ! json["time"].isString()
+        || folders.getDynamicObject() == nullptr)
+    {
+        problem = "it is not a receipt of this installer";
         return std::nullopt;
+    }
 
     receipt.version = json["version"].toString();
     receipt.time = juce::Time::fromISO8601 (json["time"].toString());
+    receipt.databaseRecorded = (bool) json["databaseRecorded"];
 
     for (auto [key, file] : { std::pair{ "vst3", &receipt.vst3Folder }, std::pair{ "max", &receipt.maxFolder },
                               std::pair{ "data", &receipt.dataRoot } })
     {
         const auto path = folders[key].toString();
 
-        if (! folders[key].isString() || ! juce::File::isAbsolutePath (path))
+        if (! folders[key].isString() || ! isCleanAbsolutePath (path))
+        {
+            problem = "its " + juce::String (key) + " folder is not an absolute path of UTF-8 text";
             return std::nullopt;
+        }
 
-        *file = juce::File (path);
+        *file = TextValue::toFile (path);
     }
 
     if (! readFiles (json["files"], receipt.files))
+    {
+        problem = "its list of files is not one this installer wrote";
         return std::nullopt;
+    }
 
     return receipt;
+}
+
+std::optional<Receipt> Receipt::read (const juce::File& root, juce::String* problem)
+{
+    const auto file = fileIn (root);
+    juce::String why;
+    const auto unreadable = [&problem, &why]() -> std::optional<Receipt>
+    {
+        if (problem != nullptr)
+            *problem = why;
+
+        return std::nullopt;
+    };
+
+    if (problem != nullptr)
+        problem->clear();
+
+    struct stat info
+    {
+    };
+
+    if (::lstat (raw (file), &info) != 0)
+    {
+        if (errno == ENOENT)
+            return std::nullopt;
+
+        why = "it cannot be looked at (" + whyNot() + ")";
+        return unreadable();
+    }
+
+    // Someone else may have put anything there: only a plain file of ours, never through a link.
+    if (S_ISLNK (info.st_mode))
+        why = "it is a link";
+    else if (! S_ISREG (info.st_mode))
+        why = "it is not a plain file";
+    else if (info.st_size > maxSize)
+        why = "it is larger than " + juce::String (maxSize / 1024) + " KiB";
+
+    if (why.isNotEmpty())
+        return unreadable();
+
+    juce::MemoryBlock bytes;
+
+    if (! SmallFile::read (file, maxSize, bytes, SmallFile::Links::refuse))
+    {
+        why = "it cannot be read (" + whyNot() + ")";
+        return unreadable();
+    }
+
+    const auto text = TextValue::fromUtf8 (bytes.getData(), bytes.getSize());
+    juce::var parsed;
+
+    if (! text)
+        why = "it is not UTF-8 text";
+    else if (juce::JSON::parse (*text, parsed).failed() || parsed.getDynamicObject() == nullptr)
+        why = "it is not a JSON object";
+
+    if (why.isNotEmpty())
+        return unreadable();
+
+    auto receipt = fromVar (parsed, why);
+    return receipt ? receipt : unreadable();
+}
+
+juce::String Receipt::refusalForRoot() const
+{
+    for (const auto& [folder, mayBeSystem] : { std::pair{ vst3Folder, true }, std::pair{ maxFolder, false },
+                                               std::pair{ dataRoot, false } })
+        if (! HomeOwner::isTrusted (folder, mayBeSystem))
+            return "The receipt in " + HomeOwner::getHome().getFullPathName() + " names a folder outside that home:\n"
+                   + folder.getFullPathName()
+                   + "\n\nRun for another user's home, the installer works only in that home and in the system "
+                     "plug-in folder. Nothing was changed.";
+
+    return {};
 }
 
 juce::Result Receipt::remove (const juce::File& root)
@@ -210,10 +307,21 @@ juce::Result Receipt::remove (const juce::File& root)
         if (errno == ENOENT)
             return juce::Result::ok();
 
-        return juce::Result::fail ("Couldn't remove " + file.getFullPathName() + " (" + why() + ")");
+        return juce::Result::fail ("Couldn't remove " + file.getFullPathName() + " (" + whyNot() + ")");
     }
 
     return DiskSync::sync (root);
+}
+
+juce::Result Receipt::noteDatabaseRecorded (const juce::File& root, const InstallRequest& request)
+{
+    auto receipt = read (root);
+
+    if (! receipt || receipt->databaseRecorded || ! receipt->sameInstallAs (forInstall (request, request.payload)))
+        return juce::Result::ok();
+
+    receipt->databaseRecorded = true;
+    return receipt->write (root);
 }
 
 Receipt Receipt::forInstall (const InstallRequest& request, const Payload& payload)

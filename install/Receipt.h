@@ -33,6 +33,9 @@ public:
     juce::File vst3Folder, maxFolder, dataRoot;
     juce::Time time;
     std::vector<File> files;
+    /** Whether the product database step completed for this install: the folders are recorded in its settings.
+        Until then an install of the same release still has that step to do. */
+    bool databaseRecorded = false;
 
     /** Whether both describe the same release in the same folders, file for file; the time does not count. With
         a receipt that verifies, an install of the same request would change nothing. */
@@ -51,12 +54,27 @@ public:
         An old receipt stays as it was when this fails. */
     juce::Result write (const juce::File& dataRoot) const;
 
-    /** The receipt in dataRoot; nothing when there is none, or when it is a link, too large, not UTF-8 or not a
-        receipt. */
-    static std::optional<Receipt> read (const juce::File& dataRoot);
+    /** The receipt in dataRoot; nothing when there is none, or when it cannot be trusted as one: a link, not a
+        plain file, too large, not UTF-8, not a receipt. problem, when given, then says which of these it is (empty
+        when there is no receipt at all). */
+    static std::optional<Receipt> read (const juce::File& dataRoot, juce::String* problem = nullptr);
+
+    /** The receipt as the JSON object it is written as, and back; fromVar gives nothing, with the reason, for an
+        object that is not a whole receipt. */
+    juce::var toVar() const;
+    static std::optional<Receipt> fromVar (const juce::var& json, juce::String& problem);
+
+    /** Run for another user's home, a receipt is that user's to write: the first of its folders root must not
+        work in (anything outside the home but the system plug-in folder), as a refusal that names it. Empty when
+        every folder may be used. */
+    juce::String refusalForRoot() const;
 
     /** Removes the receipt in dataRoot durably; none there is fine. */
     static juce::Result remove (const juce::File& dataRoot);
+
+    /** After the product database step of an install of request succeeded: the receipt that install left in
+        dataRoot says so, durably. Nothing is written when the receipt there is another install's. */
+    static juce::Result noteDatabaseRecorded (const juce::File& dataRoot, const InstallRequest& request);
 
     /** The receipt an install of request with payload leaves: the request's folders, the time now, and the
         release and files of the payload's manifest; no files and no version when the payload has no readable

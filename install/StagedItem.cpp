@@ -207,6 +207,31 @@ StagedItem::Outcome StagedItem::place (bool mayReplaceFolder, juce::String& reas
     return Outcome::done;
 }
 
+StagedItem::Outcome StagedItem::moveAside (juce::String& reason)
+{
+    const ScopedRootRights rights (target.getParentDirectory());
+    jassert (state == State::staged);
+
+    struct stat info
+    {
+    };
+
+    // Only an item that is certainly not there is fine; one that cannot be looked at is not removed.
+    if (::lstat (raw (target), &info) != 0 && errno == ENOENT)
+        return Outcome::done;
+
+    if (std::rename (raw (target), raw (aside)) != 0)
+    {
+        const auto error = errno;
+        reason = juce::String (std::strerror (error));
+        return error == EACCES || error == EPERM || error == EROFS || error == EBUSY ? Outcome::targetNotRemovable
+                                                                                     : Outcome::failed;
+    }
+
+    state = State::leftAside;
+    return Outcome::done;
+}
+
 bool StagedItem::restore (juce::String& reason)
 {
     // An item outside the home (the system plug-in folder) is root's to change.
@@ -221,6 +246,9 @@ bool StagedItem::restore (juce::String& reason)
             break;
         case State::movedAside:
             ok = std::rename (to.toRawUTF8(), raw (staged)) == 0 && std::rename (raw (aside), to.toRawUTF8()) == 0;
+            break;
+        case State::leftAside:
+            ok = std::rename (raw (aside), to.toRawUTF8()) == 0;
             break;
         case State::placedNew:
             // An item that was not there before leaves again; it goes back under the hidden name so
@@ -250,7 +278,7 @@ void StagedItem::commit()
     // What is left of the old item is hidden; a later run removes it if this one cannot.
     if (state == State::swapped)
         removeItem (staged);
-    else if (state == State::movedAside)
+    else if (state == State::movedAside || state == State::leftAside)
         removeItem (aside);
 
     state = State::committed;

@@ -35,7 +35,12 @@ public:
         text of a failure; on failure nothing has changed. */
     Outcome place (bool mayReplaceFolder, juce::String& reason);
 
-    /** Undoes place(): the old item returns to the target as it was, or, when there was none, the
+    /** For an item that leaves without a successor: moves the item at target to the aside name in one rename,
+        so it is whole or not moved at all. restore() brings it back, commit() removes it. Nothing at target is
+        fine (done, nothing moved). On failure reason is the system's word for why. */
+    Outcome moveAside (juce::String& reason);
+
+    /** Undoes place() or moveAside(): the old item returns to the target as it was, or, when there was none, the
         new item leaves it. False, with reason, when that did not work. */
     bool restore (juce::String& reason);
 
@@ -63,6 +68,7 @@ private:
         swapped,    // the old item waits under the staged name
         movedAside, // the old item waits under the aside name
         placedNew,  // there was no old item
+        leftAside,  // the item left its place without a successor and waits under the aside name
         committed
     };
 

@@ -16,8 +16,6 @@
 
 namespace
 {
-const char* raw (const juce::File& f) { return f.getFullPathName().toRawUTF8(); }
-
 constexpr auto context = "Uninstaller.uninstall";
 } // namespace
 
@@ -37,10 +35,14 @@ InstallOutcome Uninstaller::uninstall (const Receipt& receipt, const juce::File&
 {
     InstallOutcome outcome;
 
-    // An install cut off earlier is brought to one release first, so that its hidden items go too.
+    // An install or uninstall cut off earlier is brought to one release first, so that its hidden items go too.
     InstallRecord::recover (dataRoot);
 
+    if (outcome.message = receipt.refusalForRoot(); outcome.message.isNotEmpty())
+        return outcome;
+
     std::vector<std::unique_ptr<StagedItem>> items;
+    InstallRecord record;
 
     for (const auto* item : { "device", "bundle", "manual" })
     {
@@ -55,55 +57,64 @@ InstallOutcome Uninstaller::uninstall (const Receipt& receipt, const juce::File&
         }
 
         items.push_back (std::make_unique<StagedItem> (target));
+        const auto& staged = *items.back();
+        const ScopedRootRights rights (target.getParentDirectory());
+        record.items.push_back ({ target, staged.getPath(), staged.getAsidePath(), StagedItem::itemExists (target), {},
+                                  true });
+    }
+
+    record.removeWhenDone = otherFiles (receipt);
+    record.removesReceipt = true;
+
+    // The record is on the disk before the first item moves: a kill or a power cut part-way leaves it, and the
+    // next start brings all three back, or, once all are aside, finishes the removal.
+    if (const auto written = record.write (dataRoot); written.failed())
+    {
+        outcome.message = "Couldn't record the uninstall in " + dataRoot.getFullPathName() + ":\n"
+                          + written.getErrorMessage() + "\n\nNothing was removed.";
+        return outcome;
     }
 
     // Each item goes aside under a hidden name in its own folder: one rename, so it is whole or not moved at all.
     // Only when all three are aside is anything removed; until then each can come back as it was.
-    std::vector<StagedItem*> aside;
-
-    for (auto& item : items)
+    for (size_t i = 0; i < items.size(); ++i)
     {
-        const auto& target = item->getTarget();
-        const ScopedRootRights rights (target.getParentDirectory());
+        juce::String reason;
 
-        if (! StagedItem::itemExists (target))
+        if (items[i]->moveAside (reason) == StagedItem::Outcome::done)
             continue;
 
-        if (std::rename (raw (target), raw (item->getAsidePath())) == 0)
-        {
-            aside.push_back (item.get());
-            continue;
-        }
+        outcome.message = "Couldn't delete existing file:\n" + items[i]->getTarget().getFullPathName()
+                          + "\n\nReason:\n" + reason;
+        bool restored = true;
 
-        outcome.message = "Couldn't delete existing file:\n" + target.getFullPathName() + "\n\nReason:\n"
-                          + juce::String (std::strerror (errno));
+        for (auto j = i; j-- > 0;)
+            if (juce::String why; ! items[j]->restore (why))
+            {
+                outcome.message << "\n\n" << why << ", it waits at " << items[j]->getAsidePath().getFullPathName();
+                restored = false;
+            }
 
-        for (auto back = aside.rbegin(); back != aside.rend(); ++back)
-        {
-            const auto& put = (*back)->getTarget();
-            const ScopedRootRights backRights (put.getParentDirectory());
-
-            if (std::rename (raw ((*back)->getAsidePath()), raw (put)) != 0)
-                outcome.message << "\n\nCouldn't restore " << put.getFullPathName() << " ("
-                                << juce::String (std::strerror (errno)) << "), it waits at "
-                                << (*back)->getAsidePath().getFullPathName();
-        }
+        // What could not be put back stays recorded, so that the next start tries again.
+        if (restored)
+            InstallRecord::retire (dataRoot);
 
         return outcome;
     }
 
     juce::StringArray problems;
 
-    for (const auto* item : aside)
+    for (auto& item : items)
     {
-        const ScopedRootRights rights (item->getTarget().getParentDirectory());
+        // What cannot be removed stays hidden and recorded; the next start removes it.
+        item->commit();
 
-        // What cannot be removed stays hidden; a later install removes it as a leftover of a finished run.
-        if (! StagedItem::removeItem (item->getAsidePath()))
+        if (const ScopedRootRights rights (item->getTarget().getParentDirectory());
+            StagedItem::itemExists (item->getAsidePath()))
             problems.add ("Couldn't remove " + item->getAsidePath().getFullPathName());
     }
 
-    for (const auto& file : otherFiles (receipt))
+    for (const auto& file : record.removeWhenDone)
     {
         const ScopedRootRights rights (file.getParentDirectory());
 
@@ -125,6 +136,11 @@ InstallOutcome Uninstaller::uninstall (const Receipt& receipt, const juce::File&
 
     if (const auto removed = Receipt::remove (dataRoot); removed.failed())
         problems.add (removed.getErrorMessage());
+
+    // A hidden item that stayed keeps the record, so that the next start removes it; otherwise the change is over.
+    // The record's own removal may be lost: the next start then finds all gone and is done.
+    if (problems.isEmpty())
+        InstallRecord::retire (dataRoot, false);
 
     // The items are gone from their places whatever went wrong after: the uninstall has happened.
     if (! problems.isEmpty())

@@ -39,7 +39,10 @@ class Case:
         self.base = os.path.join(root, name)
         self.home = os.path.join(self.base, "home")
         self.secret = os.path.join(self.base, "root-only")  # root's own things, outside the home
-        self.vst3 = os.path.join(self.base, "system", "vst3")  # a system folder only root may write
+        # The system plug-in folder (a scratch one in this mount namespace): the one folder outside the home that
+        # root writes with its own rights. Each case starts with it empty.
+        self.vst3 = "/usr/local/lib/vst3"
+        shutil.rmtree(self.vst3, ignore_errors=True)
         os.makedirs(self.secret, mode=0o700)
         os.makedirs(self.vst3)
         os.makedirs(self.home, mode=0o755)
