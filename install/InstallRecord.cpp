@@ -1,6 +1,7 @@
 #include "install/InstallRecord.h"
 
 #include "core/DiskSync.h"
+#include "core/JsonText.h"
 #include "core/ScopedRootRights.h"
 #include "core/SmallFile.h"
 #include "core/TextValue.h"
@@ -206,7 +207,7 @@ juce::Result InstallRecord::write (const juce::File& dataRoot, bool durable) con
     root->setProperty ("items", list);
     root->setProperty ("removeWhenDone", removals);
 
-    return FileSink::replace (fileIn (dataRoot), juce::JSON::toString (juce::var (root)).toStdString(), durable);
+    return FileSink::replace (fileIn (dataRoot), JsonText::toString (juce::var (root)).toStdString(), durable);
 }
 
 juce::Result InstallRecord::retire (const juce::File& dataRoot, bool durable)

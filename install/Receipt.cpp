@@ -1,6 +1,7 @@
 #include "install/Receipt.h"
 
 #include "core/DiskSync.h"
+#include "core/JsonText.h"
 #include "core/SmallFile.h"
 #include "core/TextValue.h"
 #include "install/FileSink.h"
@@ -158,7 +159,7 @@ juce::Result Receipt::write (const juce::File& root) const
     object->setProperty ("files", toVar (files));
 
     // Flushed before the rename, so that a power cut leaves the old receipt or the whole new one.
-    return FileSink::replace (fileIn (root), juce::JSON::toString (juce::var (object)).toStdString());
+    return FileSink::replace (fileIn (root), JsonText::toString (juce::var (object)).toStdString());
 }
 
 std::optional<Receipt> Receipt::read (const juce::File& root)
