@@ -155,7 +155,9 @@ TEST_P (CommandLineJsonTest, WritesOneStrictJsonObjectOrSaysItOnStderrAndCreates
     EXPECT_TRUE (result["folders"].isObject()) << out;
 
     if (param.command != nullptr)
+    {
         EXPECT_EQ (result["command"].toString(), juce::String::fromUTF8 (param.command));
+    }
 
     for (const auto* said : param.said)
         EXPECT_TRUE (result["message"].toString().contains (juce::String::fromUTF8 (said))) << out;

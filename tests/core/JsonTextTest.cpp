@@ -129,10 +129,10 @@ TEST (JsonText, OtherValuesKeepTheirTypesAndJucesLayout)
 
     // Where JUCE's own text is valid, the layout is the same (its lines end in CR LF, these in LF), so that a
     // reader of the receipt's text finds what it found before.
-    auto* plain = new juce::DynamicObject();
-    plain->setProperty ("files", juce::Array<juce::var>{ juce::var (inner), 3 });
-    EXPECT_EQ (JsonText::toString (juce::var (plain), true), juce::JSON::toString (juce::var (plain), true));
-    EXPECT_EQ (JsonText::toString (juce::var (plain)), juce::JSON::toString (juce::var (plain)).replace ("\r\n", "\n"));
+    const juce::var plain (new juce::DynamicObject());
+    plain.getDynamicObject()->setProperty ("files", juce::Array<juce::var>{ juce::var (inner), 3 });
+    EXPECT_EQ (JsonText::toString (plain, true), juce::JSON::toString (plain, true));
+    EXPECT_EQ (JsonText::toString (plain), juce::JSON::toString (plain).replace ("\r\n", "\n"));
 }
 
 TEST (JsonText, WhatJsonCannotHoldIsNull)
@@ -142,7 +142,8 @@ TEST (JsonText, WhatJsonCannotHoldIsNull)
         { "infinity", std::numeric_limits<double>::infinity() },
         { "not a number", std::nan ("") },
         { "binary data", juce::var (juce::MemoryBlock (4, true)) },
-        { "method", juce::var ([] (const juce::var::NativeFunctionArgs&) { return juce::var(); }) },
+        { "method",
+          juce::var (juce::var::NativeFunction ([] (const juce::var::NativeFunctionArgs&) { return juce::var(); })) },
     };
 
     for (const auto& [name, value] : cases)
