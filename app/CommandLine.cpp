@@ -2,6 +2,7 @@
 
 #include "core/AppVar.h"
 #include "core/HomeOwner.h"
+#include "core/JsonText.h"
 #include "core/TextValue.h"
 #include "install/Discovery.h"
 #include "install/InstallLock.h"
@@ -13,6 +14,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstring>
 #include <dlfcn.h>
 #include <iostream>
 #include <thread>
@@ -65,7 +67,7 @@ int finish (const Report& report, std::ostream& out, std::ostream& err)
 
         if (! report.differences.isEmpty())
             object->setProperty ("differences", report.differences);
-        out << juce::JSON::toString (juce::var (object), true) << std::endl;
+        out << JsonText::toString (juce::var (object), true) << std::endl;
     }
     else
     {
@@ -79,13 +81,76 @@ int finish (const Report& report, std::ostream& out, std::ostream& err)
     return report.exit;
 }
 
+/** A command's or the whole usage, as text or as the JSON object; exits done. */
+int showUsage (Report report, const juce::String& text, std::ostream& out, std::ostream& err)
+{
+    if (! report.json)
+    {
+        out << text << std::endl;
+        return CommandLine::done;
+    }
+
+    report.set (CommandLine::done, "usage", text);
+    return finish (report, out, err);
+}
+
+/** Bytes from outside shown safely in a message: valid UTF-8 as it is, control characters, a backslash and every
+    byte that is not part of valid UTF-8 as \xNN. */
+juce::String escapedBytes (const char* bytes)
+{
+    juce::String shown;
+    const auto size = std::strlen (bytes);
+
+    for (size_t i = 0; i < size;)
+    {
+        std::optional<juce::String> character;
+        size_t length = 0;
+
+        while (! character && length < 4 && i + length < size)
+            character = TextValue::fromUtf8 (bytes + i, ++length);
+
+        const auto c = character ? (*character)[0] : 0;
+
+        if ((c >= 0x20 && c < 0x7f && c != '\\') || c >= 0xa0)
+        {
+            shown += *character;
+            i += length;
+        }
+        else
+        {
+            shown += "\\x" + juce::String::toHexString ((int) (unsigned char) bytes[i]).paddedLeft ('0', 2);
+            ++i;
+        }
+    }
+
+    return shown;
+}
+
+/** The options that take the next argument as their value. */
+const juce::StringArray optionsWithValue{ "--vst3-folder", "--max-folder" };
+
+/** Where the command is among the arguments: the first one that is neither an option nor an option's value;
+    args.size() when there is none. */
+int commandIndex (const juce::StringArray& args)
+{
+    int i = 0;
+
+    while (i < args.size() && args[i].startsWithChar ('-'))
+        i += optionsWithValue.contains (args[i]) ? 2 : 1;
+
+    return juce::jmin (i, args.size());
+}
+
 /** The command's options: flags, and values after the options that take one. */
 struct Options
 {
     juce::StringArray flags;
     juce::StringPairArray values;
     juce::String unknown;
+    bool help = false;
 };
+
+bool isHelp (const juce::String& arg) { return arg == "--help" || arg == "-h"; }
 
 Options parse (const juce::StringArray& args, const juce::StringArray& allowedFlags, const juce::StringArray& withValue)
 {
@@ -97,6 +162,8 @@ Options parse (const juce::StringArray& args, const juce::StringArray& allowedFl
 
         if (allowedFlags.contains (arg))
             options.flags.addIfNotAlreadyThere (arg);
+        else if (isHelp (arg))
+            options.help = true;
         else if (withValue.contains (arg) && i + 1 < args.size())
             options.values.set (arg, args[++i]);
         else if (options.unknown.isEmpty())
@@ -249,7 +316,11 @@ Options parseOrExplain (const juce::StringArray& args, Report& report, const juc
 int verify (const juce::StringArray& args, std::ostream& out, std::ostream& err)
 {
     Report report;
-    parseOrExplain (args, report, { "--json" });
+    const auto options = parseOrExplain (args, report, { "--json" });
+
+    if (options.help)
+        return showUsage (report, CommandLine::usageText (report.command), out, err);
+
     Discovery::Result found;
     const auto receipt = report.exit == CommandLine::done ? startInstalled (report, found) : std::nullopt;
 
@@ -289,6 +360,9 @@ int repair (const juce::StringArray& args, std::ostream& out, std::ostream& err)
 {
     Report report;
     const auto options = parseOrExplain (args, report, { "--accept-licence", "--json" });
+
+    if (options.help)
+        return showUsage (report, CommandLine::usageText (report.command), out, err);
 
     if (report.exit != CommandLine::done)
         return finish (report, out, err);
@@ -342,6 +416,9 @@ int uninstall (const juce::StringArray& args, std::ostream& out, std::ostream& e
     Report report;
     const auto options = parseOrExplain (args, report, { "--yes", "--json" });
 
+    if (options.help)
+        return showUsage (report, CommandLine::usageText (report.command), out, err);
+
     if (report.exit != CommandLine::done)
         return finish (report, out, err);
 
@@ -387,17 +464,14 @@ int uninstall (const juce::StringArray& args, std::ostream& out, std::ostream& e
 int install (const juce::StringArray& args, std::ostream& out, std::ostream& err)
 {
     Report report;
-    report.command = args[0];
     const auto options =
-        parse (args, { "--accept-licence", "--allow-downgrade", "--json" }, { "--vst3-folder", "--max-folder" });
-    report.json = options.flags.contains ("--json");
+        parseOrExplain (args, report, { "--accept-licence", "--allow-downgrade", "--json" }, optionsWithValue);
 
-    if (options.unknown.isNotEmpty())
-    {
-        report.set (CommandLine::usage, "usage error",
-                    "Unknown option: " + options.unknown + "\n\n" + CommandLine::usageText());
+    if (options.help)
+        return showUsage (report, CommandLine::usageText (report.command), out, err);
+
+    if (report.exit != CommandLine::done)
         return finish (report, out, err);
-    }
 
     // Nothing is looked at or created before the licence is accepted.
     if (! licenceAccepted (options, report, "install"))
@@ -447,23 +521,50 @@ int install (const juce::StringArray& args, std::ostream& out, std::ostream& err
     return finish (report, out, err);
 }
 
+/** Each command's usage line and what it does. */
+struct Synopsis
+{
+    const char* command;
+    const char* line;
+    const char* does;
+};
+
+const Synopsis synopses[] = {
+    { "install", "install --accept-licence [--vst3-folder DIR] [--max-folder DIR] [--allow-downgrade] [--json]",
+      "Installs the embedded release of KORVID; changes nothing when it is installed and intact." },
+    { "verify", "verify [--json]", "Checks every installed file of KORVID against its receipt." },
+    { "repair", "repair --accept-licence [--json]", "Puts the embedded release of KORVID back as an install would." },
+    { "uninstall", "uninstall --yes [--json]",
+      "Removes the plug-in, the Max for Live device and the manual; the product's settings and backups stay." },
+};
+
+const char* const exitCodesText =
+    "Exit codes: 0 done, 1 failed (nothing changed), 2 usage error or licence not accepted,\n"
+    "3 a newer release is installed, 4 verify found differences, 5 another installation is in progress,\n"
+    "6 not installed, 7 installed but the product database step failed, 8 the receipt cannot be read.";
 } // namespace
 
 juce::String CommandLine::usageText()
 {
-    return "Usage: korvid-installer [COMMAND [OPTIONS]]\n"
-           "With no command, the installer opens its window.\n"
-           "\n"
-           "Commands:\n"
-           "  install --accept-licence [--vst3-folder DIR] [--max-folder DIR] [--allow-downgrade] [--json]\n"
-           "  verify [--json]\n"
-           "  repair --accept-licence [--json]\n"
-           "  uninstall --yes [--json]\n"
-           "  --help, --version\n"
-           "\n"
-           "Exit codes: 0 done, 1 failed (nothing changed), 2 usage error or licence not accepted,\n"
-           "3 a newer release is installed, 4 verify found differences, 5 another installation is in progress,\n"
-           "6 not installed, 7 installed but the product database step failed, 8 the receipt cannot be read.";
+    juce::String text = "Usage: korvid-installer [COMMAND [OPTIONS]]\n"
+                        "With no command, the installer opens its window.\n"
+                        "\n"
+                        "Commands:\n";
+
+    for (const auto& synopsis : synopses)
+        text << "  " << synopsis.line << "\n";
+
+    return text + "  --help, --version\n\n" + exitCodesText;
+}
+
+juce::String CommandLine::usageText (const juce::String& command)
+{
+    for (const auto& synopsis : synopses)
+        if (command == synopsis.command)
+            return juce::String ("Usage: korvid-installer ") + synopsis.line + "\n" + synopsis.does + "\n\n"
+                   + exitCodesText;
+
+    return usageText();
 }
 
 juce::String CommandLine::noDisplayText()
@@ -506,32 +607,106 @@ bool CommandLine::hasDisplay()
 
 int CommandLine::run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
 {
-    const auto command = args[0];
+    const auto at = commandIndex (args);
+    Report report;
+    report.json = args.contains ("--json");
 
-    if (command == "--help" || command == "-h")
+    if (at == args.size())
     {
-        out << usageText() << std::endl;
-        return done;
+        if (std::any_of (args.begin(), args.end(), isHelp))
+        {
+            report.command = "--help";
+            return showUsage (report, usageText(), out, err);
+        }
+
+        if (args.contains ("--version"))
+        {
+            if (! report.json)
+            {
+                out << AppVar::installerVersion << std::endl;
+                return done;
+            }
+
+            report.command = "--version";
+            report.set (done, "version", "KORVID Installer " + juce::String (AppVar::installerVersion));
+            return finish (report, out, err);
+        }
     }
 
-    if (command == "--version")
-    {
-        out << AppVar::installerVersion << std::endl;
-        return done;
-    }
+    // Options before the command count as if they followed it.
+    juce::StringArray commandArgs;
+    commandArgs.add (at < args.size() ? args[at] : juce::String());
+
+    for (int i = 0; i < args.size(); ++i)
+        if (i != at)
+            commandArgs.add (args[i]);
+
+    const auto command = commandArgs[0];
 
     if (command == "install")
-        return install (args, out, err);
+        return install (commandArgs, out, err);
 
     if (command == "verify")
-        return verify (args, out, err);
+        return verify (commandArgs, out, err);
 
     if (command == "repair")
-        return repair (args, out, err);
+        return repair (commandArgs, out, err);
 
     if (command == "uninstall")
-        return uninstall (args, out, err);
+        return uninstall (commandArgs, out, err);
 
-    err << "Unknown command: " << command << "\n\n" << usageText() << std::endl;
-    return usage;
+    auto unknown = command;
+
+    if (at == args.size())
+        for (const auto& arg : args)
+            if (arg != "--json")
+            {
+                unknown = arg;
+                break;
+            }
+
+    const auto why =
+        (unknown.isEmpty() ? juce::String ("No command given.") : "Unknown command: " + unknown) + "\n\n" + usageText();
+
+    if (! report.json)
+    {
+        err << why << std::endl;
+        return usage;
+    }
+
+    report.command = unknown;
+    report.set (usage, "usage error", why);
+    return finish (report, out, err);
+}
+
+int CommandLine::run (int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+{
+    juce::StringArray args;
+    int invalid = 0;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const auto text = TextValue::fromUtf8 (argv[i], std::strlen (argv[i]));
+
+        if (! text && invalid == 0)
+            invalid = i;
+
+        args.add (text ? *text : TextValue::fromUtf8Lenient (argv[i]));
+    }
+
+    if (invalid == 0)
+        return run (args, out, err);
+
+    // Read leniently, the argument would name a folder nobody typed: nothing is done with any of them.
+    Report report;
+    report.json = args.contains ("--json");
+    const auto at = commandIndex (args);
+    report.command = at < args.size() ? args[at] : juce::String();
+    const auto which = invalid > 1 && optionsWithValue.contains (args[invalid - 2])
+                           ? "The value of " + args[invalid - 2] + " (argument " + juce::String (invalid) + ")"
+                           : "Argument " + juce::String (invalid);
+    report.set (usage, "usage error",
+                which + " is not valid UTF-8: " + escapedBytes (argv[invalid])
+                    + ". Nothing was done; give every argument as UTF-8 text.");
+    return finish (report, out, err);
 }

@@ -22,8 +22,13 @@ public:
         receiptUnreadable = 8 // verify, repair or uninstall with a receipt that cannot be read; nothing changed
     };
 
-    /** Runs the command that args name (without the program's own name); writes to out and err. */
+    /** Runs the command that args name (without the program's own name); writes to out and err. Options may come
+        before the command. */
     static int run (const juce::StringArray& args, std::ostream& out, std::ostream& err);
+
+    /** The same for the arguments as main() has them (argv[0] is the program): an argument that is not valid UTF-8
+        is refused with usage before anything is looked at, since read leniently it would name another folder. */
+    static int run (int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
     /** Whether a window could be shown: a display is named and answers. */
     static bool hasDisplay();
@@ -32,6 +37,9 @@ public:
     static juce::String noDisplayText();
 
     static juce::String usageText();
+
+    /** The usage of one command (install, verify, repair or uninstall); the whole usage for any other. */
+    static juce::String usageText (const juce::String& command);
 
     CommandLine() = delete;
 };

@@ -1,6 +1,5 @@
 #include "app/CommandLine.h"
 #include "app/KORVID_InstallerApplication.h"
-#include "core/TextValue.h"
 
 #include <iostream>
 
@@ -10,14 +9,7 @@ int main (int argc, char* argv[])
 {
     // A command needs no window: it runs before, and instead of, anything of the window's.
     if (argc > 1)
-    {
-        juce::StringArray args;
-
-        for (int i = 1; i < argc; ++i)
-            args.add (TextValue::fromUtf8Lenient (argv[i]));
-
-        return CommandLine::run (args, std::cout, std::cerr);
-    }
+        return CommandLine::run (argc, argv, std::cout, std::cerr);
 
     if (! CommandLine::hasDisplay())
     {

@@ -2,6 +2,7 @@
 
 #include "core/DiskSync.h"
 #include "core/HomeOwner.h"
+#include "core/JsonText.h"
 #include "core/ScopedRootRights.h"
 #include "core/SmallFile.h"
 #include "core/TextValue.h"
@@ -224,7 +225,7 @@ juce::Result InstallRecord::write (const juce::File& dataRoot, bool durable) con
     if (receipt)
         root->setProperty ("receipt", receipt->toVar());
 
-    return FileSink::replace (fileIn (dataRoot), juce::JSON::toString (juce::var (root)).toStdString(), durable);
+    return FileSink::replace (fileIn (dataRoot), JsonText::toString (juce::var (root)).toStdString(), durable);
 }
 
 juce::Result InstallRecord::retire (const juce::File& dataRoot, bool durable)

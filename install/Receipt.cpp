@@ -2,6 +2,7 @@
 
 #include "core/DiskSync.h"
 #include "core/HomeOwner.h"
+#include "core/JsonText.h"
 #include "core/SmallFile.h"
 #include "core/TextValue.h"
 #include "install/FileSink.h"
@@ -181,7 +182,7 @@ juce::var Receipt::toVar() const
 juce::Result Receipt::write (const juce::File& root) const
 {
     // Flushed before the rename, so that a power cut leaves the old receipt or the whole new one.
-    return FileSink::replace (fileIn (root), juce::JSON::toString (toVar()).toStdString());
+    return FileSink::replace (fileIn (root), JsonText::toString (toVar()).toStdString());
 }
 
 std::optional<Receipt> Receipt::fromVar (const juce::var& json, juce::String& problem)

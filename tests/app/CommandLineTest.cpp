@@ -2,11 +2,17 @@
 #include "app/CommandLine.h"
 #include "core/AppPath.h"
 #include "install/Installer.h"
+#include "install/Receipt.h"
 #include "support/ScopedProcessState.h"
+#include "support/StrictJson.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -29,6 +35,35 @@ protected:
         out = o.str();
         err = e.str();
         return code;
+    }
+
+    /** Runs the arguments as bytes, as main() passes them; "{tmp}" at the start of one stands for the temporary
+        folder. */
+    int runBytes (const std::vector<std::string>& args)
+    {
+        std::vector<std::string> bytes{ "KORVID Installer" };
+
+        for (const auto& arg : args)
+            bytes.push_back (arg.rfind ("{tmp}", 0) == 0 ? tmp.get().getFullPathName().toStdString() + arg.substr (5)
+                                                         : arg);
+
+        std::vector<const char*> argv;
+
+        for (const auto& arg : bytes)
+            argv.push_back (arg.c_str());
+
+        std::ostringstream o, e;
+        const auto code = CommandLine::run ((int) argv.size(), argv.data(), o, e);
+        out = o.str();
+        err = e.str();
+        return code;
+    }
+
+    /** Everything below the home and the temporary folder. */
+    int entries() const
+    {
+        return home.findChildFiles (juce::File::findFilesAndDirectories, true).size()
+               + tmp.get().findChildFiles (juce::File::findFilesAndDirectories, true).size();
     }
 
     juce::StringArray install (juce::StringArray extra = {})
@@ -80,6 +115,135 @@ INSTANTIATE_TEST_SUITE_P (
                        UsageCase{ "LicenceNotAccepted", { "install" }, 2, "--accept-licence" },
                        UsageCase{ "LicenceNotAcceptedJson", { "install", "--json" }, 2, "\"exit\": 2" }),
     [] (const ::testing::TestParamInfo<UsageCase>& info) { return std::string (info.param.name); });
+
+struct JsonCase
+{
+    const char* name;
+    std::vector<std::string> args; // bytes
+    int exit;
+    const char* command;           // UTF-8; nullptr: not checked
+    std::vector<const char*> said; // UTF-8, each in the message (with --json) or on stderr
+};
+
+class CommandLineJsonTest : public CommandLineTest, public ::testing::WithParamInterface<JsonCase>
+{
+};
+
+TEST_P (CommandLineJsonTest, WritesOneStrictJsonObjectOrSaysItOnStderrAndCreatesNothing)
+{
+    const auto& param = GetParam();
+    const auto asJson = std::find (param.args.begin(), param.args.end(), "--json") != param.args.end();
+    const auto before = entries();
+
+    EXPECT_EQ (runBytes (param.args), param.exit) << out << err;
+    EXPECT_EQ (entries(), before) << "nothing created";
+
+    if (! asJson)
+    {
+        EXPECT_FALSE (juce::String (out).trimStart().startsWithChar ('{')) << out;
+
+        for (const auto* said : param.said)
+            EXPECT_TRUE (juce::String::fromUTF8 (err.c_str()).contains (juce::String::fromUTF8 (said))) << err;
+
+        return;
+    }
+
+    ASSERT_TRUE (StrictJson::check (out));
+    const auto result = json();
+    EXPECT_EQ ((int) result["exit"], param.exit);
+    EXPECT_EQ (result["version"].toString(), KORVID_VERSION);
+    EXPECT_TRUE (result["folders"].isObject()) << out;
+
+    if (param.command != nullptr)
+    {
+        EXPECT_EQ (result["command"].toString(), juce::String::fromUTF8 (param.command));
+    }
+
+    for (const auto* said : param.said)
+        EXPECT_TRUE (result["message"].toString().contains (juce::String::fromUTF8 (said))) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Arguments, CommandLineJsonTest,
+    ::testing::Values (
+        JsonCase{ "BelInAnUnknownOption",
+                  { "install", "--json", "--accept-licence", "--sh\ainy" },
+                  2,
+                  "install",
+                  { "Unknown option: --sh\ainy" } },
+        JsonCase{ "BelInAnUnknownCommand", { "frob\anicate", "--json" }, 2, "frob\anicate", { "Unknown command" } },
+        JsonCase{ "JsonBeforeTheCommand", { "--json", "install" }, 2, "install", { "--accept-licence" } },
+        JsonCase{ "JsonAndAValueBeforeTheCommand",
+                  { "--json", "--vst3-folder", "{tmp}/v", "install", "--shiny" },
+                  2,
+                  "install",
+                  { "Unknown option: --shiny" } },
+        JsonCase{ "VersionThenJson", { "--version", "--json" }, 0, "--version", { KORVID_VERSION } },
+        JsonCase{ "JsonThenVersion", { "--json", "--version" }, 0, "--version", { KORVID_VERSION } },
+        JsonCase{ "HelpJson", { "--help", "--json" }, 0, "--help", { "uninstall --yes", "Exit codes" } },
+        JsonCase{ "InstallHelpJson", { "install", "--json", "--help" }, 0, "install", { "--vst3-folder" } },
+        JsonCase{ "NoCommandJson", { "--json" }, 2, nullptr, { "No command" } },
+        JsonCase{ "NotUtf8InTheVst3Folder",
+                  { "install", "--accept-licence", "--json", "--vst3-folder", "{tmp}/x\xff" },
+                  2,
+                  "install",
+                  { "--vst3-folder", "/x\\xff" } },
+        JsonCase{ "NotUtf8InTheCommand",
+                  { "--json", "inst\xc3"
+                              "all" },
+                  2,
+                  nullptr,
+                  { "Argument 2", "inst\\xc3all" } },
+        JsonCase{ "NotUtf8InTheMaxFolderOnStderr",
+                  { "install", "--accept-licence", "--max-folder", "{tmp}/m\xfe\x07" },
+                  2,
+                  nullptr,
+                  { "--max-folder", "m\\xfe\\x07" } }),
+    [] (const ::testing::TestParamInfo<JsonCase>& info) { return std::string (info.param.name); });
+
+TEST_F (CommandLineTest, EachCommandsHelpIsItsOwnUsage)
+{
+    for (const auto* command : { "install", "verify", "repair", "uninstall" })
+    {
+        EXPECT_EQ (run ({ command, "--help" }), CommandLine::done) << command << err;
+        EXPECT_EQ (out, (CommandLine::usageText (command) + "\n").toStdString());
+        EXPECT_TRUE (CommandLine::usageText (command).contains (juce::String ("korvid-installer ") + command));
+        EXPECT_NE (CommandLine::usageText (command), CommandLine::usageText());
+        EXPECT_EQ (run ({ "-h", command }), CommandLine::done) << "options before the command" << command;
+        EXPECT_EQ (out, (CommandLine::usageText (command) + "\n").toStdString());
+    }
+}
+
+TEST_F (CommandLineTest, FoldersAndAVersionWithControlCharactersStayStrictJson)
+{
+    // BEL, a control byte and a character beyond U+FFFF in the names; the receipt must read back the same folders.
+    vst3 = tmp / juce::String::fromUTF8 ("vst3 \x07\x01 \xf0\x9f\x8e\xb5");
+    max = tmp / juce::String::fromUTF8 ("Max \x07 \xe2\x80\xa8");
+    ASSERT_TRUE (max.createDirectory());
+
+    ASSERT_EQ (run (install()), CommandLine::done) << out << err;
+    ASSERT_TRUE (StrictJson::check (out));
+    EXPECT_EQ (json()["folders"]["vst3"].toString(), vst3.getFullPathName());
+    EXPECT_EQ (json()["folders"]["max"].toString(), max.getFullPathName());
+    EXPECT_TRUE (vst3.getChildFile (Installer::bundleName).isDirectory());
+
+    const auto receipt = Receipt::fileIn (AppPath::rootPath);
+    EXPECT_TRUE (StrictJson::check (receipt.loadFileAsString().toStdString()));
+
+    EXPECT_EQ (run ({ "verify", "--json" }), CommandLine::done) << out << err;
+    ASSERT_TRUE (StrictJson::check (out));
+    EXPECT_EQ (json()["folders"]["vst3"].toString(), vst3.getFullPathName());
+
+    // Someone else's receipt, with control characters in its version.
+    const auto text = receipt.loadFileAsString();
+    const juce::String version = "\"version\": \"" KORVID_VERSION "\"";
+    ASSERT_TRUE (text.contains (version));
+    ASSERT_TRUE (receipt.replaceWithText (text.replace (version, version.dropLastCharacters (1) + "\\u0007\\b\"")));
+
+    EXPECT_EQ (run ({ "--json", "verify" }), CommandLine::done) << out << err;
+    ASSERT_TRUE (StrictJson::check (out));
+    EXPECT_TRUE (json()["message"].toString().contains (KORVID_VERSION "\a\b")) << out;
+}
 
 TEST_F (CommandLineTest, InstallsAndSaysWhereInOneJsonObject)
 {

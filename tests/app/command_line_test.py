@@ -25,6 +25,13 @@ def run(home, *args, env_extra=None):
     return subprocess.run([PROGRAM] + list(args), env=env, capture_output=True, text=True, timeout=300)
 
 
+def run_bytes(home, *args):
+    """The program with arguments given as bytes, as a shell passes them, whatever they hold."""
+    env = dict(os.environ, HOME=home)
+    env.pop("DISPLAY", None)
+    return subprocess.run([os.fsencode(PROGRAM)] + list(args), env=env, capture_output=True, timeout=300)
+
+
 def tree(folder):
     found = {}
     for base, dirs, files in os.walk(folder):
@@ -37,6 +44,64 @@ def tree(folder):
                     data = f.read()
             found[os.path.relpath(path, folder)] = (st.st_mode, data)
     return found
+
+
+def arguments(root):
+    """Odd arguments through the real program: control characters, options before the command, --help and
+    --version with --json, bytes that are not UTF-8. Every --json output must be one object that Python's strict
+    parser takes."""
+    home = os.path.join(root, "arguments")
+    os.makedirs(home)
+    vst3, maxf = os.path.join(home, "vst3 \x07\x01"), os.path.join(home, "max \x07")
+    os.makedirs(maxf)
+    version = run(home, "--version").stdout.strip()
+    folders = [b"--vst3-folder", os.fsencode(vst3), b"--max-folder", os.fsencode(maxf)]
+    not_utf8 = os.path.join(os.fsencode(root), b"x\xff")
+
+    # label, arguments, exit, what the JSON object (or stdout without --json) must show, whether nothing may change
+    # (an install or a verify may write the log)
+    cases = [
+        ("BEL in an unknown option", [b"install", b"--accept-licence", b"--json", b"--sh\x07ny"], 2,
+         lambda r: "--sh\x07ny" in r["message"] and r["command"] == "install", True),
+        ("BEL in the folders", [b"install", b"--accept-licence", b"--json"] + folders, 0,
+         lambda r: r["folders"]["vst3"] == vst3 and r["folders"]["max"] == maxf and r["changed"], False),
+        ("--json before the command, the receipt read back", [b"--json", b"install", b"--accept-licence"] + folders,
+         0, lambda r: r["result"] == "unchanged" and not r["changed"], False),
+        ("verify with --json first", [b"--json", b"verify"], 0,
+         lambda r: r["result"] == "intact" and r["folders"]["max"] == maxf, False),
+        ("unknown command", [b"frob\x07nicate", b"--json"], 2,
+         lambda r: r["command"] == "frob\x07nicate" and "Unknown command" in r["message"], True),
+        ("--version --json", [b"--version", b"--json"], 0, lambda r: r["version"] == version and r["exit"] == 0, True),
+        ("--json --version", [b"--json", b"--version"], 0, lambda r: r["version"] == version, True),
+        ("--help --json", [b"--help", b"--json"], 0, lambda r: "uninstall --yes" in r["message"], True),
+        ("install --help", [b"install", b"--help"], 0,
+         lambda out: "--vst3-folder" in out and "uninstall --yes" not in out, True),
+        ("uninstall --help", [b"uninstall", b"--help"], 0, lambda out: "uninstall --yes" in out, True),
+        ("not UTF-8 in --vst3-folder", [b"install", b"--accept-licence", b"--json", b"--vst3-folder", not_utf8], 2,
+         lambda r: "--vst3-folder" in r["message"] and "\\xff" in r["message"], True),
+        ("not UTF-8 without --json", [b"install", b"--accept-licence", b"--vst3-folder", not_utf8], 2,
+         lambda out: "{" not in out, True),
+    ]
+    for label, args, expected_exit, shows, unchanged in cases:
+        before = (tree(home), sorted(os.listdir(root)))
+        done = run_bytes(home, *args)
+        try:
+            out = done.stdout.decode("utf-8")
+            shown = json.loads(out) if b"--json" in args else out
+        except ValueError as e:
+            fail("%s: stdout is not one strict JSON object (%s): %r" % (label, e, done.stdout))
+            continue
+        if done.returncode != expected_exit:
+            fail("%s: exit %d, expected %d: %r %r" % (label, done.returncode, expected_exit, done.stdout, done.stderr))
+        elif not shows(shown):
+            fail("%s: %r %r" % (label, done.stdout, done.stderr))
+        if unchanged and (tree(home), sorted(os.listdir(root))) != before:
+            fail("%s: something was created or changed" % label)
+    if b"--vst3-folder" not in run_bytes(home, b"install", b"--accept-licence", b"--vst3-folder", not_utf8).stderr:
+        fail("not UTF-8 without --json: stderr does not say which argument")
+    for made in (not_utf8, os.fsencode(root) + "/x\ufffd".encode()):
+        if os.path.lexists(made):
+            fail("not UTF-8: %r was created" % made)
 
 
 def main():
@@ -140,6 +205,8 @@ def main():
         step("verify after uninstall", 6, "verify", "--json")
         step("repair after uninstall", 6, "repair", "--accept-licence", "--json")
         step("uninstall again", 6, "uninstall", "--yes", "--json", changed=False)
+
+        arguments(root)
     finally:
         shutil.rmtree(root, ignore_errors=True)
     checks.verdict()
