@@ -94,38 +94,6 @@ int showUsage (Report report, const juce::String& text, std::ostream& out, std::
     return finish (report, out, err);
 }
 
-/** Bytes from outside shown safely in a message: valid UTF-8 as it is, control characters, a backslash and every
-    byte that is not part of valid UTF-8 as \xNN. */
-juce::String escapedBytes (const char* bytes)
-{
-    juce::String shown;
-    const auto size = std::strlen (bytes);
-
-    for (size_t i = 0; i < size;)
-    {
-        std::optional<juce::String> character;
-        size_t length = 0;
-
-        while (! character && length < 4 && i + length < size)
-            character = TextValue::fromUtf8 (bytes + i, ++length);
-
-        const auto c = character ? (*character)[0] : 0;
-
-        if ((c >= 0x20 && c < 0x7f && c != '\\') || c >= 0xa0)
-        {
-            shown += *character;
-            i += length;
-        }
-        else
-        {
-            shown += "\\x" + juce::String::toHexString ((int) (unsigned char) bytes[i]).paddedLeft ('0', 2);
-            ++i;
-        }
-    }
-
-    return shown;
-}
-
 /** The options that take the next argument as their value. */
 const juce::StringArray optionsWithValue{ "--vst3-folder", "--max-folder" };
 
@@ -706,7 +674,7 @@ int CommandLine::run (int argc, const char* const* argv, std::ostream& out, std:
                            ? "The value of " + args[invalid - 2] + " (argument " + juce::String (invalid) + ")"
                            : "Argument " + juce::String (invalid);
     report.set (usage, "usage error",
-                which + " is not valid UTF-8: " + escapedBytes (argv[invalid])
+                which + " is not valid UTF-8: " + TextValue::escapedBytes (argv[invalid], std::strlen (argv[invalid]))
                     + ". Nothing was done; give every argument as UTF-8 text.");
     return finish (report, out, err);
 }

@@ -165,17 +165,29 @@ juce::String TextValue::fromUtf8Lenient (const char* text)
 
 juce::String TextValue::escapedBytes (const char* bytes, size_t size)
 {
-    juce::String text;
+    juce::String shown;
 
-    for (size_t i = 0; i < size; ++i)
+    for (size_t i = 0; i < size;)
     {
-        const auto byte = (unsigned char) bytes[i];
+        std::optional<juce::String> character;
+        size_t length = 0;
 
-        if (byte >= 0x20 && byte < 0x7f && byte != '\\')
-            text << (char) byte;
+        while (! character && length < 4 && i + length < size)
+            character = fromUtf8 (bytes + i, ++length);
+
+        const auto c = character ? (*character)[0] : 0;
+
+        if ((c >= 0x20 && c < 0x7f && c != '\\') || c >= 0xa0)
+        {
+            shown += *character;
+            i += length;
+        }
         else
-            text << "\\x" << juce::String::toHexString ((int) byte).paddedLeft ('0', 2);
+        {
+            shown += "\\x" + juce::String::toHexString ((int) (unsigned char) bytes[i]).paddedLeft ('0', 2);
+            ++i;
+        }
     }
 
-    return text;
+    return shown;
 }

@@ -30,8 +30,8 @@ public:
     /** The same for a zero-terminated text; an empty text for a null pointer. */
     static juce::String fromUtf8Lenient (const char* text);
 
-    /** Bytes of unknown encoding shown safely in a message: printable ASCII as it is, every other byte (and the
-        backslash) as \xNN. */
+    /** Bytes from outside shown safely in a message: valid UTF-8 as it is, control characters, a backslash and
+        every byte that is not part of valid UTF-8 as \xNN. */
     static juce::String escapedBytes (const char* bytes, size_t size);
 
     TextValue() = delete;

@@ -110,20 +110,13 @@ std::optional<juce::var> parseJson (const void* bytes, size_t size)
     return parsed;
 }
 
-/** A folder as a receipt may name it: absolute, valid UTF-8 once JSON's escapes are undone, no control
-    characters. */
+/** A folder as a receipt may name it: absolute, and valid UTF-8 without a zero byte once JSON's escapes are
+    undone (a lone surrogate escape would not be). */
 bool isCleanAbsolutePath (const juce::String& path)
 {
     const auto utf8 = path.toStdString();
-
-    if (! path.startsWithChar ('/') || ! TextValue::fromUtf8 (utf8.data(), utf8.size()))
-        return false;
-
-    for (const auto c : utf8)
-        if ((unsigned char) c < 0x20 || c == 0x7f)
-            return false;
-
-    return true;
+    return path.startsWithChar ('/') && utf8.find ('\0') == std::string::npos
+           && TextValue::fromUtf8 (utf8.data(), utf8.size());
 }
 
 juce::String whyNot() { return juce::String (std::strerror (errno)); }

@@ -343,7 +343,7 @@ def unreadable_receipts(root):
         "a folder": lambda: os.mkdir(path),
         "a link": lambda: os.symlink(os.path.join(home, "elsewhere.json"), path),
         "wrong types": lambda: write(good.replace(b'"files":', b'"files":7,"x":')),
-        "a control byte in a folder": lambda: write(good.replace(b'vst3"', b'vst3\\u0007"', 1)),
+        "a lone surrogate in a folder": lambda: write(good.replace(b'/vst3"', b'/vst3\\udc80"', 1)),
     }
     for label, make in cases.items():
         os.rename(path, path + ".good") if os.path.lexists(path) else None

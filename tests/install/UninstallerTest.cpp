@@ -147,10 +147,13 @@ TEST_F (UninstallerTest, TheReceiptGoesAfterEveryItem)
         }
 
     close (fd);
+    // The record of the uninstall is in place (its temporary file renamed) before the first item moves, and
+    // retired after the receipt.
     EXPECT_EQ (events.joinIntoString ("\n"),
-               juce::StringArray ({ "Max MIDI Effect/=(Korvid)=.amxd aside", "VST3/Korvid.vst3 aside",
-                                    "help/Korvid_User_Manual_en.pdf aside", "Max MIDI Effect/hidden removed",
-                                    "VST3/hidden removed", "help/hidden removed", "Korvid/receipt.json removed" })
+               juce::StringArray ({ "Korvid/hidden aside", "Max MIDI Effect/=(Korvid)=.amxd aside",
+                                    "VST3/Korvid.vst3 aside", "help/Korvid_User_Manual_en.pdf aside",
+                                    "Max MIDI Effect/hidden removed", "VST3/hidden removed", "help/hidden removed",
+                                    "Korvid/receipt.json removed", "Korvid/install-pending.json removed" })
                    .joinIntoString ("\n"));
 }
 
