@@ -45,8 +45,9 @@ UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& d
         setupWriteAccessLabel (writeAccessMaxPath, row.removeFromLeft (84));
     }
     maxPathChooser.setWizardStyle();
-    // Return and Escape belong to the wizard's buttons, not to the last button clicked.
-    maxPathChooser.setWantsKeyboardFocus (false);
+    // Tab reaches it and Space or Return open the chooser; a click leaves the focus where it was, so that Return
+    // still means the wizard's forward button after it.
+    maxPathChooser.setWantsKeyboardFocus (true);
     maxPathChooser.setMouseClickGrabsKeyboardFocus (false);
     maxPathChooser.caption = "...";
     maxPathChooser.repaint();
@@ -74,6 +75,8 @@ UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& d
     dataLocation.setSelectedId (data.dataLocation, juce::sendNotificationAsync);
     dataLocation.onChange = [this] { validateDataPath(); };
     dataLocation.setEnabled (false);
+
+    nameControls();
 
     data.pluginPath = pluginPath.getText();
     data.pluginPathValid = data.pluginPath.isNotEmpty()
@@ -111,13 +114,37 @@ void UITabOptions::setupCaptionLabel (juce::Label& label, const juce::Rectangle<
     addAndMakeVisible (label);
 }
 
-void UITabOptions::setupTextEditor (juce::TextEditor& editor, const juce::Rectangle<int>& bounds,
-                                    const juce::String& text)
+void UITabOptions::nameControls()
 {
-    // The folders are only chosen through the chooser; a read-only editor also stops pastes.
-    editor.setWantsKeyboardFocus (false);
-    editor.setReadOnly (true);
-    editor.setCaretVisible (false);
+    // What assistive technology says for each control, in reading order; the captions above the rows are not
+    // enough, since a screen reader announces the control the focus lands on, not the label over it.
+    struct Name
+    {
+        juce::Component& control;
+        const char* title;
+        const char* description;
+    };
+
+    const Name names[]{
+        { pluginPath, "VST3 folder", "Read-only: the folder the VST3 plug-in is installed into" },
+        { maxPath, "Max for Live folder",
+          "Read-only: the folder the Max for Live device is installed into; choose another with the button beside "
+          "it" },
+        { maxPathChooser, "Choose the Max for Live folder", "Opens a folder chooser" },
+        { dataLocation, "Data location", "Whether the product keeps its data for this user or for everyone" },
+        { dataPath, "Data folder", "Read-only: the product's data folder, which holds its settings and the manual" },
+    };
+
+    for (const auto& name : names)
+    {
+        name.control.setTitle (name.title);
+        name.control.setDescription (name.description);
+    }
+}
+
+void UITabOptions::setupTextEditor (ReadOnlyText& editor, const juce::Rectangle<int>& bounds, const juce::String& text)
+{
+    // The folders are only chosen through the chooser; the editor shows them to read, select and copy.
     editor.setColour (juce::TextEditor::backgroundColourId,
                       juce::Colour::fromString (theme.getColorString ("THEME_CONTROL_BACKGROUND_ENABLED")));
     editor.setColour (juce::TextEditor::outlineColourId,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/ReadOnlyText.h"
 #include "ui/UIButton.h"
 #include "ui/UITab.h"
 
@@ -22,17 +23,17 @@ public:
     juce::TextLayout introLayout;
 
     juce::Label captionPlugin{ "uiCaptionPlugin", {} };
-    juce::TextEditor pluginPath{ "uiPluginPath" };
+    ReadOnlyText pluginPath{ "uiPluginPath" };
     juce::Label writeAccessPluginPath{ "uiWriteAccessPluginPath", {} };
     juce::Label pluginInfo{ "uiPluginInfo", {} };
     juce::Label captionMax{ "uiCaptionMax", {} };
-    juce::TextEditor maxPath{ "uiMaxPath" };
+    ReadOnlyText maxPath{ "uiMaxPath" };
     UIButton maxPathChooser;
     juce::Label writeAccessMaxPath{ "uiWriteAccessMaxPath", {} };
     juce::Label maxInfo{ "uiMaxInfo", {} };
     juce::Label captionData{ "uiCaptionData", {} };
     juce::ComboBox dataLocation{ "uiDataLocation" };
-    juce::TextEditor dataPath{ "uiDataPath" };
+    ReadOnlyText dataPath{ "uiDataPath" };
     juce::Label writeAccessDataPath{ "uiWriteAccessDataPath", {} };
     std::unique_ptr<juce::FileChooser> chooser;
 
@@ -42,9 +43,10 @@ protected:
 
 private:
     void setupCaptionLabel (juce::Label& label, const juce::Rectangle<int>& bounds, const juce::String& text);
-    void setupTextEditor (juce::TextEditor& editor, const juce::Rectangle<int>& bounds, const juce::String& text);
+    void setupTextEditor (ReadOnlyText& editor, const juce::Rectangle<int>& bounds, const juce::String& text);
     void setupWriteAccessLabel (juce::Label& label, const juce::Rectangle<int>& bounds);
     void setupInfoLabel (juce::Label& label, const juce::Rectangle<int>& bounds);
+    void nameControls();
 
     void validateMaxPath();
     void validateDataPath();
