@@ -362,8 +362,10 @@ TEST_F (MainFixture, ReturnPressesTheForwardButtonAndEscapeCancel)
 {
     MainComponent mc;
     EXPECT_TRUE (mc.getWantsKeyboardFocus());
+    // Tab reaches the buttons, but a click leaves the focus where it was: after a click, Return is still the
+    // forward button's.
     for (auto* b : { mc.backButton.get(), mc.nextButton.get(), mc.cancelButton.get() })
-        EXPECT_FALSE (b->getWantsKeyboardFocus()) << b->getName() << " would take Return for itself";
+        EXPECT_FALSE (b->getMouseClickGrabsKeyboardFocus()) << b->getName() << " would take Return for itself";
 
     press (mc, juce::KeyPress::returnKey);
     EXPECT_EQ (mc.tabContainer->currentIndex, 1) << "Next";

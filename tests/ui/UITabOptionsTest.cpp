@@ -180,7 +180,8 @@ TEST_F (OptionsFixture, TypingIntoAnEditorChangesNothing)
     for (auto* editor : { &page->pluginPath, &page->maxPath, &page->dataPath })
     {
         const auto before = editor->getText();
-        EXPECT_FALSE (editor->getWantsKeyboardFocus());
+        EXPECT_TRUE (editor->getWantsKeyboardFocus()) << "reached by Tab, to select and copy the folder";
+        EXPECT_TRUE (editor->isReadOnly());
         editor->keyPressed (juce::KeyPress ('x', 0, 'x'));
         editor->keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey));
         EXPECT_EQ (editor->getText(), before);
