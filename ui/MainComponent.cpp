@@ -96,6 +96,7 @@ MainComponent::MainComponent()
     // it, in reading order, and comes round again after the last one.
     setWantsKeyboardFocus (true);
     setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 MainComponent::~MainComponent()
@@ -109,6 +110,7 @@ MainComponent::~MainComponent()
 
     cancelPendingUpdate();
     stopTimer();
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
 
     if (keyWindow != nullptr)
         keyWindow->removeKeyListener (&windowKeys);
@@ -300,6 +302,32 @@ void MainComponent::showPage (int index)
     // back to the window; a keyboard user goes on from the new page instead.
     if (focusWasOnControl && focusRing->getFocusedControl() == nullptr)
         focusPage();
+}
+
+void MainComponent::globalFocusChanged (juce::Component* focused)
+{
+    auto* window = getTopLevelComponent();
+
+    if (focused == nullptr || (focused != window && ! window->isParentOf (focused)))
+    {
+        focusWasElsewhere = true;
+        return;
+    }
+
+    if (focused != window && focused != this)
+    {
+        lastFocusedControl = focused;
+        focusWasElsewhere = false;
+        return;
+    }
+
+    // A box or a dialog of the installer's own takes the focus inside JUCE before the window loses it, so JUCE does
+    // not know where to put it back when the box is gone: the window gets it, and the keyboard user is lost.
+    if (focusWasElsewhere && lastFocusedControl != nullptr && lastFocusedControl->isShowing()
+        && lastFocusedControl->isEnabled())
+        lastFocusedControl->grabKeyboardFocus();
+
+    focusWasElsewhere = false;
 }
 
 //==============================================================================

@@ -17,7 +17,8 @@
 class MainComponent final : public juce::Component,
                             public juce::Button::Listener,
                             private juce::Timer,
-                            private juce::AsyncUpdater
+                            private juce::AsyncUpdater,
+                            private juce::FocusChangeListener
 {
 public:
     MainComponent();
@@ -101,6 +102,7 @@ private:
     void takeOver (const Discovery::Result& found);
     void askToQuit();
     void timerCallback() override;
+    void globalFocusChanged (juce::Component* focused) override;
     void handleAsyncUpdate() override;
     void finishInstall();
 
@@ -108,6 +110,9 @@ private:
     juce::uint32 installStartedAt = 0;
     // The control the keyboard was on when an install started: disabling it sends the focus to the window.
     juce::Component::SafePointer<juce::Component> focusBeforeInstall;
+    // The last control with the focus, for when the window gets the focus back from a box or a dialog of its own.
+    juce::Component::SafePointer<juce::Component> lastFocusedControl;
+    bool focusWasElsewhere = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };
