@@ -363,7 +363,6 @@ void MainComponent::setButtons()
     if (installing)
     {
         backButton->setEnabled (false);
-    cancelButton->setDescription ("Leaves the installer; before an installation it asks first");
         nextButton->setEnabled (false);
     }
 }
