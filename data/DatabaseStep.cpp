@@ -104,7 +104,10 @@ DatabaseStep::Result DatabaseStep::afterInstall (const juce::String& pluginPath,
 
     try
     {
-        database.initialize();
+        // Without its tables the step would fail on a missing table; the reason they are missing (a full disk,
+        // most often) is what the user can act on.
+        if (! database.initialize())
+            return finish (Outcome::notRecorded, database.getLastError(), { database.getLastErrorStatement() });
 
         DbTransaction transaction (database);
 

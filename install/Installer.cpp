@@ -479,8 +479,9 @@ void Installer::stageBundle (const StagedItem& staged, ProgressMeter& meter) con
     const auto folder = TextValue::toFile (request.pluginPath);
     ZipArchive archive (payload.bundleZip, payload.bundleZipSize, payload);
     check (archive.open());
-    check (DiskSync::createFolder (folder));
-    check (staged.getPath().createDirectory());
+    // Exactly 0755 whatever the umask, like every folder of the bundle: every user's host must read them.
+    check (DiskSync::createFolder (folder, 0755));
+    check (DiskSync::createFolder (staged.getPath(), 0755));
 
     ArchiveUnpacker unpacker (staged.getPath(), bundleFolder());
     unpacker.meter = &meter;
@@ -528,11 +529,13 @@ void Installer::placeAll (const std::vector<Step>& steps)
     {
         const auto& step = steps[i];
         juce::String reason;
-        const auto outcome = step.leaving ? step.item->moveAside (reason) : step.item->place (step.mayReplaceFolder, reason);
+        const auto outcome =
+            step.leaving ? step.item->moveAside (reason) : step.item->place (step.mayReplaceFolder, reason);
 
         if (outcome != StagedItem::Outcome::done)
-            restoreFirst (i, outcome == StagedItem::Outcome::targetNotRemovable ? deleteText (step.item->getTarget())
-                                                                                : copyText (step.item->getTarget(), reason));
+            restoreFirst (i, outcome == StagedItem::Outcome::targetNotRemovable
+                                 ? deleteText (step.item->getTarget())
+                                 : copyText (step.item->getTarget(), reason));
     }
 
     // Only what reached the disk counts as installed.
@@ -578,11 +581,11 @@ juce::String Installer::nestingProblem (const juce::File& device, const juce::Fi
         const char *itemName, *folderName;
     };
 
-    const Place places[] = { { resolved (device), resolved (device.getParentDirectory()), "Max for Live device",
-                               "Max for Live folder" },
-                             { resolved (bundle), resolved (bundle.getParentDirectory()), "plug-in bundle",
-                               "VST3 folder" },
-                             { resolved (manual), resolved (manual.getParentDirectory()), "manual", "help folder" } };
+    const Place places[] = {
+        { resolved (device), resolved (device.getParentDirectory()), "Max for Live device", "Max for Live folder" },
+        { resolved (bundle), resolved (bundle.getParentDirectory()), "plug-in bundle", "VST3 folder" },
+        { resolved (manual), resolved (manual.getParentDirectory()), "manual", "help folder" }
+    };
 
     // One item replaced whole would take another with it: the old bundle, say, with a device placed inside it.
     for (const auto& outer : places)

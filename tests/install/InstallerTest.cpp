@@ -510,3 +510,56 @@ TEST_F (InstallerTest, NoProgressArrivesAfterTheOutcome)
         EXPECT_EQ (calls > 0, ! fails);
     }
 }
+
+// One item inside another that the install replaces whole would be lost with it: refused before anything is
+// written, directly or through a link.
+TEST_F (InstallerTest, ItemsInsideEachOtherAreRefusedBeforeAnyWrite)
+{
+    ASSERT_TRUE (install()) << errorMessage;
+    const auto contents = bundle().getChildFile ("Contents");
+    const auto link = tmp / "into-bundle";
+    ASSERT_TRUE (contents.createSymbolicLink (link, true));
+
+    for (const auto& maxFolder : { contents, bundle(), link })
+    {
+        const auto before = InstallRecord::fingerprint (bundle());
+        request.maxPath = maxFolder.getFullPathName();
+        EXPECT_FALSE (install()) << maxFolder.getFullPathName();
+        EXPECT_TRUE (errorMessage.contains ("lies inside the plug-in bundle")) << errorMessage;
+        EXPECT_EQ (InstallRecord::fingerprint (bundle()), before) << "nothing was written";
+        EXPECT_FALSE (StagedItem::itemExists (maxFolder.getChildFile (Installer::deviceName)));
+    }
+
+    // Side by side is fine: the device beside the bundle.
+    request.maxPath = vst3.getFullPathName();
+    EXPECT_TRUE (install()) << errorMessage;
+}
+
+// An item the last install put into another folder leaves with this install: one device, one bundle, and the
+// receipt names where they are.
+TEST_F (InstallerTest, AnItemInAnotherFolderThanLastTimeLeavesWithTheInstall)
+{
+    ASSERT_TRUE (install()) << errorMessage;
+    const auto firstDevice = device();
+    const auto firstBundle = bundle();
+
+    const auto otherMax = tmp / "other max";
+    const auto otherVst3 = tmp / "other vst3";
+    ASSERT_TRUE (otherMax.createDirectory());
+    request.maxPath = otherMax.getFullPathName();
+    request.pluginPath = otherVst3.getFullPathName();
+    ASSERT_TRUE (install()) << errorMessage;
+
+    EXPECT_FALSE (StagedItem::itemExists (firstDevice));
+    EXPECT_FALSE (StagedItem::itemExists (firstBundle));
+    EXPECT_TRUE (otherMax.getChildFile (Installer::deviceName).existsAsFile());
+    EXPECT_TRUE (otherVst3.getChildFile (Installer::bundleName).isDirectory());
+
+    for (const auto& folder : { max, vst3, otherMax, otherVst3 })
+        EXPECT_TRUE (hiddenItems (folder).isEmpty()) << folder.getFullPathName();
+
+    const auto receipt = Receipt::read (dataFolder);
+    ASSERT_TRUE (receipt.has_value());
+    EXPECT_EQ (receipt->maxFolder, otherMax);
+    EXPECT_EQ (receipt->vst3Folder, otherVst3);
+}
