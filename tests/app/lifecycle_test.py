@@ -411,17 +411,23 @@ def folder_modes(root):
     """Folder modes do not follow the umask: every folder of the bundle, and a system plug-in folder the install
     makes, is exactly 0755; no folder made in the home is writable by group or others."""
     cases = [(mask, user) for mask in ("077", "000", "022") for user in (False, True)]
+    # As on a real machine, only root may make the system plug-in folder (a fresh tmpfs lets everyone).
+    os.chmod(os.path.dirname(SYSTEM_VST3), 0o755)
     for mask, as_user in cases:
         label = "umask %s as %s" % (mask, "a user" if as_user else "root")
         home = make_home(root, "modes-%s-%s" % (mask, as_user), owner=USER if as_user else 0)
         before = {d for d, _, _ in os.walk(home)}
         shutil.rmtree(SYSTEM_VST3, ignore_errors=True)
-        done = run(home, "install", "--accept-licence", prefix=["sh", "-c", 'umask %s && exec "$@"' % mask, "sh"],
-                   as_user=as_user)
-        if done.returncode != 0:
+        done = run(home, "install", "--accept-licence", "--json",
+                   prefix=["sh", "-c", 'umask %s && exec "$@"' % mask, "sh"], as_user=as_user)
+        out = result(done)
+        if done.returncode != 0 or out is None:
             fail("%s: exit %d, %r" % (label, done.returncode, done.stderr))
             continue
-        plugins = os.path.join(home, ".vst3") if as_user else SYSTEM_VST3
+        plugins = out["folders"]["vst3"]
+        if plugins != (os.path.join(home, ".vst3") if as_user else SYSTEM_VST3):
+            fail("%s: installed into %s" % (label, plugins))
+            continue
         exact = [plugins] + [d for d, _, _ in os.walk(os.path.join(plugins, "Korvid.vst3"))]
         wrong = ["%s %o" % (d, os.stat(d).st_mode & 0o7777) for d in exact if os.stat(d).st_mode & 0o7777 != 0o755]
         if wrong:
