@@ -35,7 +35,26 @@ UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& d
     setupInfoLabel (pluginInfo, area.removeFromTop (18));
     area.removeFromTop (8);
 
-    setupCaptionLabel (captionMax, area.removeFromTop (22), "Path to Max for Live Midi Effects:");
+    {
+        auto row = area.removeFromTop (22);
+        installMax.setComponentID ("uiInstallMax");
+        installMax.setTitle ("Install the Max for Live device");
+        installMax.setBounds (row.removeFromRight (250));
+        installMax.setColour (juce::ToggleButton::textColourId,
+                              juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED")));
+        installMax.setColour (juce::ToggleButton::tickColourId,
+                              juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED")));
+        installMax.setColour (juce::ToggleButton::tickDisabledColourId,
+                              juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_MAIN_LIGHT_DISABLED")));
+        installMax.setToggleState (data.installMaxDevice, juce::dontSendNotification);
+        installMax.onClick = [this]
+        {
+            data.installMaxDevice = installMax.getToggleState();
+            validateMaxPath();
+        };
+        addAndMakeVisible (installMax);
+        setupCaptionLabel (captionMax, row, "Path to Max for Live Midi Effects:");
+    }
     {
         auto row = area.removeFromTop (22);
         setupTextEditor (maxPath, row.removeFromLeft (520), data.maxPath);
@@ -54,7 +73,18 @@ UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& d
     maxPathChooser.onClick = [this]
     {
         chooseDirectory ("Max Midi Effect Folder", maxPath, maxPath.getText(),
-                         InstallHelper::getMax4LivePath().getFullPathName(), [this] { validateMaxPath(); });
+                         InstallHelper::getMax4LivePath().getFullPathName(),
+                         [this] (bool chosen)
+                         {
+                             // Choosing a folder is choosing the device.
+                             if (chosen)
+                             {
+                                 installMax.setToggleState (true, juce::dontSendNotification);
+                                 data.installMaxDevice = true;
+                             }
+
+                             validateMaxPath();
+                         });
     };
     setupInfoLabel (maxInfo, area.removeFromTop (18));
     area.removeFromTop (8);
@@ -91,7 +121,7 @@ UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& d
 
 UITabOptions::~UITabOptions() { chooser = nullptr; }
 
-bool UITabOptions::isValid() { return data.pluginPathValid && data.maxPathValid; }
+bool UITabOptions::isValid() { return data.pluginPathValid && (! data.installMaxDevice || data.maxPathValid); }
 
 void UITabOptions::paint (juce::Graphics& g)
 {
@@ -162,9 +192,19 @@ void UITabOptions::validateMaxPath()
     {
         maxInfo.setVisible (false);
     }
+    else if (data.installMaxDevice)
+    {
+        maxInfo.setColour (juce::Label::textColourId,
+                           juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_NOWRITEACCESS")));
+        maxInfo.setText ("Invalid Max for Live Midi Effect path!", juce::dontSendNotification);
+        maxInfo.setVisible (true);
+    }
     else
     {
-        maxInfo.setText ("Invalid Max for Live Midi Effect path!", juce::dontSendNotification);
+        // Not a fault: most hosts need no device. Said in the page's own colour.
+        maxInfo.setColour (juce::Label::textColourId,
+                           juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED")));
+        maxInfo.setText (notFoundHint, juce::dontSendNotification);
         maxInfo.setVisible (true);
     }
 
@@ -213,7 +253,7 @@ void UITabOptions::validateDataPath()
 
 void UITabOptions::chooseDirectory (const juce::String& chooserTitle, juce::TextEditor& editor,
                                     const juce::String& currentPath, const juce::String& defaultPath,
-                                    std::function<void()> onChosen)
+                                    std::function<void (bool chosen)> onChosen)
 {
     const auto start = existsAt (currentPath) ? currentPath : defaultPath;
     TextValue::toFile (start).setAsCurrentWorkingDirectory();
@@ -228,11 +268,13 @@ void UITabOptions::chooseDirectory (const juce::String& chooserTitle, juce::Text
                        const auto path =
                            result.isLocalFile() ? result.getLocalFile().getFullPathName() : result.toString (false);
 
-                       if (safeEditor != nullptr && existsAt (path))
+                       const bool chosen = safeEditor != nullptr && existsAt (path);
+
+                       if (chosen)
                            safeEditor->setText (path, true);
 
                        if (onChosen)
-                           onChosen();
+                           onChosen (chosen);
                    });
 }
 
