@@ -31,6 +31,8 @@ struct Report
     bool changed = false;
     Version previous;
     juce::String vst3, max, data;
+    /** What is (or would be) installed: "vst3", "manual" and "max"; removed says what an install took out. */
+    juce::StringArray components, removed;
     juce::String message;
     /** verify's differing paths, each "missing", "changed" or "unexpected" and the full path. */
     juce::StringArray differences;
@@ -51,7 +53,8 @@ int finish (const Report& report, std::ostream& out, std::ostream& err)
     {
         auto* folders = new juce::DynamicObject();
         folders->setProperty ("vst3", report.vst3);
-        folders->setProperty ("max", report.max);
+        // No Max folder when the device is left out.
+        folders->setProperty ("max", report.max.isNotEmpty() ? juce::var (report.max) : juce::var());
         folders->setProperty ("data", report.data);
 
         auto* object = new juce::DynamicObject();
@@ -62,6 +65,13 @@ int finish (const Report& report, std::ostream& out, std::ostream& err)
         object->setProperty ("previous",
                              report.previous.isSet() ? juce::var (report.previous.toStringEx()) : juce::var());
         object->setProperty ("folders", juce::var (folders));
+
+        if (! report.components.isEmpty())
+            object->setProperty ("components", report.components);
+
+        if (! report.removed.isEmpty())
+            object->setProperty ("removed", report.removed);
+
         object->setProperty ("message", report.message);
         object->setProperty ("exit", report.exit);
 
@@ -192,6 +202,13 @@ void describeRun (const InstallRun::Result& result, Report& report, const juce::
             report.result = done;
             report.message = "KORVID " + juce::String (AppVar::installerVersion) + " was " + done + ".";
         }
+
+        if (result.files.removedDevice != juce::File())
+        {
+            report.removed.add ("max");
+            report.message << " The Max for Live device was left out, so the one installed earlier was removed: "
+                           << result.files.removedDevice.getFullPathName();
+        }
     }
 }
 
@@ -251,7 +268,8 @@ std::optional<Receipt> receiptFor (Report& report)
     }
 
     report.vst3 = receipt->vst3Folder.getFullPathName();
-    report.max = receipt->maxFolder.getFullPathName();
+    report.max = receipt->hasItem ("device") ? receipt->maxFolder.getFullPathName() : juce::String();
+    report.components = receipt->components();
     report.previous = Version (receipt->version);
     return receipt;
 }
@@ -350,6 +368,8 @@ int repair (const juce::StringArray& args, std::ostream& out, std::ostream& err)
     request.dataPath = found.dataPath;
     request.pluginPath = report.vst3;
     request.maxPath = report.max;
+    // What was installed, no more: a device left out stays out.
+    request.withMaxDevice = receipt->hasItem ("device");
     describeRun (runWithProgress (request, err), report, "repaired");
     return finish (report, out, err);
 }
@@ -406,7 +426,12 @@ int uninstall (const juce::StringArray& args, std::ostream& out, std::ostream& e
     if (! receipt)
         return finish (report, out, err);
 
-    const InstallLock lock ({ report.vst3, report.max, report.data });
+    juce::StringArray folders{ report.vst3, report.data };
+
+    if (report.max.isNotEmpty())
+        folders.add (report.max);
+
+    const InstallLock lock (folders);
 
     if (! lock.isHeld())
     {
@@ -432,11 +457,18 @@ int uninstall (const juce::StringArray& args, std::ostream& out, std::ostream& e
 int install (const juce::StringArray& args, std::ostream& out, std::ostream& err)
 {
     Report report;
-    const auto options =
-        parseOrExplain (args, report, { "--accept-licence", "--allow-downgrade", "--json" }, optionsWithValue);
+    const auto options = parseOrExplain (
+        args, report, { "--accept-licence", "--allow-downgrade", "--json", "--max-device", "--no-max-device" },
+        optionsWithValue);
 
     if (options.help)
         return showUsage (report, CommandLine::usageText (report.command), out, err);
+
+    if (report.exit == CommandLine::done && options.flags.contains ("--no-max-device")
+        && (options.values.containsKey ("--max-folder") || options.flags.contains ("--max-device")))
+        report.set (CommandLine::usage, "usage error",
+                    "--no-max-device leaves the device out; --max-folder and --max-device put it in: give one.\n\n"
+                        + CommandLine::usageText (report.command));
 
     if (report.exit != CommandLine::done)
         return finish (report, out, err);
@@ -455,6 +487,14 @@ int install (const juce::StringArray& args, std::ostream& out, std::ostream& err
     request.dataPath = found.dataPath;
     request.pluginPath = options.values.getValue ("--vst3-folder", found.pluginPath);
     request.maxPath = options.values.getValue ("--max-folder", found.maxPath);
+    // The device goes where a Max folder was named; without one, where Live's User Library is found. Everybody
+    // else (any other VST3 host, Linux) gets the plug-in and the manual.
+    request.withMaxDevice = ! options.flags.contains ("--no-max-device")
+                            && (options.values.containsKey ("--max-folder") || options.flags.contains ("--max-device")
+                                || found.maxPathValid);
+
+    if (! request.withMaxDevice)
+        request.maxPath.clear();
 
     // Made absolute and normalised once, here: everything after works on the same path.
     for (auto* path : { &request.pluginPath, &request.maxPath })
@@ -464,6 +504,8 @@ int install (const juce::StringArray& args, std::ostream& out, std::ostream& err
     report.vst3 = request.pluginPath;
     report.max = request.maxPath;
     report.data = request.dataPath;
+    report.components =
+        request.withMaxDevice ? juce::StringArray{ "vst3", "manual", "max" } : juce::StringArray{ "vst3", "manual" };
     report.previous = InstalledRelease::read (TextValue::toFile (request.pluginPath));
 
     if (report.previous > found.newVersion && ! options.flags.contains ("--allow-downgrade"))
@@ -498,12 +540,18 @@ struct Synopsis
 };
 
 const Synopsis synopses[] = {
-    { "install", "install --accept-licence [--vst3-folder DIR] [--max-folder DIR] [--allow-downgrade] [--json]",
-      "Installs the embedded release of KORVID; changes nothing when it is installed and intact." },
+    { "install",
+      "install --accept-licence [--vst3-folder DIR] [--max-folder DIR | --max-device | --no-max-device]\n"
+      "          [--allow-downgrade] [--json]",
+      "Installs the embedded release of KORVID; changes nothing when it is installed and intact.\n"
+      "The VST3 plug-in and the manual always go in. The Max for Live device goes into --max-folder, or, without\n"
+      "it, into Ableton Live's User Library when that is found (--max-device: or fail); --no-max-device leaves it\n"
+      "out, and removes one an earlier install put in." },
     { "verify", "verify [--json]", "Checks every installed file of KORVID against its receipt." },
     { "repair", "repair --accept-licence [--json]", "Puts the embedded release of KORVID back as an install would." },
     { "uninstall", "uninstall --yes [--json]",
-      "Removes the plug-in, the Max for Live device and the manual; the product's settings and backups stay." },
+      "Removes what the install put in (the plug-in, the manual and the Max for Live device, if chosen); the\n"
+      "product's settings and backups stay." },
 };
 
 const char* const exitCodesText =

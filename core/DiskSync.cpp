@@ -7,6 +7,24 @@
 #include <unistd.h>
 #include <vector>
 
+namespace
+{
+/** Gives the folder just made its mode, through a descriptor: a link put in its place meanwhile is not followed. */
+juce::Result setMode (const juce::String& path, mode_t mode)
+{
+    const auto fd = ::open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const auto error = fd < 0 ? errno : (::fchmod (fd, mode) == 0 ? 0 : errno);
+
+    if (fd >= 0)
+        ::close (fd);
+
+    if (error != 0)
+        return juce::Result::fail (path + ": " + juce::String (std::strerror (error)));
+
+    return juce::Result::ok();
+}
+} // namespace
+
 juce::Result DiskSync::sync (const juce::File& fileOrFolder)
 {
     const auto fd = ::open (fileOrFolder.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
@@ -24,7 +42,7 @@ juce::Result DiskSync::sync (const juce::File& fileOrFolder)
     return juce::Result::ok();
 }
 
-juce::Result DiskSync::createFolder (const juce::File& folder)
+juce::Result DiskSync::createFolder (const juce::File& folder, std::optional<mode_t> exactMode)
 {
     std::vector<juce::File> missing;
 
@@ -34,10 +52,21 @@ juce::Result DiskSync::createFolder (const juce::File& folder)
 
     for (auto it = missing.rbegin(); it != missing.rend(); ++it)
     {
-        // A folder whose name is not flushed into its parent vanishes in a power cut with all inside it.
-        if (::mkdir (it->getFullPathName().toRawUTF8(), 0777) != 0 && ! (errno == EEXIST && it->isDirectory()))
-            return juce::Result::fail (juce::String (std::strerror (errno)));
+        const auto path = it->getFullPathName();
 
+        // 0755 and the umask can only take rights away: no group or other may ever write here.
+        if (::mkdir (path.toRawUTF8(), 0755) == 0)
+        {
+            if (exactMode.has_value())
+                if (const auto set = setMode (path, *exactMode); set.failed())
+                    return set;
+        }
+        else if (! (errno == EEXIST && it->isDirectory()))
+        {
+            return juce::Result::fail (juce::String (std::strerror (errno)));
+        }
+
+        // A folder whose name is not flushed into its parent vanishes in a power cut with all inside it.
         if (const auto synced = sync (it->getParentDirectory()); synced.failed())
             return synced;
     }

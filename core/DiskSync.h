@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+#include <sys/types.h>
+
 /** Makes what the data store writes survive a power cut: a file's bytes are on the disk once the file is
     flushed, a name in a folder (a new file, a rename, a new folder) once that folder is flushed. */
 class DiskSync final
@@ -11,8 +14,12 @@ public:
     static juce::Result sync (const juce::File& fileOrFolder);
 
     /** Makes sure folder exists and stays: each missing level is created and flushed into its parent
-        before the next level goes into it. A level another process created meanwhile is flushed too. */
-    static juce::Result createFolder (const juce::File& folder);
+        before the next level goes into it. A level another process created meanwhile is flushed too.
+
+        A level this call creates is never writable by group or others, whatever the umask; with an exact mode,
+        it gets exactly that mode (a shared plug-in folder must be readable by every user's host). Levels that
+        were there already are left as they are. */
+    static juce::Result createFolder (const juce::File& folder, std::optional<mode_t> exactMode = std::nullopt);
 
     DiskSync() = delete;
 };

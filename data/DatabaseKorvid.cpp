@@ -256,7 +256,7 @@ DatabaseKorvid::DatabaseKorvid (const juce::String& databasePath)
 {
 }
 
-void DatabaseKorvid::initialize()
+bool DatabaseKorvid::initialize()
 {
     struct Table
     {
@@ -297,12 +297,12 @@ void DatabaseKorvid::initialize()
 
     // A database that has every table is not even locked for writing.
     if (missing.empty())
-        return;
+        return true;
 
     DbTransaction transaction (*this);
 
     if (! transaction.isActive())
-        return;
+        return false;
 
     const auto run = [this] (const juce::String& sql, const juce::StringArray& values = {})
     {
@@ -317,14 +317,14 @@ void DatabaseKorvid::initialize()
     for (const auto* table : missing)
     {
         if (! run (table->create))
-            return;
+            return false;
 
         for (const auto& [name, value] : table->firstRows)
             if (! run ("insert into " + table->name + " (Name, Value) VALUES (?, ?);", { name, value }))
-                return;
+                return false;
     }
 
-    transaction.commit();
+    return transaction.commit();
 }
 
 bool DatabaseKorvid::createBackup()

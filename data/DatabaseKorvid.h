@@ -9,8 +9,9 @@ public:
     /** Opens the file and sets up its health table; nothing else happens here. */
     explicit DatabaseKorvid (const juce::String& path);
 
-    /** Creates the missing product tables, with the first Settings rows, in one transaction. */
-    void initialize();
+    /** Creates the missing product tables, with the first Settings rows, in one transaction. False, with the
+        cause in getLastError(), when they could not all be made (a full disk, a lock held too long). */
+    bool initialize();
 
     /** Copies the file, if it passes the integrity check, into the next slot of the rotating backup series. */
     bool createBackup();

@@ -104,7 +104,10 @@ DatabaseStep::Result DatabaseStep::afterInstall (const juce::String& pluginPath,
 
     try
     {
-        database.initialize();
+        // Without its tables the step would fail on a missing table; the reason they are missing (a full disk,
+        // most often) is what the user can act on.
+        if (! database.initialize())
+            return finish (Outcome::notRecorded, database.getLastError(), { database.getLastErrorStatement() });
 
         DbTransaction transaction (database);
 
@@ -113,7 +116,7 @@ DatabaseStep::Result DatabaseStep::afterInstall (const juce::String& pluginPath,
 
         // The two folders are one fact: half of it would send the product to a folder nothing was installed in.
         const bool stored = DbSettings::set (DbSettings::install_path_plugin, pluginPath, database)
-                            && DbSettings::set (DbSettings::install_path_max, maxPath, database);
+                            && (maxPath.isEmpty() || DbSettings::set (DbSettings::install_path_max, maxPath, database));
 
         if (! stored)
             return finish (Outcome::notRecorded, database.getLastError(), { database.getLastErrorStatement() });

@@ -39,8 +39,9 @@ public:
     };
 
     /** Creates the data root and its folders, backs the product database up, creates its missing tables and
-        stores the two installation folders as a pair: both or, rolled back, neither. A failure is written to
-        the log once, with its cause. Holds DatabaseKorvid::lock while it works on the database. */
+        stores the two installation folders as a pair: both or, rolled back, neither. An empty maxPath (the
+        device left out) stores the plug-in folder alone and leaves the Max folder recorded earlier as it is. A
+        failure is written to the log once, with its cause. Holds DatabaseKorvid::lock while it works on the database. */
     static Result afterInstall (const juce::String& pluginPath, const juce::String& maxPath);
 
     /** The Max for Live folder an earlier installation stored; empty when there is none. Reads through a

@@ -30,6 +30,11 @@ LogState& logState()
 
 juce::String makeVersionStamp()
 {
+    // Before the product's own release is known (a recovery at start-up, the command line), the line is the
+    // installer's.
+    if (AppVar::version.isEmpty())
+        return AppVar::installerVersion;
+
     const auto tokens = AppVersion::getArray();
     const auto build = tokens.size() > 3 ? tokens[3] : AppVar::buildNo;
     return tokens[0] + "." + tokens[1] + "." + build.paddedLeft ('0', 4);
@@ -99,8 +104,13 @@ int openForAppending (const juce::File& file)
     if (parent.fd < 0)
         return -1;
 
-    const ScopedFd logFolder (
-        ::openat (parent.fd, folder.getFileName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const auto* name = folder.getFileName().toRawUTF8();
+
+    // A recovery at start-up may come before anything else made the data store's folders; its line still counts.
+    if (::mkdirat (parent.fd, name, 0755) == 0)
+        ::fsync (parent.fd);
+
+    const ScopedFd logFolder (::openat (parent.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 
     if (logFolder.fd < 0)
         return -1;

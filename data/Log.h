@@ -18,11 +18,13 @@ class Log final
 {
 public:
     /** Appends one entry: the message line, then one line per detail. Never throws; a failure loses the entry,
-        and so does a link or anything but a plain file at the log's place or at its folder's. */
+        and so does a link or anything but a plain file at the log's place or at its folder's. A missing log
+        folder is made inside the data root. */
     static void write (const juce::String& message, const juce::String& context, LogEntryTyp type,
                        juce::StringArray details) noexcept;
 
-    /** "time|version|type|text (context)" and CR LF, the context and the text escaped. */
+    /** "time|version|type|text (context)" and CR LF, the context and the text escaped. The version is the
+        product's ("1.3.0007"), or the installer's own while the product's is not known. */
     static juce::String formatLine (const juce::String& time, const juce::String& type, const juce::String& context,
                                     const juce::String& text);
 

@@ -72,6 +72,16 @@ int ArchiveUnpacker::openFolder (const juce::StringArray& parts, int count, juce
             }
 
             next = ::openat (fd, part, folderFlags);
+
+            // Exactly 0755 whatever the umask: every user's host must read the bundle, and no one else write it.
+            if (next >= 0 && ::fchmod (next, 0755) != 0)
+            {
+                result = juce::Result::fail ("Failed to create target folder: " + shown.getFullPathName()
+                                             + describe (errno));
+                ::close (next);
+                ::close (fd);
+                return -1;
+            }
         }
 
         if (next < 0)

@@ -34,7 +34,7 @@ Discovery::Result Discovery::discover()
     if (! result.pluginPathPerUser && ! pluginFolder.exists())
     {
         const ScopedRootRights rights (pluginFolder);
-        DiskSync::createFolder (pluginFolder);
+        DiskSync::createFolder (pluginFolder, 0755);
     }
     result.pluginPath = pluginFolder.getFullPathName();
     result.pluginPathValid = result.pluginPath.containsIgnoreCase ("vst3");

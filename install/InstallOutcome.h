@@ -7,4 +7,7 @@ struct InstallOutcome final
 {
     bool success = false;
     juce::String message;
+    /** The Max for Live device that an earlier install put in and this one left out, removed with the change;
+        none otherwise. */
+    juce::File removedDevice;
 };

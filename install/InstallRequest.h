@@ -14,5 +14,8 @@ struct InstallRequest final
     juce::String dataPath;
     juce::String pluginPath;
     juce::String maxPath;
+    /** The VST3 plug-in and the manual always go in; the Max for Live device only when chosen. Without it,
+        maxPath plays no part. */
+    bool withMaxDevice = true;
     Payload payload = Payload::embedded();
 };

@@ -1,10 +1,10 @@
 #include "install/InstallRun.h"
 
 #include "core/TextValue.h"
+#include "data/Log.h"
 #include "install/InstallLock.h"
 #include "install/Installer.h"
 #include "install/Receipt.h"
-#include "data/Log.h"
 
 InstallRun::InstallRun()
     : engine ([] (const InstallRequest& request, const InstallProgress& progress)
@@ -51,7 +51,7 @@ InstallRun::Result InstallRun::finish()
 InstallRun::Result InstallRun::run (const InstallRequest& request)
 {
     if (worker.joinable())
-        return { { false, "An installation is already running." }, std::nullopt };
+        return { { false, "An installation is already running.", {} }, std::nullopt };
 
     return runSteps (request);
 }
@@ -64,16 +64,24 @@ InstallRun::Result InstallRun::runSteps (const InstallRequest& request)
     // Two installers on the same folders or database would trade each other's items and backups. The folders of
     // the last install count too: an item it left in another folder leaves with this install.
     const auto dataRoot = TextValue::toFile (request.dataPath);
-    juce::StringArray folders{ request.pluginPath, request.maxPath, request.dataPath };
+    juce::StringArray folders{ request.pluginPath, request.dataPath };
+
+    if (request.withMaxDevice)
+        folders.add (request.maxPath);
 
     if (const auto last = Receipt::read (dataRoot); last && last->refusalForRoot().isEmpty())
-        folders.addArray ({ last->vst3Folder.getFullPathName(), last->maxFolder.getFullPathName() });
+    {
+        folders.add (last->vst3Folder.getFullPathName());
+
+        if (last->hasItem ("device"))
+            folders.add (last->maxFolder.getFullPathName());
+    }
 
     const InstallLock lock (folders);
 
     if (! lock.isHeld())
     {
-        outcome.files = { false, InstallLock::busyMessage };
+        outcome.files = { false, InstallLock::busyMessage, {} };
         outcome.busy = true;
         stage = Stage::finished;
         return outcome;
@@ -91,7 +99,7 @@ InstallRun::Result InstallRun::runSteps (const InstallRequest& request)
     }
     catch (const std::exception& e)
     {
-        outcome.files = { false, TextValue::fromUtf8Lenient (e.what()) };
+        outcome.files = { false, TextValue::fromUtf8Lenient (e.what()), {} };
     }
 
     if (outcome.files.success && databaseStep)
@@ -100,7 +108,9 @@ InstallRun::Result InstallRun::runSteps (const InstallRequest& request)
 
         try
         {
-            outcome.database = databaseStep (request.pluginPath, request.maxPath);
+            // Without the device, the Max folder an earlier install recorded stays as it is.
+            outcome.database =
+                databaseStep (request.pluginPath, request.withMaxDevice ? request.maxPath : juce::String());
         }
         catch (const std::exception& e)
         {

@@ -143,6 +143,10 @@ Installer::Installer (InstallRequest r)
 }
 
 juce::File Installer::deviceFile() const { return TextValue::toFile (request.maxPath).getChildFile (deviceName); }
+juce::File Installer::withDevice (const juce::File& device) const
+{
+    return request.withMaxDevice ? device : juce::File();
+}
 juce::File Installer::bundleFolder() const { return TextValue::toFile (request.pluginPath).getChildFile (bundleName); }
 juce::File Installer::helpFolder() const { return TextValue::toFile (request.dataPath).getChildFile (helpFolderName); }
 juce::File Installer::manualFile() const { return helpFolder().getChildFile (manualName); }
@@ -158,7 +162,7 @@ juce::String Installer::validate() const
     if (! TextValue::toFile (request.pluginPath).getFullPathName().containsIgnoreCase ("vst3"))
         return "No valid VST3 plugin path:\n\n" + request.pluginPath;
 
-    if (! TextValue::toFile (request.maxPath).exists())
+    if (request.withMaxDevice && ! TextValue::toFile (request.maxPath).exists())
         return "No valid Ableton User Library path:\n\n" + request.maxPath;
 
     return {};
@@ -183,7 +187,8 @@ InstallOutcome Installer::install (const InstallProgress& progress)
 
         // An item the last install put into another folder than this one's leaves in the same change: two
         // bundles would both be loaded by hosts, and the receipt would forget one.
-        const auto moved = movedItems (Receipt::read (dataRoot));
+        const auto last = Receipt::read (dataRoot);
+        const auto moved = movedItems (last);
         std::vector<std::unique_ptr<StagedItem>> leaving;
 
         for (const auto& old : moved)
@@ -193,25 +198,35 @@ InstallOutcome Installer::install (const InstallProgress& progress)
         createDataFolder();
         createHelpFolder();
 
-        StagedItem device (deviceFile()), bundle (bundleFolder()), manual (manualFile());
+        // The device only when chosen; the plug-in and the manual always.
+        StagedItem bundle (bundleFolder()), manual (manualFile());
+        std::optional<StagedItem> device;
+        std::vector<const StagedItem*> items;
 
-        for (const auto* item : { &device, &bundle, &manual })
+        if (request.withMaxDevice)
+            items.push_back (&device.emplace (deviceFile()));
+
+        items.insert (items.end(), { &bundle, &manual });
+
+        for (const auto* item : items)
             StagedItem::removeLeftovers (item->getTarget());
 
         // Even the staged copies are recorded first: a run killed while writing them leaves a record by which
         // the next start removes them. Without fingerprints it says that nothing was placed yet. It needs no
         // flush: a power cut takes the staged names, never flushed into their folders, with it.
-        auto record = recordFor ({ &device, &bundle, &manual }, leaving, false);
+        auto record = recordFor (items, leaving, false);
 
         if (const auto written = record.write (dataRoot, false); written.failed())
-            failCopy (deviceFile(), written.getErrorMessage());
+            failCopy (items.front()->getTarget(), written.getErrorMessage());
 
         recorded = true;
         ProgressMeter meter (progress, bytesToWrite);
 
         // Nothing takes its place before all three stand complete and checked beside their places.
         // Every staged file is flushed as it is closed and the bundle's own folders once unpacked.
-        copySection (deviceFile(), [&] { stageDevice (device, meter); });
+        if (device)
+            copySection (deviceFile(), [&] { stageDevice (*device, meter); });
+
         copySection (bundleFolder(),
                      [&]
                      {
@@ -222,12 +237,17 @@ InstallOutcome Installer::install (const InstallProgress& progress)
 
         // The record of the change is on the disk before the first swap: whatever cuts the swaps short,
         // the next start finds it and brings the three items to one release.
-        record = recordFor ({ &device, &bundle, &manual }, leaving, true);
+        record = recordFor (items, leaving, true);
 
         if (const auto written = record.write (dataRoot); written.failed())
-            failCopy (deviceFile(), written.getErrorMessage());
+            failCopy (items.front()->getTarget(), written.getErrorMessage());
 
-        std::vector<Step> steps{ { &device, false, false }, { &bundle, true, false }, { &manual, false, false } };
+        std::vector<Step> steps;
+
+        if (device)
+            steps.push_back ({ &*device, false, false });
+
+        steps.insert (steps.end(), { { &bundle, true, false }, { &manual, false, false } });
 
         for (auto& old : leaving)
             steps.push_back ({ old.get(), false, true });
@@ -256,6 +276,9 @@ InstallOutcome Installer::install (const InstallProgress& progress)
             Log::write (retired.getErrorMessage(), "Installer.install", LogEntryTyp::Warning, {});
 
         outcome.success = true;
+        // A device the last install put in and this one leaves out went with the change.
+        if (! request.withMaxDevice && last && last->hasItem ("device") && moved.contains (last->itemFile ("device")))
+            outcome.removedDevice = last->itemFile ("device");
         meter.complete();
     }
     catch (const string_exception& e)
@@ -284,12 +307,13 @@ uint64_t Installer::preflight (const juce::Array<juce::File>& moved) const
     const auto dataFolder = TextValue::toFile (request.dataPath);
 
     // Inside the home nothing of ours may be a link: it could lead the install out of the home.
-    for (const auto& path : { dataFolder, helpFolder(), manualFile(), deviceFile(), bundleFolder() })
+    for (const auto& path : { dataFolder, helpFolder(), manualFile(), withDevice (deviceFile()), bundleFolder() })
         if (const auto link = HomeOwner::linkInside (path); link != juce::File())
             fail ("A link stands where the installer expects a file or folder of its own:\n" + link.getFullPathName()
                   + "\n\nNothing was written.");
 
-    if (const auto nested = nestingProblem (deviceFile(), bundleFolder(), manualFile()); nested.isNotEmpty())
+    if (const auto nested = nestingProblem (withDevice (deviceFile()), bundleFolder(), manualFile());
+        nested.isNotEmpty())
         fail (nested);
 
     // The item that moves away must be removable where it stands.
@@ -301,15 +325,18 @@ uint64_t Installer::preflight (const juce::Array<juce::File>& moved) const
 
     checkCreatable (dataFolder, "data-path");
 
-    const auto device = deviceFile();
-    checkRemovable (device, false);
+    if (request.withMaxDevice)
+    {
+        const auto device = deviceFile();
+        checkRemovable (device, false);
 
-    // The new device is made beside the old one, so the folder is what must be writable.
-    if (! isWritable (device.getParentDirectory()))
-        failCopy (device, "Access denied.");
+        // The new device is made beside the old one, so the folder is what must be writable.
+        if (! isWritable (device.getParentDirectory()))
+            failCopy (device, "Access denied.");
 
-    if (device.isDirectory())
-        failCopy (device, "A folder is in the way: " + device.getFullPathName());
+        if (device.isDirectory())
+            failCopy (device, "A folder is in the way: " + device.getFullPathName());
+    }
 
     const auto bundle = bundleFolder();
     {
@@ -364,7 +391,8 @@ uint64_t Installer::checkSpace() const
     Need manual{ manualFile(), { (juce::int64) payload.manualSize }, 2 };
 
     // An archive that does not open counts as empty here; writing it reports why.
-    if (ZipArchive archive (payload.deviceZip, payload.deviceZipSize, payload); archive.open().wasOk())
+    if (ZipArchive archive (payload.deviceZip, payload.deviceZipSize, payload);
+        request.withMaxDevice && archive.open().wasOk())
         device.files.add ((juce::int64) archive.getEntries().front().size);
 
     if (ZipArchive archive (payload.bundleZip, payload.bundleZipSize, payload); archive.open().wasOk())
@@ -388,6 +416,9 @@ uint64_t Installer::checkSpace() const
 
     for (const auto* need : { &device, &bundle, &manual })
     {
+        if (need == &device && ! request.withMaxDevice)
+            continue;
+
         const auto existing = nearestExisting (need->item.getParentDirectory()).getFullPathName();
         struct stat info
         {
@@ -479,8 +510,15 @@ void Installer::stageBundle (const StagedItem& staged, ProgressMeter& meter) con
     const auto folder = TextValue::toFile (request.pluginPath);
     ZipArchive archive (payload.bundleZip, payload.bundleZipSize, payload);
     check (archive.open());
-    check (DiskSync::createFolder (folder));
-    check (staged.getPath().createDirectory());
+    // Exactly 0755 whatever the umask, like every folder of the bundle: every user's host must read them.
+    check (DiskSync::createFolder (folder, 0755));
+
+    // Made private, then opened to readers, so that under no umask can another user put anything into it
+    // meanwhile. Not flushed: a power cut takes the staged name with it, as the record written before expects.
+    const auto stagedPath = staged.getPath().getFullPathName();
+
+    if (::mkdir (stagedPath.toRawUTF8(), 0700) != 0 || ::chmod (stagedPath.toRawUTF8(), 0755) != 0)
+        fail ("Failed to create target folder: " + stagedPath + " (" + juce::String (std::strerror (errno)) + ")");
 
     ArchiveUnpacker unpacker (staged.getPath(), bundleFolder());
     unpacker.meter = &meter;
@@ -528,11 +566,13 @@ void Installer::placeAll (const std::vector<Step>& steps)
     {
         const auto& step = steps[i];
         juce::String reason;
-        const auto outcome = step.leaving ? step.item->moveAside (reason) : step.item->place (step.mayReplaceFolder, reason);
+        const auto outcome =
+            step.leaving ? step.item->moveAside (reason) : step.item->place (step.mayReplaceFolder, reason);
 
         if (outcome != StagedItem::Outcome::done)
-            restoreFirst (i, outcome == StagedItem::Outcome::targetNotRemovable ? deleteText (step.item->getTarget())
-                                                                                : copyText (step.item->getTarget(), reason));
+            restoreFirst (i, outcome == StagedItem::Outcome::targetNotRemovable
+                                 ? deleteText (step.item->getTarget())
+                                 : copyText (step.item->getTarget(), reason));
     }
 
     // Only what reached the disk counts as installed.
@@ -557,9 +597,13 @@ juce::Array<juce::File> Installer::movedItems (const std::optional<Receipt>& las
     if (const auto refusal = last->refusalForRoot(); refusal.isNotEmpty())
         fail (refusal);
 
-    for (const auto& [item, now] : { std::pair{ "device", deviceFile() }, std::pair{ "bundle", bundleFolder() },
-                                     std::pair{ "manual", manualFile() } })
+    // A device left out this time is an item that moves nowhere: it leaves too.
+    for (const auto& [item, now] : { std::pair{ "device", withDevice (deviceFile()) },
+                                     std::pair{ "bundle", bundleFolder() }, std::pair{ "manual", manualFile() } })
     {
+        if (! last->hasItem (item))
+            continue;
+
         const auto before = last->itemFile (item);
         const ScopedRootRights rights (before.getParentDirectory());
 
@@ -578,11 +622,13 @@ juce::String Installer::nestingProblem (const juce::File& device, const juce::Fi
         const char *itemName, *folderName;
     };
 
-    const Place places[] = { { resolved (device), resolved (device.getParentDirectory()), "Max for Live device",
-                               "Max for Live folder" },
-                             { resolved (bundle), resolved (bundle.getParentDirectory()), "plug-in bundle",
-                               "VST3 folder" },
-                             { resolved (manual), resolved (manual.getParentDirectory()), "manual", "help folder" } };
+    std::vector<Place> places{ { resolved (bundle), resolved (bundle.getParentDirectory()), "plug-in bundle",
+                                 "VST3 folder" },
+                               { resolved (manual), resolved (manual.getParentDirectory()), "manual", "help folder" } };
+
+    if (device != juce::File())
+        places.insert (places.begin(), { resolved (device), resolved (device.getParentDirectory()),
+                                         "Max for Live device", "Max for Live folder" });
 
     // One item replaced whole would take another with it: the old bundle, say, with a device placed inside it.
     for (const auto& outer : places)
@@ -618,7 +664,7 @@ void Installer::writeReceipt (const juce::File& dataRoot) const
     }
 }
 
-InstallRecord Installer::recordFor (std::initializer_list<const StagedItem*> items,
+InstallRecord Installer::recordFor (const std::vector<const StagedItem*>& items,
                                     const std::vector<std::unique_ptr<StagedItem>>& leaving, bool staged) const
 {
     InstallRecord record;
@@ -638,7 +684,8 @@ InstallRecord Installer::recordFor (std::initializer_list<const StagedItem*> ite
     if (auto receipt = Receipt::forInstall (request, payload); ! receipt.files.empty())
         record.receipt = std::move (receipt);
 
-    record.removeWhenDone.add (TextValue::toFile (request.maxPath).getChildFile (formerDeviceName));
+    if (request.withMaxDevice)
+        record.removeWhenDone.add (TextValue::toFile (request.maxPath).getChildFile (formerDeviceName));
 
     // Max's cached descriptions of the former plug-in, in both application-data roots.
     for (const auto& root : { userRoot, commonRoot })

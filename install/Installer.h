@@ -48,7 +48,7 @@ public:
 
     /** Why the three items cannot go where they are asked to: one folder lies inside another item, which the
         install replaces as a whole (a Max folder inside the bundle, say). Links are resolved first. Empty when
-        none does. */
+        none does. device is none when the device is left out. */
     static juce::String nestingProblem (const juce::File& device, const juce::File& bundle, const juce::File& manual);
 
 private:
@@ -79,10 +79,12 @@ private:
         new items' fingerprints once they are staged. */
     /** Leaves the receipt of this install in the data root, or, when it cannot, no receipt at all. */
     void writeReceipt (const juce::File& dataRoot) const;
-    InstallRecord recordFor (std::initializer_list<const StagedItem*> items,
+    InstallRecord recordFor (const std::vector<const StagedItem*>& items,
                              const std::vector<std::unique_ptr<StagedItem>>& leaving, bool staged) const;
 
     juce::File deviceFile() const;
+    /** device when the device is chosen, none otherwise. */
+    juce::File withDevice (const juce::File& device) const;
     juce::File bundleFolder() const;
     juce::File helpFolder() const;
     juce::File manualFile() const;

@@ -8,6 +8,7 @@
 #include "install/FileSink.h"
 #include "install/Installer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -134,6 +135,21 @@ bool Receipt::sameInstallAs (const Receipt& other) const
            && dataRoot == other.dataRoot && files == other.files;
 }
 
+bool Receipt::hasItem (const juce::String& item) const
+{
+    return std::any_of (files.begin(), files.end(), [&item] (const File& file) { return file.item == item; });
+}
+
+juce::StringArray Receipt::components() const
+{
+    juce::StringArray names{ "vst3", "manual" };
+
+    if (hasItem ("device"))
+        names.add ("max");
+
+    return names;
+}
+
 juce::File Receipt::itemFile (const juce::String& item) const
 {
     if (item == "bundle")
@@ -160,13 +176,15 @@ juce::var Receipt::toVar() const
 {
     auto* folders = new juce::DynamicObject();
     folders->setProperty ("vst3", vst3Folder.getFullPathName());
-    folders->setProperty ("max", maxFolder.getFullPathName());
+    // No folder for a device that was left out.
+    folders->setProperty ("max", maxFolder == juce::File() ? juce::var() : juce::var (maxFolder.getFullPathName()));
     folders->setProperty ("data", dataRoot.getFullPathName());
 
     auto* object = new juce::DynamicObject();
     object->setProperty ("version", version);
     object->setProperty ("time", time.toISO8601 (true));
     object->setProperty ("folders", juce::var (folders));
+    object->setProperty ("components", juce::var (components()));
     object->setProperty ("files", filesToVar (files));
     object->setProperty ("databaseRecorded", databaseRecorded);
     return juce::var (object);
@@ -199,6 +217,9 @@ std::optional<Receipt> Receipt::fromVar (const juce::var& json, juce::String& pr
     {
         const auto path = folders[key].toString();
 
+        if (file == &receipt.maxFolder && folders[key].isVoid() && folders.getDynamicObject()->hasProperty (key))
+            continue;
+
         if (! folders[key].isString() || ! isCleanAbsolutePath (path))
         {
             problem = "its " + juce::String (key) + " folder is not an absolute path of UTF-8 text";
@@ -211,6 +232,12 @@ std::optional<Receipt> Receipt::fromVar (const juce::var& json, juce::String& pr
     if (! readFiles (json["files"], receipt.files))
     {
         problem = "its list of files is not one this installer wrote";
+        return std::nullopt;
+    }
+
+    if (receipt.maxFolder == juce::File() && receipt.hasItem ("device"))
+    {
+        problem = "it lists a Max for Live device but no folder for it";
         return std::nullopt;
     }
 
@@ -281,9 +308,9 @@ std::optional<Receipt> Receipt::read (const juce::File& root, juce::String* prob
 
 juce::String Receipt::refusalForRoot() const
 {
-    for (const auto& [folder, mayBeSystem] : { std::pair{ vst3Folder, true }, std::pair{ maxFolder, false },
-                                               std::pair{ dataRoot, false } })
-        if (! HomeOwner::isTrusted (folder, mayBeSystem))
+    for (const auto& [folder, mayBeSystem] :
+         { std::pair{ vst3Folder, true }, std::pair{ maxFolder, false }, std::pair{ dataRoot, false } })
+        if (folder != juce::File() && ! HomeOwner::isTrusted (folder, mayBeSystem))
             return "The receipt in " + HomeOwner::getHome().getFullPathName() + " names a folder outside that home:\n"
                    + folder.getFullPathName()
                    + "\n\nRun for another user's home, the installer works only in that home and in the system "
@@ -322,7 +349,7 @@ Receipt Receipt::forInstall (const InstallRequest& request, const Payload& paylo
 {
     Receipt receipt;
     receipt.vst3Folder = TextValue::toFile (request.pluginPath);
-    receipt.maxFolder = TextValue::toFile (request.maxPath);
+    receipt.maxFolder = request.withMaxDevice ? TextValue::toFile (request.maxPath) : juce::File();
     receipt.dataRoot = TextValue::toFile (request.dataPath);
     receipt.time = juce::Time::getCurrentTime();
 
@@ -335,6 +362,11 @@ Receipt Receipt::forInstall (const InstallRequest& request, const Payload& paylo
 
         if ((*manifest)["version"].isString() && readFiles ((*manifest)["files"], files))
         {
+            if (! request.withMaxDevice)
+                files.erase (std::remove_if (files.begin(), files.end(),
+                                             [] (const File& file) { return file.item == "device"; }),
+                             files.end());
+
             receipt.version = (*manifest)["version"].toString();
             receipt.files = std::move (files);
         }

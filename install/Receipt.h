@@ -30,6 +30,7 @@ public:
     };
 
     juce::String version;
+    /** maxFolder is none when the device was left out. */
     juce::File vst3Folder, maxFolder, dataRoot;
     juce::Time time;
     std::vector<File> files;
@@ -40,6 +41,13 @@ public:
     /** Whether both describe the same release in the same folders, file for file; the time does not count. With
         a receipt that verifies, an install of the same request would change nothing. */
     bool sameInstallAs (const Receipt& other) const;
+
+    /** Whether the install put in that item ("bundle", "device" or "manual"): some file of it is listed. */
+    bool hasItem (const juce::String& item) const;
+
+    /** What the install put in, by the names the command line uses: "vst3", "manual" and, when the Max for Live
+        device was chosen, "max". */
+    juce::StringArray components() const;
 
     /** Where an item lives: the bundle folder, the device file or the manual file; none for an unknown item. */
     juce::File itemFile (const juce::String& item) const;

@@ -22,7 +22,9 @@ constexpr auto context = "Uninstaller.uninstall";
 juce::Array<juce::File> Uninstaller::otherFiles (const Receipt& receipt) const
 {
     juce::Array<juce::File> files;
-    files.add (receipt.maxFolder.getChildFile (Installer::formerDeviceName));
+
+    if (receipt.hasItem ("device"))
+        files.add (receipt.maxFolder.getChildFile (Installer::formerDeviceName));
 
     for (const auto& root : { userRoot, commonRoot })
         for (const auto* name : { "Korvid.vst3info", "Korvid_Fx.vst3info" })
@@ -44,8 +46,12 @@ InstallOutcome Uninstaller::uninstall (const Receipt& receipt, const juce::File&
     std::vector<std::unique_ptr<StagedItem>> items;
     InstallRecord record;
 
+    // Exactly what the install put in: a device left out is not looked for.
     for (const auto* item : { "device", "bundle", "manual" })
     {
+        if (! receipt.hasItem (item))
+            continue;
+
         const auto target = receipt.itemFile (item);
 
         // Inside the home nothing of ours may be a link: it could lead the removal out of the home.
@@ -59,8 +65,8 @@ InstallOutcome Uninstaller::uninstall (const Receipt& receipt, const juce::File&
         items.push_back (std::make_unique<StagedItem> (target));
         const auto& staged = *items.back();
         const ScopedRootRights rights (target.getParentDirectory());
-        record.items.push_back ({ target, staged.getPath(), staged.getAsidePath(), StagedItem::itemExists (target), {},
-                                  true });
+        record.items.push_back (
+            { target, staged.getPath(), staged.getAsidePath(), StagedItem::itemExists (target), {}, true });
     }
 
     record.removeWhenDone = otherFiles (receipt);
@@ -84,8 +90,8 @@ InstallOutcome Uninstaller::uninstall (const Receipt& receipt, const juce::File&
         if (items[i]->moveAside (reason) == StagedItem::Outcome::done)
             continue;
 
-        outcome.message = "Couldn't delete existing file:\n" + items[i]->getTarget().getFullPathName()
-                          + "\n\nReason:\n" + reason;
+        outcome.message =
+            "Couldn't delete existing file:\n" + items[i]->getTarget().getFullPathName() + "\n\nReason:\n" + reason;
         bool restored = true;
 
         for (auto j = i; j-- > 0;)

@@ -24,6 +24,10 @@ struct Data final
     juce::String databaseMessage;
     bool pluginPathValid = false;
     bool maxPathValid = false;
+    /** Whether the Max for Live device goes in; the plug-in and the manual always do. */
+    bool installMaxDevice = false;
+    /** After an install that left the device out: the device an earlier install put in, now removed. */
+    juce::String removedDevicePath;
     bool overwriteAccepted = true;
     bool installed = false;
 

@@ -134,6 +134,8 @@ void MainComponent::takeOver (const Discovery::Result& found)
     data.pluginPathValid = found.pluginPathValid;
     data.maxPath = found.maxPath;
     data.maxPathValid = found.maxPathValid;
+    // Ticked where Live's User Library is found; everybody else can still install the plug-in.
+    data.installMaxDevice = found.maxPathValid;
     (data.dataLocation == 1 ? data.commonLocationVersion : data.userLocationVersion) = found.installedRelease;
 }
 
@@ -429,6 +431,7 @@ void MainComponent::install()
     request.dataPath = data.dataPath;
     request.pluginPath = data.pluginPath;
     request.maxPath = data.maxPath;
+    request.withMaxDevice = data.installMaxDevice;
 
     focusBeforeInstall = focusRing->getFocusedControl();
     installing = true;
@@ -497,6 +500,8 @@ void MainComponent::finishInstall()
     }
 
     data.installed = result.files.success;
+    data.removedDevicePath =
+        result.files.removedDevice != juce::File() ? result.files.removedDevice.getFullPathName() : juce::String();
 
     if (! result.files.success)
         data.errorMessage = result.files.message;

@@ -3,6 +3,8 @@
 #include "core/TextValue.h"
 #include "install/Installer.h"
 
+#include <tuple>
+
 UITabFinish::UITabFinish (Theme& themeToUse, Data& dataToUse)
     : UITab ("UITabFinish", themeToUse, dataToUse, "Finish")
     , successColor (juce::Colour::fromString (themeToUse.getColorString ("THEME_FONTCOLOR_WRITEACCESS")))
@@ -33,7 +35,7 @@ UITabFinish::UITabFinish (Theme& themeToUse, Data& dataToUse)
     const auto captionColour = juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED"));
     const auto pathColour = juce::Colour::fromString (theme.getColorString ("THEME_CONTROL_FONTCOLOR_ENABLED"));
     destinationFont = theme.fonts["THEME_FONT_DEFAULT_CAPTION"].font;
-    int y = 146;
+    int y = rowsTop;
 
     const std::pair<juce::Label*, juce::Label*> rows[]{ { &pluginCaption, &pluginDestination },
                                                         { &maxCaption, &maxDestination },
@@ -55,7 +57,7 @@ UITabFinish::UITabFinish (Theme& themeToUse, Data& dataToUse)
         path->setMinimumHorizontalScale (1.0f);
         addChildComponent (*path);
 
-        y += 44;
+        y += rowHeight;
     }
 }
 
@@ -111,10 +113,18 @@ void UITabFinish::showed()
         databaseLabel.setVisible (data.databaseMessage.isNotEmpty());
 
         showDestination (pluginDestination, TextValue::toFile (data.pluginPath).getChildFile (Installer::bundleName));
-        showDestination (maxDestination, TextValue::toFile (data.maxPath).getChildFile (Installer::deviceName));
         showDestination (manualDestination, TextValue::toFile (data.dataPath)
                                                 .getChildFile (Installer::helpFolderName)
                                                 .getChildFile (Installer::manualName));
+
+        // Only what was installed is listed; a device left out is named only when an earlier one went with it.
+        maxCaption.setText (data.installMaxDevice ? maxInstalledCaption : maxRemovedCaption,
+                            juce::dontSendNotification);
+
+        if (data.installMaxDevice)
+            showDestination (maxDestination, TextValue::toFile (data.maxPath).getChildFile (Installer::deviceName));
+        else
+            showDestination (maxDestination, TextValue::toFile (data.removedDevicePath));
     }
     else
     {
@@ -125,7 +135,21 @@ void UITabFinish::showed()
         databaseLabel.setVisible (false);
     }
 
-    for (auto* label :
-         { &pluginCaption, &pluginDestination, &maxCaption, &maxDestination, &manualCaption, &manualDestination })
-        label->setVisible (data.installed);
+    const bool deviceRow = data.installMaxDevice || data.removedDevicePath.isNotEmpty();
+    int y = rowsTop;
+
+    for (const auto& [caption, path, shown] : { std::tuple{ &pluginCaption, &pluginDestination, true },
+                                                std::tuple{ &manualCaption, &manualDestination, true },
+                                                std::tuple{ &maxCaption, &maxDestination, deviceRow } })
+    {
+        caption->setVisible (data.installed && shown);
+        path->setVisible (data.installed && shown);
+
+        if (! shown)
+            continue;
+
+        caption->setTopLeftPosition (caption->getX(), y);
+        path->setTopLeftPosition (path->getX(), y + 18);
+        y += rowHeight;
+    }
 }

@@ -12,8 +12,9 @@ public:
 
     bool isValid() override { return true; }
 
-    /** Shows the success line (beneath it a failed database step and where the three items went), or the failure
-        line with the error text. */
+    /** Shows the success line (beneath it a failed database step and where the installed items went: the plug-in,
+        the manual and, when chosen, the device, or the earlier device that went because it was left out), or the
+        failure line with the error text. */
     void showed() override;
 
     /** A line of text fitted into width: the font shrinks down to minimumHeight, then the text loses characters from
@@ -37,6 +38,8 @@ public:
     juce::Label pluginCaption{ "uiCaptionPluginDestination", "VST3 plug-in:" };
     juce::Label pluginDestination{ "uiPluginDestination", {} };
     juce::Label maxCaption{ "uiCaptionMaxDestination", "Max for Live device:" };
+    static constexpr const char* maxInstalledCaption = "Max for Live device:";
+    static constexpr const char* maxRemovedCaption = "Max for Live device left out; the earlier one was removed:";
     juce::Label maxDestination{ "uiMaxDestination", {} };
     juce::Label manualCaption{ "uiCaptionManualDestination", "User manual:" };
     juce::Label manualDestination{ "uiManualDestination", {} };
@@ -45,6 +48,10 @@ public:
 
 private:
     void showDestination (juce::Label& label, const juce::File& item);
+
+    /** Below the two lines a failed database step may take: a caption over each full path. */
+    static constexpr int rowsTop = 146;
+    static constexpr int rowHeight = 44;
 
     juce::Font destinationFont;
 

@@ -35,7 +35,27 @@ UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& d
     setupInfoLabel (pluginInfo, area.removeFromTop (18));
     area.removeFromTop (8);
 
-    setupCaptionLabel (captionMax, area.removeFromTop (22), "Path to Max for Live Midi Effects:");
+    {
+        auto row = area.removeFromTop (22);
+        installMax.setComponentID ("uiInstallMax");
+        // Like the wizard's buttons: a click leaves the keyboard focus where it was.
+        installMax.setMouseClickGrabsKeyboardFocus (false);
+        installMax.setBounds (row.removeFromRight (250));
+        installMax.setColour (juce::ToggleButton::textColourId,
+                              juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED")));
+        installMax.setColour (juce::ToggleButton::tickColourId,
+                              juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED")));
+        installMax.setColour (juce::ToggleButton::tickDisabledColourId,
+                              juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_MAIN_LIGHT_DISABLED")));
+        installMax.setToggleState (data.installMaxDevice, juce::dontSendNotification);
+        installMax.onClick = [this]
+        {
+            data.installMaxDevice = installMax.getToggleState();
+            validateMaxPath();
+        };
+        addAndMakeVisible (installMax);
+        setupCaptionLabel (captionMax, row, "Path to Max for Live Midi Effects:");
+    }
     {
         auto row = area.removeFromTop (22);
         setupTextEditor (maxPath, row.removeFromLeft (520), data.maxPath);
@@ -55,7 +75,18 @@ UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& d
     maxPathChooser.onClick = [this]
     {
         chooseDirectory ("Max Midi Effect Folder", maxPath, maxPath.getText(),
-                         InstallHelper::getMax4LivePath().getFullPathName(), [this] { validateMaxPath(); });
+                         InstallHelper::getMax4LivePath().getFullPathName(),
+                         [this] (bool chosen)
+                         {
+                             // Choosing a folder is choosing the device.
+                             if (chosen)
+                             {
+                                 installMax.setToggleState (true, juce::dontSendNotification);
+                                 data.installMaxDevice = true;
+                             }
+
+                             validateMaxPath();
+                         });
     };
     setupInfoLabel (maxInfo, area.removeFromTop (18));
     area.removeFromTop (8);
@@ -94,7 +125,7 @@ UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& d
 
 UITabOptions::~UITabOptions() { chooser = nullptr; }
 
-bool UITabOptions::isValid() { return data.pluginPathValid && data.maxPathValid; }
+bool UITabOptions::isValid() { return data.pluginPathValid && (! data.installMaxDevice || data.maxPathValid); }
 
 void UITabOptions::paint (juce::Graphics& g)
 {
@@ -127,6 +158,8 @@ void UITabOptions::nameControls()
 
     const Name names[]{
         { pluginPath, "VST3 folder", "Read-only: the folder the VST3 plug-in is installed into" },
+        { installMax, "Install the Max for Live device",
+          "Unticked, only the VST3 plug-in and the manual are installed, and an earlier device is removed" },
         { maxPath, "Max for Live folder",
           "Read-only: the folder the Max for Live device is installed into; choose another with the button beside "
           "it" },
@@ -189,9 +222,19 @@ void UITabOptions::validateMaxPath()
     {
         maxInfo.setVisible (false);
     }
+    else if (data.installMaxDevice)
+    {
+        maxInfo.setColour (juce::Label::textColourId,
+                           juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_NOWRITEACCESS")));
+        maxInfo.setText ("Invalid Max for Live Midi Effect path!", juce::dontSendNotification);
+        maxInfo.setVisible (true);
+    }
     else
     {
-        maxInfo.setText ("Invalid Max for Live Midi Effect path!", juce::dontSendNotification);
+        // Not a fault: most hosts need no device. Said in the page's own colour.
+        maxInfo.setColour (juce::Label::textColourId,
+                           juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED")));
+        maxInfo.setText (notFoundHint, juce::dontSendNotification);
         maxInfo.setVisible (true);
     }
 
@@ -240,7 +283,7 @@ void UITabOptions::validateDataPath()
 
 void UITabOptions::chooseDirectory (const juce::String& chooserTitle, juce::TextEditor& editor,
                                     const juce::String& currentPath, const juce::String& defaultPath,
-                                    std::function<void()> onChosen)
+                                    std::function<void (bool chosen)> onChosen)
 {
     const auto start = existsAt (currentPath) ? currentPath : defaultPath;
     TextValue::toFile (start).setAsCurrentWorkingDirectory();
@@ -255,11 +298,13 @@ void UITabOptions::chooseDirectory (const juce::String& chooserTitle, juce::Text
                        const auto path =
                            result.isLocalFile() ? result.getLocalFile().getFullPathName() : result.toString (false);
 
-                       if (safeEditor != nullptr && existsAt (path))
+                       const bool chosen = safeEditor != nullptr && existsAt (path);
+
+                       if (chosen)
                            safeEditor->setText (path, true);
 
                        if (onChosen)
-                           onChosen();
+                           onChosen (chosen);
                    });
 }
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 /** The second page: the three destinations of the installation, with a folder chooser for the
-    Max for Live device. */
+    Max for Live device and the choice whether to install that device at all. */
 class UITabOptions : public UITab
 {
 public:
@@ -27,6 +27,10 @@ public:
     juce::Label writeAccessPluginPath{ "uiWriteAccessPluginPath", {} };
     juce::Label pluginInfo{ "uiPluginInfo", {} };
     juce::Label captionMax{ "uiCaptionMax", {} };
+    /** The device is a choice: without Ableton Live, the plug-in and the manual still go in. */
+    juce::ToggleButton installMax{ "Install the Max for Live device" };
+    static constexpr const char* notFoundHint =
+        "Ableton Live's User Library was not found. Install the device later by choosing its folder.";
     ReadOnlyText maxPath{ "uiMaxPath" };
     UIButton maxPathChooser;
     juce::Label writeAccessMaxPath{ "uiWriteAccessMaxPath", {} };
@@ -50,8 +54,9 @@ private:
 
     void validateMaxPath();
     void validateDataPath();
+    /** onChosen hears whether a folder was chosen (false when the chooser was cancelled). */
     void chooseDirectory (const juce::String& title, juce::TextEditor& editor, const juce::String& currentPath,
-                          const juce::String& defaultPath, std::function<void()> onChosen);
+                          const juce::String& defaultPath, std::function<void (bool chosen)> onChosen);
 
     bool askingToOverwrite = false;
 

@@ -104,6 +104,85 @@ def arguments(root):
             fail("not UTF-8: %r was created" % made)
 
 
+def settings(data):
+    import sqlite3
+    con = sqlite3.connect(os.path.join(data, "data", "korvid.db"))
+    try:
+        return dict(con.execute("select Name, Value from Settings where Name like 'install_path_%'").fetchall())
+    finally:
+        con.close()
+
+
+def components(root):
+    """The Max for Live device is a choice: without Ableton Live the plug-in and the manual go in, and a device
+    switched off leaves with the next install."""
+    def devices(folder):
+        return [os.path.join(b, n) for b, _, names in os.walk(folder) for n in names if n == "=(Korvid)=.amxd"]
+
+    def json_of(done, label):
+        try:
+            return json.loads(done.stdout)
+        except ValueError:
+            fail("%s: stdout is not one JSON object: %r %r" % (label, done.stdout, done.stderr))
+            return {}
+
+    # A home without Live's User Library, with the defaults otherwise.
+    home = os.path.join(root, "nolive")
+    os.makedirs(home)
+    vst3 = os.path.join(home, "vst3")
+    data = os.path.join(home, ".config", "Application Support", "Tollbergworks", "Korvid")
+    done = run(home, "install", "--accept-licence", "--json", "--vst3-folder", vst3)
+    result = json_of(done, "no Live")
+    if done.returncode != 0 or result.get("components") != ["vst3", "manual"] or result["folders"]["max"] is not None:
+        fail("no Live: exit %d, %r %r" % (done.returncode, done.stdout, done.stderr))
+    with open(os.path.join(data, "receipt.json")) as f:
+        receipt = json.load(f)
+    if receipt["components"] != ["vst3", "manual"] or any(e["item"] == "device" for e in receipt["files"]):
+        fail("no Live: the receipt lists a device: %r" % receipt["components"])
+    if devices(home) or not os.path.isdir(os.path.join(vst3, "Korvid.vst3")) \
+            or not os.path.isfile(os.path.join(data, "help", "Korvid_User_Manual_en.pdf")):
+        fail("no Live: what stands is not the plug-in and the manual alone: %s" % devices(home))
+    if settings(data) != {"install_path_plugin": vst3}:
+        fail("no Live: Settings hold %r" % settings(data))
+    if run(home, "verify").returncode != 0:
+        fail("no Live: verify does not say intact")
+    again = json_of(run(home, "install", "--accept-licence", "--json", "--vst3-folder", vst3), "no Live again")
+    if again.get("result") != "unchanged":
+        fail("no Live: a second install is not unchanged: %r" % again)
+    forced = run(home, "install", "--accept-licence", "--max-device", "--vst3-folder", vst3)
+    if forced.returncode != 1 or "Ableton" not in forced.stderr or devices(home):
+        fail("--max-device without Live: exit %d, %r" % (forced.returncode, forced.stderr))
+    done = run(home, "uninstall", "--yes")
+    if done.returncode != 0 or os.path.lexists(os.path.join(vst3, "Korvid.vst3")) \
+            or os.path.lexists(os.path.join(data, "help", "Korvid_User_Manual_en.pdf")):
+        fail("no Live: uninstall: exit %d, %r" % (done.returncode, done.stderr))
+
+    # A device installed earlier, then switched off.
+    home = os.path.join(root, "switched")
+    maxf = os.path.join(home, "Music/Ableton/User Library/Presets/MIDI Effects/Max MIDI Effect")
+    os.makedirs(maxf)
+    vst3 = os.path.join(home, "vst3")
+    data = os.path.join(home, ".config", "Application Support", "Tollbergworks", "Korvid")
+    first = json_of(run(home, "install", "--accept-licence", "--json", "--vst3-folder", vst3), "with Live")
+    if first.get("components") != ["vst3", "manual", "max"] or devices(home) != [os.path.join(maxf, "=(Korvid)=.amxd")]:
+        fail("with Live: the device is not installed by default: %r" % first)
+    done = run(home, "install", "--accept-licence", "--json", "--no-max-device", "--vst3-folder", vst3)
+    off = json_of(done, "switched off")
+    if done.returncode != 0 or off.get("removed") != ["max"] or off.get("components") != ["vst3", "manual"] \
+            or not off.get("changed") or devices(home):
+        fail("switched off: exit %d, %r, devices %s" % (done.returncode, done.stdout, devices(home)))
+    with open(os.path.join(data, "receipt.json")) as f:
+        if json.load(f)["components"] != ["vst3", "manual"]:
+            fail("switched off: the receipt still lists the device")
+    if settings(data).get("install_path_max") != maxf:
+        fail("switched off: the earlier Max folder was not left alone: %r" % settings(data))
+    if run(home, "verify").returncode != 0:
+        fail("switched off: verify does not say intact")
+    both = run(home, "install", "--accept-licence", "--no-max-device", "--max-folder", maxf)
+    if both.returncode != 2:
+        fail("--no-max-device with --max-folder: exit %d" % both.returncode)
+
+
 def main():
     private_mounts.enter()
     root = tempfile.mkdtemp(prefix="korvid-cli-")
@@ -207,6 +286,7 @@ def main():
         step("uninstall again", 6, "uninstall", "--yes", "--json", changed=False)
 
         arguments(root)
+        components(root)
     finally:
         shutil.rmtree(root, ignore_errors=True)
     checks.verdict()

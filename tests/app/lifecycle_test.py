@@ -2,7 +2,7 @@
 """The lifecycle through the real program against what a hostile or unlucky home holds: a receipt or a record
 edited to lead root elsewhere, homes whose names are not UTF-8, items nested in each other, an unfinished database
 step, kills between the last swap and the receipt and inside an uninstall, unreadable receipts, odd paths and
-scratch files a kill left.
+scratch files a kill left, and the umask.
 
 Usage: lifecycle_test.py PROGRAM [SCENARIO...]. Runs as root in a private mount namespace with its own /opt and /usr/local/lib,
 so that the system plug-in folder is a scratch one and small file systems can be mounted."""
@@ -75,6 +75,14 @@ def settings(data):
         return {}
     finally:
         con.close()
+
+
+def log_lines(data):
+    try:
+        with open(os.path.join(data, "log", "korvid.log"), "rb") as f:
+            return f.read().decode("utf-8").splitlines()
+    except OSError:
+        return []
 
 
 def make_home(root, name, owner=0):
@@ -223,6 +231,10 @@ def unfinished_database_step(root):
         done = run(home, "install", "--accept-licence", "--json", "--vst3-folder", vst3)
         if done.returncode != 7:
             fail("db full: exit %d, %r %r" % (done.returncode, done.stdout, done.stderr))
+        out = result(done)
+        message = (out or {}).get("message", "")
+        if "full" not in message or "no such table" in message:
+            fail("db full: the message does not name the full disk: %r" % message)
         os.unlink(os.path.join(folder, "filler"))
         done = run(home, "install", "--accept-licence", "--json", "--vst3-folder", vst3)
         out = result(done)
@@ -248,8 +260,16 @@ def truthful_after_kills(root):
                 "manual": os.path.lexists(os.path.join(f["help"], "Korvid_User_Manual_en.pdf"))}
 
     def settle(label, home, f):
-        """The command after the kill: the receipt and what stands agree, and nothing hidden is left."""
+        """The command after the kill: the receipt and what stands agree, nothing hidden is left, and a recovery
+        is in the log with a version, even on a data root that had no log yet."""
+        recovers = os.path.exists(os.path.join(f["data"], "install-pending.json"))
         done = run(home, "verify", "--json")
+        if recovers:
+            lines = log_lines(f["data"])
+            if not any("An interrupted" in line for line in lines):
+                fail("%s: the recovery wrote no log line: %r" % (label, lines))
+            elif any(not line.split("|")[1][:1].isdigit() for line in lines):
+                fail("%s: a log line without a version: %r" % (label, lines))
         out = result(done)
         items = present(f)
         if done.returncode == 0:
@@ -387,6 +407,42 @@ def odd_paths_and_scratch(root):
         fail("scratch: a running process's copy went")
 
 
+def folder_modes(root):
+    """Folder modes do not follow the umask: every folder of the bundle, and a system plug-in folder the install
+    makes, is exactly 0755; no folder made in the home is writable by group or others."""
+    cases = [(mask, user) for mask in ("077", "000", "022") for user in (False, True)]
+    # As on a real machine, only root may make the system plug-in folder (a fresh tmpfs lets everyone).
+    os.chmod(os.path.dirname(SYSTEM_VST3), 0o755)
+    for mask, as_user in cases:
+        label = "umask %s as %s" % (mask, "a user" if as_user else "root")
+        home = make_home(root, "modes-%s-%s" % (mask, as_user), owner=USER if as_user else 0)
+        before = {d for d, _, _ in os.walk(home)}
+        shutil.rmtree(SYSTEM_VST3, ignore_errors=True)
+        done = run(home, "install", "--accept-licence", "--json",
+                   prefix=["sh", "-c", 'umask %s && exec "$@"' % mask, "sh"], as_user=as_user)
+        out = result(done)
+        if done.returncode != 0 or out is None:
+            fail("%s: exit %d, %r" % (label, done.returncode, done.stderr))
+            continue
+        plugins = out["folders"]["vst3"]
+        if plugins != (os.path.join(home, ".vst3") if as_user else SYSTEM_VST3):
+            fail("%s: installed into %s" % (label, plugins))
+            continue
+        exact = [plugins] + [d for d, _, _ in os.walk(os.path.join(plugins, "Korvid.vst3"))]
+        wrong = ["%s %o" % (d, os.stat(d).st_mode & 0o7777) for d in exact if os.stat(d).st_mode & 0o7777 != 0o755]
+        if wrong:
+            fail("%s: folders not 0755: %s" % (label, wrong))
+        made = [d for d, _, _ in os.walk(home) if d not in before and not d.startswith(plugins)]
+        if not any(d.endswith("Korvid") for d in made):
+            fail("%s: the data root was not among the folders made: %s" % (label, made))
+        loose = ["%s %o" % (d, os.stat(d).st_mode & 0o7777) for d in made if os.stat(d).st_mode & 0o022]
+        if loose:
+            fail("%s: folders writable by group or others: %s" % (label, loose))
+        verified = run(home, "verify", as_user=as_user)
+        if verified.returncode != 0:
+            fail("%s: verify exit %d" % (label, verified.returncode))
+
+
 def main():
     private_mounts.enter()
     root = tempfile.mkdtemp(prefix="korvid-life-")
@@ -394,7 +450,7 @@ def main():
     try:
         # Names after the program's run just those scenarios.
         for scenario in (hostile_receipt, non_utf8_homes, nested, unfinished_database_step, unreadable_receipts,
-                         odd_paths_and_scratch, truthful_after_kills):
+                         odd_paths_and_scratch, folder_modes, truthful_after_kills):
             if sys.argv[2:] and scenario.__name__ not in sys.argv[2:]:
                 continue
             print("--", scenario.__name__, flush=True)

@@ -57,3 +57,36 @@ TEST (TextValue, Utf8IsCheckedBeforeItBecomesText)
 
     EXPECT_EQ (TextValue::fromUtf8Lenient (nullptr), juce::String());
 }
+
+TEST (TextValue, PathsAreNormalisedAsTheKernelReadsThem)
+{
+    const auto cwd = juce::File::getCurrentWorkingDirectory().getFullPathName();
+
+    struct Case
+    {
+        const char* typed;
+        juce::String expected;
+    };
+
+    for (const auto& [typed, expected] : std::initializer_list<Case>{
+             { "/../x", "/x" },
+             { "/..", "/" },
+             { "/", "/" },
+             { "/a/./b//c/", "/a/b/c" },
+             { "/a/b/../../../c", "/c" },
+             { "/a/..b/c", "/a/..b/c" },
+             { "x/../y", cwd + "/y" },
+             { "~/x", cwd + "/~/x" },
+             { ".", cwd },
+         })
+        EXPECT_EQ (TextValue::toFile (typed).getFullPathName(), expected) << typed;
+
+    EXPECT_EQ (TextValue::toFile (""), juce::File());
+}
+
+TEST (TextValue, BytesFromOutsideAreShownSafely)
+{
+    const std::string bytes = "/h\xe9me/\x07\\caf\xc3\xa9";
+    EXPECT_EQ (TextValue::escapedBytes (bytes.data(), bytes.size()),
+               juce::String::fromUTF8 ("/h\\xe9me/\\x07\\x5ccaf\xc3\xa9"));
+}

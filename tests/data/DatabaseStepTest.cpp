@@ -225,3 +225,28 @@ TEST_F (DatabaseStepTest, ANewDataRootIsMadeLevelByLevel)
     EXPECT_TRUE (newRoot.getChildFile ("data/backup/Korvid_1.bak").existsAsFile());
     EXPECT_EQ (bytesOf (newRoot.getChildFile ("data/last_backup_no.val")).toString(), "1");
 }
+
+TEST_F (DatabaseStepTest, WithoutTheDeviceTheMaxFolderIsLeftAsItWas)
+{
+    // Fresh: no Max folder is recorded at all. Earlier: the one recorded stays for a later install of the device.
+    for (const juce::String earlier : { "", "/earlier max" })
+    {
+        root.deleteRecursively();
+
+        if (earlier.isNotEmpty())
+        {
+            ASSERT_EQ (DatabaseStep::afterInstall ("/old/vst3", earlier).outcome, Outcome::recorded);
+        }
+
+        EXPECT_EQ (DatabaseStep::afterInstall ("/new/vst3", {}).outcome, Outcome::recorded);
+        EXPECT_EQ (setting (DbSettings::install_path_plugin), "/new/vst3");
+
+        RawDb raw (dbFile());
+        EXPECT_EQ (raw.value ("select count(*) from Settings where Name = 'install_path_max'"),
+                   earlier.isEmpty() ? "0" : "1");
+        if (earlier.isNotEmpty())
+        {
+            EXPECT_EQ (setting (DbSettings::install_path_max), earlier);
+        }
+    }
+}

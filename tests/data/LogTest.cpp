@@ -48,7 +48,7 @@ TEST_F (LogTest, EntryLinesFollowTheLineFormat)
         {
             EXPECT_TRUE (looksLikeTime (lines[i].time)) << lines[i].time;
             EXPECT_EQ (lines[i].time, lines[0].time) << "one entry, one time stamp";
-            EXPECT_EQ (lines[i].version, "..0000");
+            EXPECT_EQ (lines[i].version, AppVar::installerVersion) << "no product release known yet";
             EXPECT_EQ (lines[i].type, "++");
             EXPECT_EQ (lines[i].text, c.expectedTexts[i]);
             EXPECT_EQ (lines[i].context, "Database.initialize");
@@ -63,7 +63,7 @@ TEST_F (LogTest, ExactBytesOfAnEmptyMessage)
     const auto text = logFile().loadFileAsString();
     const auto time = text.upToFirstOccurrenceOf ("|", false, false);
     EXPECT_TRUE (looksLikeTime (time));
-    EXPECT_EQ (text, time + "|..0000|++| (Database.beginTransaction)\r\n");
+    EXPECT_EQ (text, time + "|" + AppVar::installerVersion + "|++| (Database.beginTransaction)\r\n");
 
     const auto bytes = bytesOf (logFile());
     ASSERT_GT (bytes.getSize(), 3u);
@@ -80,8 +80,10 @@ TEST_F (LogTest, VersionStamp)
     };
 
     const Case cases[] = {
-        { "", "", "..0000" },         { "1.3", "7", "1.3.0007" },          { "1.3.0.12345", "", "1.3.12345" },
-        { "1.3.29", "", "1.3.0000" }, { "1.3.0.12345", "7", "1.3.12345" }, { "2", "123456", "2..123456" },
+        { "", "", AppVar::installerVersion }, { "", "7", AppVar::installerVersion },
+        { "1.3", "7", "1.3.0007" },           { "1.3.0.12345", "", "1.3.12345" },
+        { "1.3.29", "", "1.3.0000" },         { "1.3.0.12345", "7", "1.3.12345" },
+        { "2", "123456", "2..123456" },
     };
 
     for (const auto& c : cases)
@@ -294,4 +296,22 @@ TEST_F (LogTest, MissingOrUnsetFolderWritesNothing)
     state.dataRoot (tmp.get());
     Log::write ("kept", "ctx", LogEntryTyp::Error, {});
     ASSERT_EQ (logLines().size(), 1u);
+}
+
+TEST_F (LogTest, AMissingLogFolderIsMadeInsideTheDataRoot)
+{
+    // A recovery at start-up writes before the database step made the data store's folders.
+    ASSERT_TRUE (AppPath::logPath.deleteRecursively());
+    Log::write ("recovered", "ctx", LogEntryTyp::Warning, {});
+
+    ASSERT_TRUE (AppPath::logPath.isDirectory());
+    const auto lines = logLines();
+    ASSERT_EQ (lines.size(), 1u);
+    EXPECT_EQ (lines[0].text, "recovered");
+
+    struct stat info
+    {
+    };
+    ASSERT_EQ (::stat (AppPath::logPath.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 022, 0u) << "not writable by group or others";
 }

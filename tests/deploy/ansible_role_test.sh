@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Ansible role over three "machines" (ansible_connection=local, each with its own HOME and folders): the
-# first run changes all three, the second changes none, and korvid_state=absent removes them again.
+# first run changes all three, the second changes none, korvid_max_device=false takes the device out, and
+# korvid_state=absent removes the rest again.
 # Usage: ansible_role_test.sh INSTALLER. Runs in a private mount namespace with its own /opt and /usr/local/lib.
 set -euo pipefail
 installer="$(realpath "$1")"
@@ -43,6 +44,18 @@ done
 play
 for h in one two three; do
     [ "$(recap $h)" = "0 0" ] || fail "second run on $h: changed/failed $(recap $h), expected nothing changed"
+done
+
+# The device switched off: it leaves, the plug-in stays; a second such run changes nothing.
+play -e korvid_max_device=false -e korvid_max_folder=
+for h in one two three; do
+    [ "$(recap $h)" = "1 0" ] || fail "device off on $h: changed/failed $(recap $h), expected the install"
+    [ ! -e "$work/$h/max/=(Korvid)=.amxd" ] || fail "the device stayed on $h with korvid_max_device=false"
+    [ -d "$work/$h/vst3/Korvid.vst3" ] || fail "no bundle on $h after the device was switched off"
+done
+play -e korvid_max_device=false -e korvid_max_folder=
+for h in one two three; do
+    [ "$(recap $h)" = "0 0" ] || fail "device off again on $h: changed/failed $(recap $h), expected nothing changed"
 done
 
 play -e korvid_state=absent

@@ -175,6 +175,8 @@ e2e_wait_window()
 E2E_BACK="360 462"
 E2E_NEXT="448 462"
 E2E_CANCEL="552 462"
+# The box of "Install the Max for Live device" on the options page.
+E2E_INSTALL_MAX="348 263"
 E2E_CHOOSER="549 285"
 
 # Saves a screenshot for the README: metadata stripped, so unchanged pixels give an unchanged file.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The whole wizard by keys alone: Tab into the licence, scroll it, Return for Next; on the options page open the
-# folder chooser with Space and close it with Escape; Install and Finish. At each step a screenshot shows the focus
+# The whole wizard by keys alone: Tab into the licence, scroll it, Return for Next; on the options page untick and
+# tick the Max for Live checkbox with Space, open the folder chooser with Space and close it with Escape; Install
+# and Finish. At each step a screenshot shows the focus
 # ring around the control that has the focus, in a colour that stands out from the background by at least 3:1.
 # Escape still asks to cancel, and the box answers Return and Escape. Also saves the README's focus screenshot.
 set -euo pipefail
@@ -14,6 +15,7 @@ RING=E28515 # the theme's focus colour
 # (1 of background, 2 of ring).
 RING_LICENCE="582x304+9+131"
 RING_VST3="526x28+9+201"
+RING_CHECKBOX="256x28+335+249"
 RING_MAX="526x28+9+271"
 RING_CHOOSER="30x28+534+271"
 RING_NEXT="86x26+405+449"
@@ -74,6 +76,13 @@ tab_to()
     expect_ring "$1" "$2"
 }
 
+# The pixels of "Install the Max for Live device", its box and the start of its text.
+checkbox_view()
+{
+    e2e_shot "$shot"
+    "$E2E_CONVERT" "$shot" -crop 60x22+338+252 +repage rgb:- | md5sum
+}
+
 # The licence text's pixels, without the scroll bar.
 licence_view()
 {
@@ -108,8 +117,18 @@ e2e_key Home
 e2e_key Return
 expect_ring "$RING_VST3" "VST3 folder"
 e2e_key Tab
-expect_ring "$RING_MAX" "Max for Live folder" # the checkbox, where there is one, comes first
-tab_to "$RING_CHOOSER" "folder chooser" 3
+expect_ring "$RING_CHECKBOX" "Max for Live checkbox"
+
+# Space unticks the checkbox and ticks it again.
+ticked="$(checkbox_view)"
+e2e_key space
+[ "$(checkbox_view)" != "$ticked" ] || e2e_fail "Space did not untick the checkbox"
+e2e_key space
+[ "$(checkbox_view)" = "$ticked" ] || e2e_fail "Space did not tick the checkbox again"
+e2e_key Tab
+expect_ring "$RING_MAX" "Max for Live folder"
+e2e_key Tab
+expect_ring "$RING_CHOOSER" "folder chooser"
 e2e_doc_shot 8-options-focus.png
 
 # Space opens the chooser, Escape closes it, and the focus comes back to the button.

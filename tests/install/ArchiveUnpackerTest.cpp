@@ -47,6 +47,39 @@ TEST (ArchiveUnpackerTest, CreatesMissingFoldersAndKeepsExecutableBits)
     EXPECT_EQ (info.st_mode & 0777, 0755u & ~(mode_t) umask (umask (0)));
 }
 
+TEST (ArchiveUnpackerTest, ModesAreExactWhateverTheUmask)
+{
+    // The bundle lands in a folder every user's host reads: too tight and no host loads it, too loose and any
+    // user can replace what every host, root's included, loads.
+    for (const mode_t mask : { 077, 000, 022 })
+    {
+        TempFolder tmp;
+        const auto zip = ZipBuilder()
+                             .file ("a/b/c.txt", "deep", 0100644, false)
+                             .file ("a/tool", "#!/bin/sh\n", 0100755)
+                             .folder ("empty/")
+                             .build();
+
+        const auto old = ::umask (mask);
+        const auto result = unpackAll (zip, tmp.get());
+        ::umask (old);
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+
+        const std::pair<const char*, mode_t> expected[] = {
+            { "a", 0755 }, { "a/b", 0755 }, { "empty", 0755 }, { "a/tool", 0755 }, { "a/b/c.txt", 0644 },
+        };
+
+        for (const auto& [name, mode] : expected)
+        {
+            struct stat info
+            {
+            };
+            ASSERT_EQ (::lstat ((tmp / name).getFullPathName().toRawUTF8(), &info), 0) << name;
+            EXPECT_EQ (info.st_mode & 07777, mode) << name << " under umask " << std::oct << mask;
+        }
+    }
+}
+
 TEST (ArchiveUnpackerTest, NeverWritesThroughASymbolicLink)
 {
     TempFolder tmp;

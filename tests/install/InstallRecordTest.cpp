@@ -2,6 +2,7 @@
 // the next start brings them to one release and leaves nothing hidden behind.
 #include "install/InstallRecord.h"
 #include "InstallFixture.h"
+#include "install/Receipt.h"
 #include "install/StagedItem.h"
 
 #include <memory>
@@ -92,6 +93,24 @@ TEST_P (InterruptedInstallTest, TheNextStartLeavesOneRelease)
                                   InstallRecord::fingerprint (item->getPath()) });
     record.removeWhenDone.add (max.getChildFile (Installer::formerDeviceName));
     ASSERT_TRUE (put (max.getChildFile (Installer::formerDeviceName), "former device"));
+
+    // The receipt the install would leave, and the one of the release before it (none before a fresh install).
+    Receipt newReceipt;
+    newReceipt.version = "new";
+    newReceipt.vst3Folder = vst3;
+    newReceipt.maxFolder = max;
+    newReceipt.dataRoot = dataFolder;
+    newReceipt.files.push_back ({ "device", "", 10, 0644, juce::String::repeatedString ("a", 64) });
+    record.receipt = newReceipt;
+
+    if (param.upgrade)
+    {
+        auto oldReceipt = newReceipt;
+        oldReceipt.version = "old";
+        oldReceipt.databaseRecorded = true;
+        ASSERT_TRUE (oldReceipt.write (dataFolder).wasOk());
+    }
+
     ASSERT_TRUE (record.write (dataFolder).wasOk());
 
     for (int i = 0; i < param.swapsDone; ++i)
@@ -122,6 +141,15 @@ TEST_P (InterruptedInstallTest, TheNextStartLeavesOneRelease)
     EXPECT_EQ (max.getChildFile (Installer::formerDeviceName).exists(), ! param.expectNew)
         << "the former device goes only with the new release";
 
+    // The receipt names what stands: the new release once completed, else the one before it, or none.
+    const auto receipt = Receipt::read (dataFolder);
+    ASSERT_EQ (receipt.has_value(), param.expectNew || param.upgrade);
+    if (receipt)
+    {
+        EXPECT_EQ (receipt->version, param.expectNew ? "new" : "old");
+        EXPECT_EQ (receipt->databaseRecorded, ! param.expectNew) << "a completed install still has its database step";
+    }
+
     const auto log = AppPath::logPath.getChildFile ("korvid.log").loadFileAsString();
     EXPECT_TRUE (log.contains (param.expectNew ? "An interrupted installation was completed"
                                                : "An interrupted installation was undone"))
@@ -146,6 +174,70 @@ INSTANTIATE_TEST_SUITE_P (EveryStopBetweenRecordAndRetirement, InterruptedInstal
                                              CutCase{ "FreshAfterAllThree", false, 3, 0, false, true }),
                           [] (const ::testing::TestParamInfo<CutCase>& info) { return std::string (info.param.name); });
 
+struct UninstallCut
+{
+    const char* name;
+    int aside;   // how many of the three items had been set aside when the run stopped
+    int removed; // how many of those had been removed
+};
+
+class InterruptedUninstallTest : public InstallFixture, public ::testing::WithParamInterface<UninstallCut>
+{
+};
+
+// An uninstall cut off anywhere: the next start brings back all three items with their receipt, or, once all
+// were aside, finishes the removal and the receipt goes; nothing hidden outlives it.
+TEST_P (InterruptedUninstallTest, TheNextStartLeavesAllOrNone)
+{
+    ASSERT_TRUE (install()) << errorMessage;
+    const auto installed = textOf (device()) + "|" + textOf (bundle()) + "|" + textOf (manual());
+    const auto receipt = Receipt::read (dataFolder);
+    ASSERT_TRUE (receipt.has_value());
+
+    std::vector<std::unique_ptr<StagedItem>> items;
+    InstallRecord record;
+
+    for (const auto& target : { device(), bundle(), manual() })
+    {
+        items.push_back (std::make_unique<StagedItem> (target));
+        record.items.push_back ({ target, items.back()->getPath(), items.back()->getAsidePath(), true, {}, true });
+    }
+
+    record.removesReceipt = true;
+    ASSERT_TRUE (record.write (dataFolder).wasOk());
+
+    for (int i = 0; i < GetParam().aside; ++i)
+    {
+        juce::String reason;
+        ASSERT_EQ (items[(size_t) i]->moveAside (reason), StagedItem::Outcome::done) << reason;
+    }
+
+    for (int i = 0; i < GetParam().removed; ++i)
+        items[(size_t) i]->commit();
+
+    const auto said = InstallRecord::recover (dataFolder);
+    const auto gone = GetParam().aside == 3;
+
+    EXPECT_EQ (textOf (device()) + "|" + textOf (bundle()) + "|" + textOf (manual()),
+               gone ? "(missing)|(missing)|(missing)" : installed)
+        << said;
+    EXPECT_EQ (Receipt::read (dataFolder).has_value(), ! gone);
+
+    for (const auto& folder : { vst3, max, help() })
+        EXPECT_TRUE (hiddenItems (folder).isEmpty()) << hiddenItems (folder).joinIntoString (", ");
+
+    EXPECT_FALSE (InstallRecord::fileIn (dataFolder).exists()) << said;
+    EXPECT_TRUE (InstallRecord::recover (dataFolder).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryStopOfAnUninstall, InterruptedUninstallTest,
+                          ::testing::Values (UninstallCut{ "BeforeAnyMove", 0, 0 },
+                                             UninstallCut{ "AfterTheDevice", 1, 0 },
+                                             UninstallCut{ "AfterTheBundle", 2, 0 }, UninstallCut{ "AllAside", 3, 0 },
+                                             UninstallCut{ "WhileRemoving", 3, 1 }, UninstallCut{ "AllRemoved", 3, 3 }),
+                          [] (const ::testing::TestParamInfo<UninstallCut>& info)
+                          { return std::string (info.param.name); });
+
 class InstallRecordTest : public InstallFixture
 {
 };
@@ -157,10 +249,18 @@ TEST_F (InstallRecordTest, AnUnreadableRecordIsLeftAndNothingIsTouched)
     const auto hidden = max.getChildFile (".=(Korvid)=.amxd.korvid-1-1-1.new");
     ASSERT_TRUE (put (hidden, "someone's"));
 
-    for (const auto* text : { "{ not json", "{\"items\": []}", "\xff\xfe{}",
-                              // hidden names outside the target's folder are never ours to remove
-                              "{\"items\": [{\"target\": \"/x/y\", \"staged\": \"/etc/.y.korvid-1-1-1.new\", "
-                              "\"aside\": \"/x/.y.korvid-1-1-1.old\", \"hadOld\": true, \"fingerprint\": \"1\"}]}" })
+    for (const auto* text :
+         { "{ not json", "{\"items\": []}", "\xff\xfe{}",
+           // hidden names outside the target's folder are never ours to remove
+           "{\"items\": [{\"target\": \"/x/y\", \"staged\": \"/etc/.y.korvid-1-1-1.new\", "
+           "\"aside\": \"/x/.y.korvid-1-1-1.old\", \"hadOld\": true, \"fingerprint\": \"1\"}]}",
+           // only our own items are ever touched, whatever the hidden names say
+           "{\"items\": [{\"target\": \"/x/notours\", \"staged\": \"/x/.notours.korvid-1-1-1.new\", "
+           "\"aside\": \"/x/.notours.korvid-1-1-1.old\", \"hadOld\": false, \"fingerprint\": \"\"}]}",
+           // a receipt in it that is not one
+           "{\"items\": [{\"target\": \"/x/Korvid.vst3\", \"staged\": \"/x/.Korvid.vst3.korvid-1-1-1.new\", "
+           "\"aside\": \"/x/.Korvid.vst3.korvid-1-1-1.old\", \"hadOld\": false, \"fingerprint\": \"\"}], "
+           "\"receipt\": {\"version\": 3}}" })
     {
         ASSERT_TRUE (put (InstallRecord::fileIn (dataFolder), text));
         EXPECT_TRUE (InstallRecord::recover (dataFolder).contains ("unreadable")) << text;

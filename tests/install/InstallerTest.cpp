@@ -1,4 +1,8 @@
 #include "install/InstallFixture.h"
+#include "install/Receipt.h"
+#include "install/ReleaseCheck.h"
+#include "install/StagedItem.h"
+#include "install/Uninstaller.h"
 #include "install/ZipBuilder.h"
 
 #include <BinaryData.h>
@@ -508,5 +512,129 @@ TEST_F (InstallerTest, NoProgressArrivesAfterTheOutcome)
         }
         EXPECT_EQ (late, 0);
         EXPECT_EQ (calls > 0, ! fails);
+    }
+}
+
+// One item inside another that the install replaces whole would be lost with it: refused before anything is
+// written, directly or through a link.
+TEST_F (InstallerTest, ItemsInsideEachOtherAreRefusedBeforeAnyWrite)
+{
+    ASSERT_TRUE (install()) << errorMessage;
+    const auto contents = bundle().getChildFile ("Contents");
+    const auto link = tmp / "into-bundle";
+    ASSERT_TRUE (contents.createSymbolicLink (link, true));
+
+    for (const auto& maxFolder : { contents, bundle(), link })
+    {
+        const auto before = InstallRecord::fingerprint (bundle());
+        request.maxPath = maxFolder.getFullPathName();
+        EXPECT_FALSE (install()) << maxFolder.getFullPathName();
+        EXPECT_TRUE (errorMessage.contains ("lies inside the plug-in bundle")) << errorMessage;
+        EXPECT_EQ (InstallRecord::fingerprint (bundle()), before) << "nothing was written";
+        EXPECT_FALSE (StagedItem::itemExists (maxFolder.getChildFile (Installer::deviceName)));
+    }
+
+    // Side by side is fine: the device beside the bundle.
+    request.maxPath = vst3.getFullPathName();
+    EXPECT_TRUE (install()) << errorMessage;
+}
+
+// An item the last install put into another folder leaves with this install: one device, one bundle, and the
+// receipt names where they are.
+TEST_F (InstallerTest, AnItemInAnotherFolderThanLastTimeLeavesWithTheInstall)
+{
+    ASSERT_TRUE (install()) << errorMessage;
+    const auto firstDevice = device();
+    const auto firstBundle = bundle();
+
+    const auto otherMax = tmp / "other max";
+    const auto otherVst3 = tmp / "other vst3";
+    ASSERT_TRUE (otherMax.createDirectory());
+    request.maxPath = otherMax.getFullPathName();
+    request.pluginPath = otherVst3.getFullPathName();
+    ASSERT_TRUE (install()) << errorMessage;
+
+    EXPECT_FALSE (StagedItem::itemExists (firstDevice));
+    EXPECT_FALSE (StagedItem::itemExists (firstBundle));
+    EXPECT_TRUE (otherMax.getChildFile (Installer::deviceName).existsAsFile());
+    EXPECT_TRUE (otherVst3.getChildFile (Installer::bundleName).isDirectory());
+
+    for (const auto& folder : { max, vst3, otherMax, otherVst3 })
+        EXPECT_TRUE (hiddenItems (folder).isEmpty()) << folder.getFullPathName();
+
+    const auto receipt = Receipt::read (dataFolder);
+    ASSERT_TRUE (receipt.has_value());
+    EXPECT_EQ (receipt->maxFolder, otherMax);
+    EXPECT_EQ (receipt->vst3Folder, otherVst3);
+}
+
+TEST_F (InstallerTest, TheDeviceIsAChoice)
+{
+    // Without Ableton Live there is no Max folder: the plug-in and the manual go in all the same.
+    struct Case
+    {
+        const char* name;
+        bool earlierDevice;
+    };
+
+    for (const auto& c : { Case{ "fresh, no Max folder", false }, Case{ "the device switched off", true } })
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (dataFolder.deleteRecursively());
+        ASSERT_TRUE (vst3.deleteRecursively());
+        ASSERT_TRUE (max.deleteRecursively());
+
+        if (c.earlierDevice)
+        {
+            ASSERT_TRUE (max.createDirectory());
+            request.withMaxDevice = true;
+            request.maxPath = max.getFullPathName();
+            ASSERT_TRUE (install()) << errorMessage;
+            ASSERT_TRUE (device().existsAsFile());
+        }
+
+        request.withMaxDevice = false;
+        request.maxPath = {};
+        Installer installer (request);
+        configure (installer);
+        const auto outcome = installer.install();
+        ASSERT_TRUE (outcome.success) << outcome.message;
+
+        EXPECT_TRUE (bundle().isDirectory());
+        EXPECT_TRUE (manual().existsAsFile());
+        EXPECT_FALSE (StagedItem::itemExists (device()));
+        EXPECT_EQ (outcome.removedDevice, c.earlierDevice ? device() : juce::File());
+        EXPECT_TRUE (hiddenItems (max).isEmpty());
+
+        const auto receipt = Receipt::read (dataFolder);
+        ASSERT_TRUE (receipt.has_value());
+        EXPECT_FALSE (receipt->hasItem ("device"));
+        EXPECT_EQ (receipt->components(), juce::StringArray ({ "vst3", "manual" }));
+        EXPECT_EQ (receipt->maxFolder, juce::File());
+        EXPECT_TRUE (receipt->toVar()["folders"]["max"].isVoid()) << "no folder for a device left out";
+        EXPECT_TRUE (ReleaseCheck::verify (*receipt).isIntact());
+
+        Uninstaller uninstaller;
+        uninstaller.userRoot = userRoot;
+        uninstaller.commonRoot = commonRoot;
+        const auto removed = uninstaller.uninstall (*receipt, dataFolder);
+        ASSERT_TRUE (removed.success) << removed.message;
+        EXPECT_FALSE (StagedItem::itemExists (bundle()));
+        EXPECT_FALSE (manual().exists());
+        EXPECT_FALSE (Receipt::read (dataFolder).has_value());
+    }
+}
+
+TEST_F (InstallerTest, WithoutTheDeviceTheMaxFolderIsNotJudged)
+{
+    // A Max folder inside the bundle, or none at all, would stop an install with the device; without it, it is not
+    // looked at.
+    request.withMaxDevice = false;
+
+    for (const auto& path : { juce::String(), vst3.getChildFile ("Korvid.vst3/Contents").getFullPathName(),
+                              (tmp / "missing").getFullPathName() })
+    {
+        request.maxPath = path;
+        EXPECT_TRUE (install()) << path << ": " << errorMessage;
     }
 }

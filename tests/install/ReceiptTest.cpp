@@ -228,7 +228,7 @@ class UnreadableReceiptTest : public InstallFixture, public ::testing::WithParam
 {
 };
 
-TEST_P (UnreadableReceiptTest, IsNoReceipt)
+TEST_P (UnreadableReceiptTest, IsNoReceiptAndSaysWhy)
 {
     ASSERT_TRUE (install()) << errorMessage;
     const auto file = Receipt::fileIn (dataFolder);
@@ -237,51 +237,87 @@ TEST_P (UnreadableReceiptTest, IsNoReceipt)
     ASSERT_TRUE (file.deleteFile());
 
     GetParam().plant (file, valid);
-    EXPECT_FALSE (Receipt::read (dataFolder).has_value());
+    juce::String problem = "not set";
+    EXPECT_FALSE (Receipt::read (dataFolder, &problem).has_value());
+
+    // Only a receipt that is not there at all is "no receipt"; anything else there is one that cannot be read.
+    if (juce::String (GetParam().name) == "Missing")
+        EXPECT_TRUE (problem.isEmpty()) << problem;
+    else
+        EXPECT_TRUE (problem.isNotEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Receipts, UnreadableReceiptTest,
-    ::testing::
-        Values (
-            UnreadableCase{ "Missing", [] (const juce::File&, const juce::String&) {} },
-            UnreadableCase{
-                "LinkToAValidReceipt",
-                [] (const juce::File& f, const juce::String& valid)
-                {
-                    const auto elsewhere = f.getSiblingFile ("elsewhere.json");
-                    ASSERT_TRUE (elsewhere.replaceWithText (valid));
-                    ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), f.getFullPathName().toRawUTF8()), 0);
-                } },
-            UnreadableCase{ "Oversize",
-                            [] (const juce::File& f, const juce::String& valid)
-                            {
-                                // Still valid JSON: only its size is wrong.
-                                const auto padded = valid + juce::String::repeatedString (" ", (int) Receipt::maxSize);
-                                writeBytes (f, bytesOf (padded));
-                            } },
-            UnreadableCase{ "InvalidUtf8", [] (const juce::File& f, const juce::String& valid)
-                            { writeBytes (f, withBytes (valid, "\"1.", std::string ("\"\xff\xfe") + "1.")); } },
-            UnreadableCase{ "OverlongUtf8", [] (const juce::File& f, const juce::String& valid)
-                            { writeBytes (f, withBytes (valid, "Contents/", "Contents\xc0\xaf")); } },
-            UnreadableCase{ "MalformedJson", [] (const juce::File& f, const juce::String& valid)
-                            { ASSERT_TRUE (f.replaceWithText (valid.dropLastCharacters (valid.length() / 2))); } },
-            UnreadableCase{ "NotAnObject", [] (const juce::File& f, const juce::String&)
-                            { ASSERT_TRUE (f.replaceWithText ("[1, 2]")); } },
-            UnreadableCase{
-                "PathClimbsOutOfTheBundle", [] (const juce::File& f, const juce::String& valid)
-                { ASSERT_TRUE (f.replaceWithText (valid.replace ("Contents/PkgInfo", "../../etc/passwd"))); } },
-            UnreadableCase{
-                "RelativeFolder",
-                [] (const juce::File& f, const juce::String& valid)
-                {
-                    const auto vst3 = juce::JSON::parse (valid)["folders"]["vst3"].toString();
-                    ASSERT_TRUE (f.replaceWithText (valid.replace (vst3.quoted(), "\"relative/VST3\"")));
-                } },
-            UnreadableCase{ "ShortHash",
-                            [] (const juce::File& f, const juce::String& valid) {
-                                ASSERT_TRUE (f.replaceWithText (valid.replace ("\"sha256\": \"", "\"sha256\": \"0")));
-                            } },
-            UnreadableCase{ "AFolder",
-                            [] (const juce::File& f, const juce::String&) { ASSERT_TRUE (f.createDirectory()); } }),
-    [] (const ::testing::TestParamInfo<UnreadableCase>& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Receipts, UnreadableReceiptTest,
+                          ::testing::
+                              Values (UnreadableCase{ "Missing", [] (const juce::File&, const juce::String&) {} },
+                                      UnreadableCase{ "LinkToAValidReceipt",
+                                                      [] (const juce::File& f, const juce::String& valid)
+                                                      {
+                                                          const auto elsewhere = f.getSiblingFile ("elsewhere.json");
+                                                          ASSERT_TRUE (elsewhere.replaceWithText (valid));
+                                                          ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(),
+                                                                                f.getFullPathName().toRawUTF8()),
+                                                                     0);
+                                                      } },
+                                      UnreadableCase{ "Oversize",
+                                                      [] (const juce::File& f, const juce::String& valid)
+                                                      {
+                                                          // Still valid JSON: only its size is wrong.
+                                                          const auto padded = valid
+                                                                              + juce::String::repeatedString (
+                                                                                  " ", (int) Receipt::maxSize);
+                                                          writeBytes (f, bytesOf (padded));
+                                                      } },
+                                      UnreadableCase{ "InvalidUtf8",
+                                                      [] (const juce::File& f, const juce::String& valid) {
+                                                          writeBytes (f, withBytes (valid, "\"1.",
+                                                                                    std::string ("\"\xff\xfe") + "1."));
+                                                      } },
+                                      UnreadableCase{
+                                          "OverlongUtf8", [] (const juce::File& f, const juce::String& valid)
+                                          { writeBytes (f, withBytes (valid, "Contents/", "Contents\xc0\xaf")); } },
+                                      UnreadableCase{ "MalformedJson",
+                                                      [] (const juce::File& f, const juce::String& valid) {
+                                                          ASSERT_TRUE (f.replaceWithText (
+                                                              valid.dropLastCharacters (valid.length() / 2)));
+                                                      } },
+                                      UnreadableCase{ "NotAnObject", [] (const juce::File& f, const juce::String&)
+                                                      { ASSERT_TRUE (f.replaceWithText ("[1, 2]")); } },
+                                      UnreadableCase{ "PathClimbsOutOfTheBundle",
+                                                      [] (const juce::File& f, const juce::String& valid) {
+                                                          ASSERT_TRUE (f.replaceWithText (
+                                                              valid.replace ("Contents/PkgInfo", "../../etc/passwd")));
+                                                      } },
+                                      UnreadableCase{ "RelativeFolder",
+                                                      [] (const juce::File& f, const juce::String& valid)
+                                                      {
+                                                          const auto vst3 =
+                                                              juce::JSON::parse (valid)["folders"]["vst3"].toString();
+                                                          ASSERT_TRUE (f.replaceWithText (
+                                                              valid.replace (vst3.quoted(), "\"relative/VST3\"")));
+                                                      } },
+                                      UnreadableCase{ "ShortHash",
+                                                      [] (const juce::File& f, const juce::String& valid) {
+                                                          ASSERT_TRUE (f.replaceWithText (
+                                                              valid.replace ("\"sha256\": \"", "\"sha256\": \"0")));
+                                                      } },
+                                      UnreadableCase{ "AFolder", [] (const juce::File& f, const juce::String&)
+                                                      { ASSERT_TRUE (f.createDirectory()); } },
+                                      UnreadableCase{
+                                          "AFifo", [] (const juce::File& f, const juce::String&)
+                                          { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0644), 0); } },
+                                      UnreadableCase{ "WrongTypes",
+                                                      [] (const juce::File& f, const juce::String& valid) {
+                                                          ASSERT_TRUE (f.replaceWithText (valid.replace (
+                                                              "\"files\": [", "\"files\": 7, \"x\": [")));
+                                                      } },
+                                      UnreadableCase{ "LoneSurrogateInAFolder",
+                                                      [] (const juce::File& f, const juce::String& valid)
+                                                      {
+                                                          const auto vst3 =
+                                                              juce::JSON::parse (valid)["folders"]["vst3"].toString();
+                                                          ASSERT_TRUE (f.replaceWithText (valid.replace (
+                                                              vst3.quoted(), (vst3 + "\\udc80").quoted())));
+                                                      } }),
+                          [] (const ::testing::TestParamInfo<UnreadableCase>& info)
+                          { return std::string (info.param.name); });

@@ -21,8 +21,7 @@ struct Control
     const char* title;
 };
 
-/** One state of the wizard, with every control Tab reaches there, in reading order. The Max for Live checkbox of
-    the options page belongs between the VST3 folder and the Max folder. */
+/** One state of the wizard, with every control Tab reaches there, in reading order. */
 struct PageState
 {
     const char* name;
@@ -53,6 +52,7 @@ const std::vector<PageState> pageStates{
     { "installation options",
       [] (MainComponent& mc) { mc.showPage (1); },
       { { "uiPluginPath", Role::staticText, "VST3 folder" },
+        { "uiInstallMax", Role::toggleButton, "Install the Max for Live device" },
         { "uiMaxPath", Role::staticText, "Max for Live folder" },
         { "uiMaxPathChooser", Role::button, "Choose the Max for Live folder" },
         { "uiDataPath", Role::staticText, "Data folder" },
@@ -67,6 +67,9 @@ const std::vector<PageState> pageStates{
       [] (MainComponent& mc) { showFinish (mc, true); },
       { link, { "uiCancel", Role::button, "Finish" } } },
 };
+
+/** The name a control goes by: its component ID where it has one (a checkbox's name is its text). */
+juce::String nameOf (const juce::Component& c) { return c.getComponentID().isNotEmpty() ? c.getComponentID() : c.getName(); }
 
 /** Every component below root that takes the keyboard focus as things stand. */
 void collectFocusable (juce::Component& root, juce::Array<juce::Component*>& found)
@@ -142,7 +145,7 @@ struct KeyboardFixture : ::testing::Test
     juce::String focusedName() const
     {
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        return focused == nullptr ? "(none)" : focused == &mc ? "(window)" : focused->getName();
+        return focused == nullptr ? "(none)" : focused == &mc ? "(window)" : nameOf (*focused);
     }
 
     juce::Component* find (const juce::String& name)
@@ -150,7 +153,7 @@ struct KeyboardFixture : ::testing::Test
         juce::Array<juce::Component*> all;
         collectFocusable (mc, all);
         for (auto* c : all)
-            if (c->getName() == name)
+            if (nameOf (*c) == name)
                 return c;
         return nullptr;
     }
@@ -177,7 +180,7 @@ TEST_F (KeyboardFixture, EveryControlHasATitleAndItsRole)
 
         juce::StringArray found;
         for (auto* c : focusable)
-            found.add (c->getName());
+            found.add (nameOf (*c));
         auto expected = namesOf (page.controls);
         found.sort (false);
         expected.sort (false);

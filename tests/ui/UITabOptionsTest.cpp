@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/TempFolder.h"
 #include "install/InstallHelper.h"
+#include "support/TempFolder.h"
 #include "ui/UITabOptions.h"
 
 namespace
@@ -57,6 +57,8 @@ struct OptionsFixture : ::testing::Test
         data.maxPath = (tmp / "max").getFullPathName();
         data.dataPath = (tmp / "data").getFullPathName();
         data.dataLocation = 2;
+        // As the main component starts it where the Max folder exists.
+        data.installMaxDevice = true;
     }
 
     std::unique_ptr<TestOptions> makePage()
@@ -198,7 +200,9 @@ TEST_F (OptionsFixture, LayoutBelowTheIntroText)
     EXPECT_EQ (page->pluginPath.getBounds(), juce::Rectangle<int> (12, y0 + 22, 520, 22));
     EXPECT_EQ (page->writeAccessPluginPath.getBounds(), juce::Rectangle<int> (571, y0 + 22, 17, 22));
     EXPECT_EQ (page->pluginInfo.getBounds(), juce::Rectangle<int> (12, y0 + 44, 576, 18));
-    EXPECT_EQ (page->captionMax.getBounds(), juce::Rectangle<int> (12, y0 + 70, 576, 22));
+    // The Max row's caption shares its line with the choice of the device.
+    EXPECT_EQ (page->captionMax.getBounds(), juce::Rectangle<int> (12, y0 + 70, 326, 22));
+    EXPECT_EQ (page->installMax.getBounds(), juce::Rectangle<int> (338, y0 + 70, 250, 22));
     EXPECT_EQ (page->maxPath.getBounds(), juce::Rectangle<int> (12, y0 + 92, 520, 22));
     EXPECT_EQ (page->maxPathChooser.getBounds(), juce::Rectangle<int> (537, y0 + 92, 24, 22));
     EXPECT_EQ (page->writeAccessMaxPath.getBounds(), juce::Rectangle<int> (571, y0 + 92, 17, 22));
@@ -241,4 +245,76 @@ TEST_F (OptionsFixture, LocationBoxNotificationValidatesTheDataFolderAgain)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (data.dataPath, juce::String ("/elsewhere"));
     EXPECT_TRUE (data.overwriteAccepted);
+}
+
+TEST_F (OptionsFixture, TheDeviceIsAChoice)
+{
+    const auto red = juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_NOWRITEACCESS"));
+    const auto normal = juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED"));
+
+    struct Case
+    {
+        bool folderExists, ticked;
+        bool valid;
+        juce::String hint;
+    };
+
+    const Case cases[] = {
+        { true, true, true, {} },
+        { true, false, true, {} },
+        { false, true, false, "Invalid Max for Live Midi Effect path!" },
+        // Without Live: the plug-in and the manual can still be installed; the hint is no fault.
+        { false, false, true, UITabOptions::notFoundHint },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.folderExists ? "folder, " : "no folder, ") + (c.ticked ? "ticked" : "unticked"));
+        data.maxPath = (tmp / (c.folderExists ? "max" : "missing")).getFullPathName();
+        data.installMaxDevice = c.ticked;
+        auto page = makePage();
+
+        EXPECT_EQ (page->installMax.getToggleState(), c.ticked);
+        EXPECT_EQ (page->isValid(), c.valid);
+        EXPECT_EQ (page->maxInfo.isVisible(), c.hint.isNotEmpty());
+
+        if (c.hint.isNotEmpty())
+        {
+            EXPECT_EQ (page->maxInfo.getText(), c.hint);
+            EXPECT_EQ (page->maxInfo.findColour (juce::Label::textColourId), c.valid ? normal : red);
+            EXPECT_LE (page->maxInfo.getFont().getStringWidthFloat (c.hint),
+                       (float) page->maxInfo.getWidth() - page->maxInfo.getBorderSize().getLeftAndRight())
+                << "the hint fits its line";
+        }
+
+        // The user's click flips the choice, and the page's validity with it.
+        Counter counter;
+        page->addListener (&counter);
+        page->installMax.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_EQ (data.installMaxDevice, ! c.ticked);
+        EXPECT_EQ (page->isValid(), c.folderExists || c.ticked);
+        EXPECT_GE (counter.calls, 1);
+        page->removeListener (&counter);
+    }
+}
+
+TEST_F (OptionsFixture, ChoosingAFolderTicksTheDevice)
+{
+    data.maxPath = (tmp / "missing").getFullPathName();
+    data.installMaxDevice = false;
+    auto page = makePage();
+
+    // A cancelled chooser leaves the choice as it was.
+    page->clickChooser();
+    page->answer (juce::URL());
+    EXPECT_FALSE (page->installMax.getToggleState());
+    EXPECT_FALSE (data.installMaxDevice);
+
+    page->clickChooser();
+    page->answer (juce::URL (tmp / "max"));
+    EXPECT_TRUE (page->installMax.getToggleState());
+    EXPECT_TRUE (data.installMaxDevice);
+    EXPECT_TRUE (page->isValid());
+    EXPECT_FALSE (page->maxInfo.isVisible());
 }

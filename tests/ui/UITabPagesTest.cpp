@@ -66,6 +66,9 @@ TEST_F (PageFixture, FinishPageSaysWhereEachItemWentBelowTheOutcome)
     {
         const char* name;
         juce::String pluginPath, maxPath, dataPath, databaseMessage;
+        bool device = true;
+        /** A device an earlier install put in, removed since this one left it out. */
+        juce::String removed = {};
     };
 
     const juce::String deep = "/home/a-user-with-a-long-name/Music/Ableton/User Library/Presets/MIDI Effects/"
@@ -76,6 +79,9 @@ TEST_F (PageFixture, FinishPageSaysWhereEachItemWentBelowTheOutcome)
           "/home/korvid/.config/Application Support/Tollbergworks/Korvid",
           "The product's settings could not be updated (the database failed its integrity check). Details are in "
           "korvid.log." },
+        // Only what was installed is listed.
+        { "the device left out", "/usr/local/lib/vst3", "/m", "/d", {}, false },
+        { "the device switched off", "/usr/local/lib/vst3", "/m", "/d", {}, false, "/old/max/=(Korvid)=.amxd" },
     };
 
     for (const auto& c : cases)
@@ -86,13 +92,29 @@ TEST_F (PageFixture, FinishPageSaysWhereEachItemWentBelowTheOutcome)
         data.maxPath = c.maxPath;
         data.dataPath = c.dataPath;
         data.databaseMessage = c.databaseMessage;
+        data.installMaxDevice = c.device;
+        data.removedDevicePath = c.removed;
         page.showed();
 
-        const std::vector<std::pair<juce::Label*, juce::String>> destinations{
+        std::vector<std::pair<juce::Label*, juce::String>> destinations{
             { &page.pluginDestination, c.pluginPath + "/Korvid.vst3" },
-            { &page.maxDestination, c.maxPath + "/=(Korvid)=.amxd" },
             { &page.manualDestination, c.dataPath + "/help/Korvid_User_Manual_en.pdf" },
         };
+
+        if (c.device)
+            destinations.push_back ({ &page.maxDestination, c.maxPath + "/=(Korvid)=.amxd" });
+        else if (c.removed.isNotEmpty())
+            destinations.push_back ({ &page.maxDestination, c.removed });
+
+        const bool deviceRow = destinations.size() == 3;
+        EXPECT_EQ (page.maxCaption.isVisible(), deviceRow);
+        EXPECT_EQ (page.maxDestination.isVisible(), deviceRow);
+
+        if (deviceRow)
+        {
+            EXPECT_EQ (page.maxCaption.getText(),
+                       juce::String (c.device ? UITabFinish::maxInstalledCaption : UITabFinish::maxRemovedCaption));
+        }
 
         for (const auto& [label, path] : destinations)
         {
@@ -121,7 +143,7 @@ TEST_F (PageFixture, FinishPageSaysWhereEachItemWentBelowTheOutcome)
         for (auto* child : page.getChildren())
             if (child->isVisible())
                 shown.add (child);
-        EXPECT_EQ (shown.size(), 1 + (c.databaseMessage.isNotEmpty() ? 1 : 0) + 6);
+        EXPECT_EQ (shown.size(), 1 + (c.databaseMessage.isNotEmpty() ? 1 : 0) + 2 * (int) destinations.size());
 
         for (int i = 0; i < shown.size(); ++i)
         {
