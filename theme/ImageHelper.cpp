@@ -19,7 +19,7 @@ std::unique_ptr<juce::Drawable> parseSvg (const char* svgData)
 } // namespace
 
 std::unique_ptr<juce::Image> ImageHelper::getImageFromSvgData (const char* svgData, juce::Rectangle<float> area,
-                                                              float pixelScale)
+                                                               float pixelScale)
 {
     juce::ignoreUnused (area);
 

@@ -122,8 +122,8 @@ double DesktopScale::globalScaleFor (int desktopFactor, double screenScale, juce
     if (wanted <= 1.0)
         return 1.0;
 
-    const auto fits = juce::jmin ((double) screenArea.getWidth() / windowSize.x,
-                                  (double) screenArea.getHeight() / windowSize.y);
+    const auto fits =
+        juce::jmin ((double) screenArea.getWidth() / windowSize.x, (double) screenArea.getHeight() / windowSize.y);
 
     if (wanted <= fits)
         return wanted;
@@ -137,9 +137,7 @@ double DesktopScale::apply (juce::Point<int> windowSize)
     auto& desktop = juce::Desktop::getInstance();
     const auto factor = readDesktopFactor();
     const auto* screen = desktop.getDisplays().getPrimaryDisplay();
-    const auto scale = screen == nullptr
-                           ? 1.0
-                           : globalScaleFor (factor, screen->scale, screen->userArea, windowSize);
+    const auto scale = screen == nullptr ? 1.0 : globalScaleFor (factor, screen->scale, screen->userArea, windowSize);
 
     if (scale != desktop.getGlobalScaleFactor())
         desktop.setGlobalScaleFactor ((float) scale);

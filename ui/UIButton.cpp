@@ -108,9 +108,9 @@ std::unique_ptr<juce::AccessibilityHandler> UIButton::createAccessibilityHandler
     struct Handler final : juce::AccessibilityHandler
     {
         explicit Handler (UIButton& b)
-            : juce::AccessibilityHandler (
-                b, juce::AccessibilityRole::button,
-                juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, [&b] { b.triggerClick(); }))
+            : juce::AccessibilityHandler (b, juce::AccessibilityRole::button,
+                                          juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press,
+                                                                                  [&b] { b.triggerClick(); }))
             , button (b)
         {
         }

@@ -115,13 +115,17 @@ TEST (XSettings, FindsTheIntegerAmongOtherSettingsInEitherByteOrder)
                   .integer ("Gdk/WindowScalingFactor", 3);
           },
           3 },
-        { "names of every padding", [] (Blob& b)
-          { b.integer ("a", 1).integer ("ab", 1).integer ("abc", 1).integer ("abcd", 1).integer ("Gdk/WindowScalingFactor", 2); },
+        { "names of every padding",
+          [] (Blob& b) {
+              b.integer ("a", 1).integer ("ab", 1).integer ("abc", 1).integer ("abcd", 1).integer (
+                  "Gdk/WindowScalingFactor", 2);
+          },
           2 },
         { "a negative value is returned as it is", [] (Blob& b) { b.integer ("Gdk/WindowScalingFactor", -1); }, -1 },
         { "not there", [] (Blob& b) { b.integer ("Gdk/UnscaledDPI", 98304).string ("Net/IconThemeName", "x"); },
           std::nullopt },
-        { "a longer name that starts alike", [] (Blob& b) { b.integer ("Gdk/WindowScalingFactorX", 2); }, std::nullopt },
+        { "a longer name that starts alike", [] (Blob& b) { b.integer ("Gdk/WindowScalingFactorX", 2); },
+          std::nullopt },
         { "the name as a string setting", [] (Blob& b) { b.string ("Gdk/WindowScalingFactor", "2"); }, std::nullopt },
         { "no settings at all", [] (Blob&) {}, std::nullopt },
     };

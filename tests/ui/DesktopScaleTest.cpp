@@ -11,8 +11,14 @@ TEST (DesktopScale, ReadsGdkScaleAsGtkDoes)
     };
 
     const Case cases[]{
-        { "2", 2 },           { "1", 1 },          { " 3 ", 3 },         { "0", std::nullopt },
-        { "-2", std::nullopt }, { "1.5", std::nullopt }, { "2x", std::nullopt }, { "", std::nullopt },
+        { "2", 2 },
+        { "1", 1 },
+        { " 3 ", 3 },
+        { "0", std::nullopt },
+        { "-2", std::nullopt },
+        { "1.5", std::nullopt },
+        { "2x", std::nullopt },
+        { "", std::nullopt },
         { "99999999999", std::nullopt },
     };
 

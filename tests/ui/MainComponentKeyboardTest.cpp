@@ -69,7 +69,10 @@ const std::vector<PageState> pageStates{
 };
 
 /** The name a control goes by: its component ID where it has one (a checkbox's name is its text). */
-juce::String nameOf (const juce::Component& c) { return c.getComponentID().isNotEmpty() ? c.getComponentID() : c.getName(); }
+juce::String nameOf (const juce::Component& c)
+{
+    return c.getComponentID().isNotEmpty() ? c.getComponentID() : c.getName();
+}
 
 /** Every component below root that takes the keyboard focus as things stand. */
 void collectFocusable (juce::Component& root, juce::Array<juce::Component*>& found)
@@ -184,7 +187,8 @@ TEST_F (KeyboardFixture, EveryControlHasATitleAndItsRole)
         auto expected = namesOf (page.controls);
         found.sort (false);
         expected.sort (false);
-        EXPECT_EQ (found.joinIntoString (", "), expected.joinIntoString (", ")) << page.name << ": the controls the keyboard reaches";
+        EXPECT_EQ (found.joinIntoString (", "), expected.joinIntoString (", "))
+            << page.name << ": the controls the keyboard reaches";
 
         for (const auto& control : page.controls)
         {
@@ -215,7 +219,8 @@ TEST_F (KeyboardFixture, TabGoesThroughTheControlsInReadingOrderAndRoundAgain)
 
         auto expected = order;
         expected.add (order[0]);
-        EXPECT_EQ (forwards.joinIntoString (", "), expected.joinIntoString (", ")) << page.name << ": Tab from the window, then on past the last control";
+        EXPECT_EQ (forwards.joinIntoString (", "), expected.joinIntoString (", "))
+            << page.name << ": Tab from the window, then on past the last control";
 
         mc.grabKeyboardFocus();
         juce::StringArray backwards;
@@ -227,7 +232,8 @@ TEST_F (KeyboardFixture, TabGoesThroughTheControlsInReadingOrderAndRoundAgain)
 
         expected = order;
         expected.insert (0, order[order.size() - 1]);
-        EXPECT_EQ (backwards.joinIntoString (", "), expected.joinIntoString (", ")) << page.name << ": Shift+Tab, the same way back";
+        EXPECT_EQ (backwards.joinIntoString (", "), expected.joinIntoString (", "))
+            << page.name << ": Shift+Tab, the same way back";
     }
 }
 
@@ -321,8 +327,8 @@ TEST_F (KeyboardFixture, ReturnSpaceAndEscapeActOnTheFocus)
     } cancelClicks;
     mc.cancelButton->addListener (&cancelClicks);
     Installation::isActive = true;
-    for (auto* where : { (juce::Component*) find ("uiLicenseText"), (juce::Component*) mc.nextButton.get(),
-                         (juce::Component*) &mc })
+    for (auto* where :
+         { (juce::Component*) find ("uiLicenseText"), (juce::Component*) mc.nextButton.get(), (juce::Component*) &mc })
     {
         where->grabKeyboardFocus();
         EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::escapeKey)));

@@ -47,7 +47,8 @@ TEST (ReadOnlyText, SeveralLinesScrollWithTheKeysAndNothingChangesThem)
     EXPECT_LT (firstVisible (text), afterPage);
 
     EXPECT_TRUE (press (text, juce::KeyPress::endKey));
-    EXPECT_EQ (text.getTextIndexAt (4, 110), content.length() - content.fromLastOccurrenceOf ("\n", false, false).length())
+    EXPECT_EQ (text.getTextIndexAt (4, 110),
+               content.length() - content.fromLastOccurrenceOf ("\n", false, false).length())
         << "End shows the last line at the bottom";
 
     EXPECT_TRUE (press (text, juce::KeyPress::pageUpKey));
@@ -55,8 +56,8 @@ TEST (ReadOnlyText, SeveralLinesScrollWithTheKeysAndNothingChangesThem)
     EXPECT_EQ (firstVisible (text), 0);
 
     // Return, Escape, Tab and Space go on to the window; typing, deleting and pasting do nothing.
-    for (const auto key : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey, juce::KeyPress::tabKey,
-                            juce::KeyPress::spaceKey })
+    for (const auto key :
+         { juce::KeyPress::returnKey, juce::KeyPress::escapeKey, juce::KeyPress::tabKey, juce::KeyPress::spaceKey })
         EXPECT_FALSE (press (text, key)) << key;
 
     text.keyPressed (juce::KeyPress ('x', {}, 'x'));
