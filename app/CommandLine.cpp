@@ -491,7 +491,7 @@ int install (const juce::StringArray& args, std::ostream& out, std::ostream& err
     // else (any other VST3 host, Linux) gets the plug-in and the manual.
     request.withMaxDevice = ! options.flags.contains ("--no-max-device")
                             && (options.values.containsKey ("--max-folder") || options.flags.contains ("--max-device")
-                                || found.maxPathValid);
+                                || found.withMaxDevice);
 
     if (! request.withMaxDevice)
         request.maxPath.clear();

@@ -5,6 +5,7 @@
 #include "core/DiskSync.h"
 #include "core/HomeOwner.h"
 #include "core/ScopedRootRights.h"
+#include "core/TextValue.h"
 #include "data/DatabaseStep.h"
 #include "install/InstallHelper.h"
 #include "install/InstallRecord.h"
@@ -62,6 +63,7 @@ Discovery::Result Discovery::discover()
             || (juce::File::isAbsolutePath (earlier) && HomeOwner::isInsideHome (juce::File (earlier)))))
         result.maxPath = earlier;
 
+    result.withMaxDevice = TextValue::toFile (result.maxPath).exists();
     return result;
 }
 

@@ -24,6 +24,9 @@ public:
         bool pluginPathPerUser = false;
         juce::String maxPath;
         bool maxPathValid = false;
+        /** Whether the Max for Live device goes in unless the user says otherwise: the Max folder offered (the
+            default, or the one an earlier install recorded) exists. */
+        bool withMaxDevice = false;
         /** The release in the VST3 folder; not set when there is none. */
         Version installedRelease;
     };

@@ -51,7 +51,7 @@ InstallRun::Result InstallRun::finish()
 InstallRun::Result InstallRun::run (const InstallRequest& request)
 {
     if (worker.joinable())
-        return { { false, "An installation is already running.", {} }, std::nullopt };
+        return { { false, "An installation is already running." }, std::nullopt };
 
     return runSteps (request);
 }
@@ -81,7 +81,7 @@ InstallRun::Result InstallRun::runSteps (const InstallRequest& request)
 
     if (! lock.isHeld())
     {
-        outcome.files = { false, InstallLock::busyMessage, {} };
+        outcome.files = { false, InstallLock::busyMessage };
         outcome.busy = true;
         stage = Stage::finished;
         return outcome;
@@ -99,7 +99,7 @@ InstallRun::Result InstallRun::runSteps (const InstallRequest& request)
     }
     catch (const std::exception& e)
     {
-        outcome.files = { false, TextValue::fromUtf8Lenient (e.what()), {} };
+        outcome.files = { false, TextValue::fromUtf8Lenient (e.what()) };
     }
 
     if (outcome.files.success && databaseStep)

@@ -135,7 +135,7 @@ void MainComponent::takeOver (const Discovery::Result& found)
     data.maxPath = found.maxPath;
     data.maxPathValid = found.maxPathValid;
     // Ticked where Live's User Library is found; everybody else can still install the plug-in.
-    data.installMaxDevice = found.maxPathValid;
+    data.installMaxDevice = found.withMaxDevice;
     (data.dataLocation == 1 ? data.commonLocationVersion : data.userLocationVersion) = found.installedRelease;
 }
 

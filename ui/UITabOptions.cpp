@@ -40,7 +40,8 @@ UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& d
         installMax.setComponentID ("uiInstallMax");
         // Like the wizard's buttons: a click leaves the keyboard focus where it was.
         installMax.setMouseClickGrabsKeyboardFocus (false);
-        installMax.setBounds (row.removeFromRight (250));
+        // Lower than its row: the focus ring around it stays clear of the Max folder's field just below.
+        installMax.setBounds (row.removeFromRight (250).withSizeKeepingCentre (250, 16));
         installMax.setColour (juce::ToggleButton::textColourId,
                               juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED")));
         installMax.setColour (juce::ToggleButton::tickColourId,

@@ -51,9 +51,13 @@ TEST_F (DiscoveryTest, FindsWhatTheWindowStartsWith)
     {
         const char* name;
         std::function<void()> prepare;
-        juce::String maxPath;   // empty: the default folder
-        juce::String installed; // the release found in the VST3 folder; empty for none
+        juce::String maxPath;    // empty: the default folder
+        juce::String installed;  // the release found in the VST3 folder; empty for none
+        bool withDevice = false; // the Max folder offered exists, so the device is ticked
     };
+
+    // A folder an earlier install recorded that still exists, where the default does not.
+    const auto earlierMax = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Earlier Max");
 
     const std::vector<Case> cases{
         { "empty home", [] {}, {}, {} },
@@ -68,6 +72,19 @@ TEST_F (DiscoveryTest, FindsWhatTheWindowStartsWith)
           "/earlier/Dan's Max",
           {} },
         { "newer installed release", [] { placeRelease ("9.1.0"); }, {}, "9.1.0" },
+        { "earlier installation's folder still there",
+          [&earlierMax]
+          {
+              ASSERT_TRUE (earlierMax.createDirectory());
+              dataRoot().getChildFile ("data").createDirectory();
+              RawDb raw (dataRoot().getChildFile ("data/korvid.db"));
+              ASSERT_TRUE (raw.exec ("create table Settings (Name text primary key, Value text);"
+                                     "insert into Settings values ('install_path_max', '"
+                                     + earlierMax.getFullPathName() + "');"));
+          },
+          earlierMax.getFullPathName(),
+          {},
+          true },
     };
 
     for (const auto& c : cases)
@@ -90,6 +107,7 @@ TEST_F (DiscoveryTest, FindsWhatTheWindowStartsWith)
         EXPECT_EQ (found.maxPath,
                    c.maxPath.isNotEmpty() ? c.maxPath : Discovery::getDefaultMaxFolder().getFullPathName());
         EXPECT_EQ (found.installedRelease.toStringEx(), c.installed);
+        EXPECT_EQ (found.withMaxDevice, c.withDevice);
         // Root may write the system folder (here a private one) and gets it.
         EXPECT_EQ (found.pluginPath, Discovery::getDefaultPluginFolder().getFullPathName());
         if (geteuid() == 0)
@@ -107,7 +125,9 @@ TEST_F (DiscoveryTest, FindsWhatTheWindowStartsWith)
         EXPECT_EQ (mc.data.pluginPath, found.pluginPath);
         EXPECT_EQ (mc.data.pluginPathValid, found.pluginPathValid);
         EXPECT_EQ (mc.data.maxPath, found.maxPath);
-        EXPECT_EQ (mc.data.maxPathValid, found.maxPathValid);
+        // The options page judges the folder it offers, the recorded one included.
+        EXPECT_EQ (mc.data.maxPathValid, found.withMaxDevice);
+        EXPECT_EQ (mc.data.installMaxDevice, found.withMaxDevice);
         EXPECT_EQ (mc.data.userLocationVersion.toStringEx(), found.installedRelease.toStringEx());
         EXPECT_EQ (mc.data.overwriteAccepted, ! found.installedRelease.isSet());
     }

@@ -12,6 +12,7 @@
 #include "tests/data/ProductProcess.h"
 #include "tests/support/ScopedProcessState.h"
 #include "ui/MainComponent.h"
+#include "ui/UITabOptions.h"
 
 #include <unistd.h>
 
@@ -155,11 +156,21 @@ TEST_F (MainFixture, ButtonsFollowThePage)
     EXPECT_EQ (mc.cancelButton->caption, juce::String ("Finish"));
 }
 
-TEST_F (MainFixture, InstallIsDisabledWhileTheMaxFolderIsMissing)
+TEST_F (MainFixture, WithoutTheMaxFolderOnlyTheChosenDeviceHoldsInstallBack)
 {
+    // Without Live the device starts unticked and the plug-in can be installed; ticked, the missing folder
+    // disables Install.
     maxFolder().deleteRecursively();
     MainComponent mc;
+    EXPECT_FALSE (mc.data.installMaxDevice);
     mc.buttonClicked (mc.nextButton.get());
+    expectButton (*mc.nextButton, true, true, "Install");
+
+    auto* options = dynamic_cast<UITabOptions*> (mc.tabContainer->tabs[1]);
+    ASSERT_NE (options, nullptr);
+    options->installMax.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (mc.data.installMaxDevice);
     expectButton (*mc.nextButton, true, false, "Install");
 
     mc.buttonClicked (mc.nextButton.get());
@@ -370,11 +381,13 @@ TEST_F (MainFixture, ReturnPressesTheForwardButtonAndEscapeCancel)
     press (mc, juce::KeyPress::returnKey);
     EXPECT_EQ (mc.tabContainer->currentIndex, 1) << "Next";
 
-    // A disabled Install is not pressed.
+    // A disabled Install is not pressed: the device chosen, and no Max folder.
     maxFolder().deleteRecursively();
     mc.buttonClicked (mc.backButton.get());
     MainComponent missing;
     missing.buttonClicked (missing.nextButton.get());
+    dynamic_cast<UITabOptions&> (*missing.tabContainer->tabs[1]).installMax.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     ASSERT_FALSE (missing.nextButton->isEnabled());
     ClickCounter install;
     missing.nextButton->addListener (&install);

@@ -200,9 +200,10 @@ TEST_F (OptionsFixture, LayoutBelowTheIntroText)
     EXPECT_EQ (page->pluginPath.getBounds(), juce::Rectangle<int> (12, y0 + 22, 520, 22));
     EXPECT_EQ (page->writeAccessPluginPath.getBounds(), juce::Rectangle<int> (571, y0 + 22, 17, 22));
     EXPECT_EQ (page->pluginInfo.getBounds(), juce::Rectangle<int> (12, y0 + 44, 576, 18));
-    // The Max row's caption shares its line with the choice of the device.
+    // The Max row's caption shares its line with the choice of the device, which keeps three pixels clear above and
+    // below for its focus ring.
     EXPECT_EQ (page->captionMax.getBounds(), juce::Rectangle<int> (12, y0 + 70, 326, 22));
-    EXPECT_EQ (page->installMax.getBounds(), juce::Rectangle<int> (338, y0 + 70, 250, 22));
+    EXPECT_EQ (page->installMax.getBounds(), juce::Rectangle<int> (338, y0 + 73, 250, 16));
     EXPECT_EQ (page->maxPath.getBounds(), juce::Rectangle<int> (12, y0 + 92, 520, 22));
     EXPECT_EQ (page->maxPathChooser.getBounds(), juce::Rectangle<int> (537, y0 + 92, 24, 22));
     EXPECT_EQ (page->writeAccessMaxPath.getBounds(), juce::Rectangle<int> (571, y0 + 92, 17, 22));
