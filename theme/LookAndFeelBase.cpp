@@ -280,10 +280,12 @@ void LookAndFeelBase::drawToggleButton (juce::Graphics& g, juce::ToggleButton& b
                                         bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
     const auto font = theme->fonts["THEME_FONT_DEFAULT_CAPTION"].font;
-    const auto tickWidth = juce::jmin (font.getHeight() * 1.1f, (float) button.getHeight());
+    // On whole pixels, so that the box's outline looks the same however much of the window is painted.
+    const auto tickWidth = (float) juce::jmin (juce::roundToInt (font.getHeight() * 1.1f), button.getHeight());
+    const auto tickTop = (float) ((button.getHeight() - (int) tickWidth) / 2);
 
-    drawTickBox (g, button, 4.0f, ((float) button.getHeight() - tickWidth) * 0.5f, tickWidth, tickWidth,
-                 button.getToggleState(), button.isEnabled(), shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+    drawTickBox (g, button, 4.0f, tickTop, tickWidth, tickWidth, button.getToggleState(), button.isEnabled(),
+                 shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
 
     g.setColour (button.findColour (juce::ToggleButton::textColourId));
     g.setFont (font);

@@ -8,6 +8,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 shot="$(mktemp --suffix=.png)"
+work="$(mktemp -d)"
 mkdir -p "$E2E_MAX"
 RING=E28515 # the theme's focus colour
 
@@ -76,12 +77,15 @@ tab_to()
     expect_ring "$1" "$2"
 }
 
-# The pixels of "Install the Max for Live device", its box and the start of its text.
+# Saves the box of "Install the Max for Live device" and the start of its text to $1.
 checkbox_view()
 {
     e2e_shot "$shot"
-    "$E2E_CONVERT" "$shot" -crop 60x22+338+252 +repage rgb:- | md5sum
+    "$E2E_CONVERT" "$shot" -crop 60x22+338+252 +repage "$1"
 }
+
+# How many pixels of two views differ by more than a trace of antialiasing.
+pixels_apart() { /usr/bin/compare -metric AE -fuzz 10% "$1" "$2" null: 2>&1 || true; }
 
 # The licence text's pixels, without the scroll bar.
 licence_view()
@@ -119,12 +123,14 @@ expect_ring "$RING_VST3" "VST3 folder"
 e2e_key Tab
 expect_ring "$RING_CHECKBOX" "Max for Live checkbox"
 
-# Space unticks the checkbox and ticks it again.
-ticked="$(checkbox_view)"
+# Space unticks the checkbox and ticks it again: the tick goes, and comes back.
+checkbox_view "$work/ticked.png"
 e2e_key space
-[ "$(checkbox_view)" != "$ticked" ] || e2e_fail "Space did not untick the checkbox"
+checkbox_view "$work/unticked.png"
+[ "$(pixels_apart "$work/ticked.png" "$work/unticked.png")" -gt 10 ] || e2e_fail "Space did not untick the checkbox"
 e2e_key space
-[ "$(checkbox_view)" = "$ticked" ] || e2e_fail "Space did not tick the checkbox again"
+checkbox_view "$work/again.png"
+e2e_expect_eq "$(pixels_apart "$work/ticked.png" "$work/again.png")" 0 "pixels unlike the first tick"
 e2e_key Tab
 expect_ring "$RING_MAX" "Max for Live folder"
 e2e_key Tab
@@ -163,5 +169,5 @@ e2e_key Escape
 box="$(e2e_wait_window "KORVID Installer")"
 e2e_key Return "$box"
 e2e_expect_exit
-rm -f "$shot"
+rm -rf "$shot" "$work"
 echo "wizard keyboard: ok"
