@@ -40,10 +40,10 @@ std::vector<unsigned char> readXSettingsProperty()
     const auto internAtom = reinterpret_cast<InternAtom> (::dlsym (x11, "XInternAtom"));
     const auto getSelectionOwner = reinterpret_cast<GetSelectionOwner> (::dlsym (x11, "XGetSelectionOwner"));
     const auto getWindowProperty = reinterpret_cast<GetWindowProperty> (::dlsym (x11, "XGetWindowProperty"));
-    const auto free = reinterpret_cast<Free> (::dlsym (x11, "XFree"));
+    const auto xFree = reinterpret_cast<Free> (::dlsym (x11, "XFree"));
 
     if (openDisplay == nullptr || closeDisplay == nullptr || defaultScreen == nullptr || internAtom == nullptr
-        || getSelectionOwner == nullptr || getWindowProperty == nullptr || free == nullptr)
+        || getSelectionOwner == nullptr || getWindowProperty == nullptr || xFree == nullptr)
     {
         ::dlclose (x11);
         return bytes;
@@ -75,7 +75,7 @@ std::vector<unsigned char> readXSettingsProperty()
                 if (type == property && format == 8)
                     bytes.assign (data, data + items);
 
-                free (data);
+                xFree (data);
             }
         }
 

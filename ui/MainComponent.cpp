@@ -46,12 +46,12 @@ MainComponent::MainComponent()
 
     cancelButton = std::make_unique<UIButton> ("uiCancel", *theme, "THEME_FONT_BUTTON");
     setupButton (cancelButton.get(), "Cancel");
+    cancelButton->setDescription ("Leaves the installer; before an installation it asks first");
     nextButton = std::make_unique<UIButton> ("uiNext", *theme, "THEME_FONT_BUTTON");
     setupButton (nextButton.get(), "Next");
     backButton = std::make_unique<UIButton> ("uiBack", *theme, "THEME_FONT_BUTTON");
     setupButton (backButton.get(), "Back");
     backButton->setEnabled (false);
-    cancelButton->setDescription ("Leaves the installer; before an installation it asks first");
 
     tabContainer = std::make_unique<UITabContainer> ("uiTabContainer", *theme, data);
     addAndMakeVisible (*tabContainer);
@@ -227,7 +227,7 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         if (focused != nullptr || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
             return false;
 
-        focusEnd (! key.getModifiers().isShiftDown());
+        focusEnd (! mods.isShiftDown());
         return true;
     }
 
@@ -493,6 +493,8 @@ void MainComponent::finishInstall()
 
         if (focusBeforeInstall != nullptr && focusBeforeInstall->isShowing() && focusBeforeInstall->isEnabled())
             focusBeforeInstall->grabKeyboardFocus();
+
+        focusBeforeInstall = nullptr;
 
         juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "KORVID Installer",
                                                      result.files.message, this);
