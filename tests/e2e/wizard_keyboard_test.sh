@@ -102,20 +102,20 @@ e2e_key Tab
 expect_ring "$RING_LICENCE" "licence text"
 top="$(licence_view)"
 e2e_key Down
+e2e_wait_for '[ "$(licence_view)" != "$top" ]' 5 || e2e_fail "Down did not scroll the licence"
 down="$(licence_view)"
-[ "$down" != "$top" ] || e2e_fail "Down did not scroll the licence"
 e2e_key Page_Down
+e2e_wait_for '[ "$(licence_view)" != "$down" ]' 5 || e2e_fail "Page Down did not scroll the licence"
 page="$(licence_view)"
-[ "$page" != "$down" ] || e2e_fail "Page Down did not scroll the licence"
 e2e_key End
+e2e_wait_for '[ "$(licence_view)" != "$page" ]' 5 || e2e_fail "End did not scroll the licence"
 bottom="$(licence_view)"
-[ "$bottom" != "$page" ] || e2e_fail "End did not scroll the licence"
 e2e_key Page_Down
 [ "$(licence_view)" = "$bottom" ] || e2e_fail "End did not reach the bottom"
 e2e_key Page_Up
-[ "$(licence_view)" != "$bottom" ] || e2e_fail "Page Up did not scroll the licence"
+e2e_wait_for '[ "$(licence_view)" != "$bottom" ]' 5 || e2e_fail "Page Up did not scroll the licence"
 e2e_key Home
-[ "$(licence_view)" = "$top" ] || e2e_fail "Home did not go back to the top"
+e2e_wait_for '[ "$(licence_view)" = "$top" ]' 5 || e2e_fail "Home did not go back to the top"
 
 # Return on the licence means Next; the focus goes on to the first control of the options page.
 e2e_key Return
@@ -126,11 +126,11 @@ expect_ring "$RING_CHECKBOX" "Max for Live checkbox"
 # Space unticks the checkbox and ticks it again: the tick goes, and comes back.
 checkbox_view "$work/ticked.png"
 e2e_key space
-checkbox_view "$work/unticked.png"
-[ "$(pixels_apart "$work/ticked.png" "$work/unticked.png")" -gt 10 ] || e2e_fail "Space did not untick the checkbox"
+e2e_wait_for 'checkbox_view "$work/now.png"; [ "$(pixels_apart "$work/ticked.png" "$work/now.png")" -gt 10 ]' 5 \
+    || e2e_fail "Space did not untick the checkbox"
 e2e_key space
-checkbox_view "$work/again.png"
-e2e_expect_eq "$(pixels_apart "$work/ticked.png" "$work/again.png")" 0 "pixels unlike the first tick"
+e2e_wait_for 'checkbox_view "$work/now.png"; [ "$(pixels_apart "$work/ticked.png" "$work/now.png")" = 0 ]' 5 \
+    || e2e_fail "Space did not tick the checkbox again"
 e2e_key Tab
 expect_ring "$RING_MAX" "Max for Live folder"
 e2e_key Tab
