@@ -136,7 +136,8 @@ void MainComponent::takeOver (const Discovery::Result& found)
     data.maxPathValid = found.maxPathValid;
     // Ticked where Live's User Library is found; everybody else can still install the plug-in.
     data.installMaxDevice = found.withMaxDevice;
-    (data.dataLocation == 1 ? data.commonLocationVersion : data.userLocationVersion) = found.installedRelease;
+    (data.dataLocation == DataLocation::common ? data.commonLocationVersion : data.userLocationVersion) =
+        found.installedRelease;
 }
 
 void MainComponent::setupButton (UIButton* button, const juce::String& caption)

@@ -102,9 +102,9 @@ UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& d
         row.removeFromLeft (10);
         setupWriteAccessLabel (writeAccessDataPath, row.removeFromLeft (84));
     }
-    dataLocation.addItem ("Common", 1);
-    dataLocation.addItem ("User", 2);
-    dataLocation.setSelectedId (data.dataLocation, juce::sendNotificationAsync);
+    dataLocation.addItem ("Common", (int) DataLocation::common);
+    dataLocation.addItem ("User", (int) DataLocation::user);
+    dataLocation.setSelectedId ((int) data.dataLocation, juce::sendNotificationAsync);
     dataLocation.onChange = [this] { validateDataPath(); };
     dataLocation.setEnabled (false);
 
@@ -245,7 +245,8 @@ void UITabOptions::validateMaxPath()
 void UITabOptions::validateDataPath()
 {
     data.dataPath = dataPath.getText();
-    data.currentVersion = dataLocation.getSelectedId() == 1 ? data.commonLocationVersion : data.userLocationVersion;
+    data.currentVersion = dataLocation.getSelectedId() == (int) DataLocation::common ? data.commonLocationVersion
+                                                                                     : data.userLocationVersion;
 
     if (data.currentVersion.isSet() && data.newVersion < data.currentVersion)
     {

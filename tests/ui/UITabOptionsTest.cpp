@@ -56,7 +56,7 @@ struct OptionsFixture : ::testing::Test
         data.pluginPath = (tmp / "VST3").getFullPathName();
         data.maxPath = (tmp / "max").getFullPathName();
         data.dataPath = (tmp / "data").getFullPathName();
-        data.dataLocation = 2;
+        data.dataLocation = DataLocation::user;
         // As the main component starts it where the Max folder exists.
         data.installMaxDevice = true;
     }
@@ -91,7 +91,7 @@ TEST_F (OptionsFixture, ValidFoldersMakeAValidPage)
 
 TEST_F (OptionsFixture, CommonLocationIsShownForOtherValues)
 {
-    data.dataLocation = 1;
+    data.dataLocation = DataLocation::common;
     auto page = makePage();
     EXPECT_EQ (page->dataLocation.getText(), juce::String ("Common"));
 }
