@@ -1,90 +1,15 @@
-#include "ui/DesktopScale.h"
+// JUCE's own reader of the desktop's X11 settings is declared with its X headers. This file is compiled without the
+// precompiled JUCE header, so that the switch takes effect.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
-#include "core/XSettings.h"
+#include "ui/DesktopScale.h"
 
 #include <cmath>
 #include <cstdlib>
-#include <dlfcn.h>
-#include <vector>
 
 namespace
 {
 const char* const scalingFactorName = "Gdk/WindowScalingFactor";
-
-/** The XSETTINGS bytes of the display's default screen; empty when there is no display, no settings manager or no
-    libX11. The library is loaded the way JUCE loads it, so the installer does not depend on it to start without a
-    display. */
-std::vector<unsigned char> readXSettingsProperty()
-{
-    using Display = void;
-    using Atom = unsigned long;
-    using Window = unsigned long;
-    using OpenDisplay = Display* (*) (const char*);
-    using CloseDisplay = int (*) (Display*);
-    using DefaultScreen = int (*) (Display*);
-    using InternAtom = Atom (*) (Display*, const char*, int);
-    using GetSelectionOwner = Window (*) (Display*, Atom);
-    using GetWindowProperty = int (*) (Display*, Window, Atom, long, long, int, Atom, Atom*, int*, unsigned long*,
-                                       unsigned long*, unsigned char**);
-    using Free = int (*) (void*);
-
-    std::vector<unsigned char> bytes;
-    auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-
-    if (x11 == nullptr)
-        return bytes;
-
-    const auto openDisplay = reinterpret_cast<OpenDisplay> (::dlsym (x11, "XOpenDisplay"));
-    const auto closeDisplay = reinterpret_cast<CloseDisplay> (::dlsym (x11, "XCloseDisplay"));
-    const auto defaultScreen = reinterpret_cast<DefaultScreen> (::dlsym (x11, "XDefaultScreen"));
-    const auto internAtom = reinterpret_cast<InternAtom> (::dlsym (x11, "XInternAtom"));
-    const auto getSelectionOwner = reinterpret_cast<GetSelectionOwner> (::dlsym (x11, "XGetSelectionOwner"));
-    const auto getWindowProperty = reinterpret_cast<GetWindowProperty> (::dlsym (x11, "XGetWindowProperty"));
-    const auto xFree = reinterpret_cast<Free> (::dlsym (x11, "XFree"));
-
-    if (openDisplay == nullptr || closeDisplay == nullptr || defaultScreen == nullptr || internAtom == nullptr
-        || getSelectionOwner == nullptr || getWindowProperty == nullptr || xFree == nullptr)
-    {
-        ::dlclose (x11);
-        return bytes;
-    }
-
-    if (auto* display = openDisplay (nullptr))
-    {
-        const auto selectionName = "_XSETTINGS_S" + juce::String (defaultScreen (display));
-        constexpr int onlyIfExists = 1;
-        const auto selection = internAtom (display, selectionName.toRawUTF8(), onlyIfExists);
-        const auto property = internAtom (display, "_XSETTINGS_SETTINGS", onlyIfExists);
-        const auto owner = selection != 0 ? getSelectionOwner (display, selection) : 0;
-
-        if (owner != 0 && property != 0)
-        {
-            Atom type = 0;
-            int format = 0;
-            unsigned long items = 0, remaining = 0;
-            unsigned char* data = nullptr;
-            constexpr long allOfIt = 0x7fffffff;
-            constexpr int success = 0;
-
-            // The owner may vanish between the two calls; X then reports an error, which leaves data empty.
-            if (getWindowProperty (display, owner, property, 0, allOfIt, 0, property, &type, &format, &items,
-                                   &remaining, &data)
-                    == success
-                && data != nullptr)
-            {
-                if (type == property && format == 8)
-                    bytes.assign (data, data + items);
-
-                xFree (data);
-            }
-        }
-
-        closeDisplay (display);
-    }
-
-    ::dlclose (x11);
-    return bytes;
-}
 } // namespace
 
 std::optional<int> DesktopScale::factorFromText (const char* text)
@@ -106,9 +31,19 @@ int DesktopScale::readDesktopFactor()
     if (const auto fromEnvironment = factorFromText (std::getenv ("GDK_SCALE")))
         return *fromEnvironment;
 
-    const auto bytes = readXSettingsProperty();
-    const auto published = XSettings::findInteger (bytes.data(), bytes.size(), scalingFactorName);
-    return published && *published >= 1 ? *published : 1;
+#if JUCE_LINUX || JUCE_BSD
+    // JUCE read the desktop's settings over its own connection when it started; it only leaves this one unused.
+    // Asking it costs no second connection to the display, which start-up would pay for.
+    using Setting = juce::XWindowSystemUtilities::XSetting;
+
+    if (auto* system = juce::XWindowSystem::getInstance())
+        if (auto* settings = system->getXSettings())
+            if (const auto published = settings->getSetting (scalingFactorName);
+                published.type == Setting::Type::integer && published.integerValue >= 1)
+                return published.integerValue;
+#endif
+
+    return 1;
 }
 
 double DesktopScale::globalScaleFor (int desktopFactor, double screenScale, juce::Rectangle<int> screenArea,
