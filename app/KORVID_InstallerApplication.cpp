@@ -3,11 +3,10 @@
 #include "core/AppVar.h"
 #include "core/HomeOwner.h"
 #include "core/Installation.h"
+#include "platform/Process.h"
 #include "ui/MainComponent.h"
 
-#include <cstdlib>
 #include <iostream>
-#include <unistd.h>
 
 const juce::String KORVID_InstallerApplication::getApplicationName() { return "KORVID Installer"; }
 
@@ -21,7 +20,7 @@ void KORVID_InstallerApplication::initialise (const juce::String&)
     // file is the starter's, not the home owner's. The desktop settings it reads through a helper program
     // would otherwise leave a cache of root's in the home.
     if (HomeOwner::isRootForAnotherHome())
-        ::setenv ("GSETTINGS_BACKEND", "memory", 0);
+        Process::setEnvironmentDefault ("GSETTINGS_BACKEND", "memory");
 
     juce::Desktop::getInstance().getDisplays();
 

@@ -1,7 +1,6 @@
 #include "data/DatabaseStep.h"
 
 #include "core/AppPath.h"
-#include "core/DiskSync.h"
 #include "core/Health.h"
 #include "core/HomeOwner.h"
 #include "core/TextValue.h"
@@ -9,6 +8,7 @@
 #include "data/DbSettings.h"
 #include "data/DbTransaction.h"
 #include "data/Log.h"
+#include "platform/DiskSync.h"
 
 namespace
 {

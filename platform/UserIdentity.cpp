@@ -1,0 +1,58 @@
+#include "platform/UserIdentity.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+juce::uint32 UserIdentity::effective() noexcept { return (juce::uint32)::geteuid(); }
+
+const char* UserIdentity::accountHome()
+{
+    const auto* user = ::getpwuid (::getuid());
+    return user != nullptr ? user->pw_dir : nullptr;
+}
+
+std::optional<juce::uint32> UserIdentity::primaryGroupOf (juce::uint32 uid)
+{
+    if (const auto* user = ::getpwuid ((uid_t) uid))
+        return (juce::uint32) user->pw_gid;
+
+    return std::nullopt;
+}
+
+std::vector<juce::uint32> UserIdentity::groupsOf (juce::uint32 uid, juce::uint32 gid)
+{
+    std::vector<juce::uint32> groups{ gid };
+
+    if (const auto* user = ::getpwuid ((uid_t) uid))
+    {
+        int count = 64;
+        std::vector<gid_t> found ((size_t) count);
+
+        if (::getgrouplist (user->pw_name, (gid_t) gid, found.data(), &count) < 0)
+        {
+            found.resize ((size_t) count);
+            ::getgrouplist (user->pw_name, (gid_t) gid, found.data(), &count);
+        }
+
+        found.resize ((size_t) juce::jmax (0, count));
+        groups.assign (found.begin(), found.end());
+    }
+
+    return groups;
+}
+
+bool UserIdentity::becomeRoot() noexcept
+{
+    return ::seteuid (0) == 0 && ::setegid (0) == 0 && ::setgroups (0, nullptr) == 0;
+}
+
+bool UserIdentity::become (juce::uint32 uid, juce::uint32 gid, const std::vector<juce::uint32>& groups) noexcept
+{
+    if (::geteuid() != 0 && ::seteuid (0) != 0)
+        return false;
+
+    static_assert (sizeof (gid_t) == sizeof (juce::uint32), "group ids are handed on as they are");
+    return ::setgroups (groups.size(), reinterpret_cast<const gid_t*> (groups.data())) == 0
+           && ::setegid ((gid_t) gid) == 0 && ::seteuid ((uid_t) uid) == 0;
+}
