@@ -27,16 +27,25 @@ std::vector<juce::uint32> UserIdentity::groupsOf (juce::uint32 uid, juce::uint32
     if (const auto* user = ::getpwuid ((uid_t) uid))
     {
         int count = 64;
-        std::vector<gid_t> found ((size_t) count);
+#if defined(__APPLE__)
+        // macOS keeps the older signature, with groups as plain ints.
+        using Group = int;
+#else
+        using Group = gid_t;
+#endif
+        std::vector<Group> found ((size_t) count);
 
-        if (::getgrouplist (user->pw_name, (gid_t) gid, found.data(), &count) < 0)
+        if (::getgrouplist (user->pw_name, (Group) gid, found.data(), &count) < 0)
         {
             found.resize ((size_t) count);
-            ::getgrouplist (user->pw_name, (gid_t) gid, found.data(), &count);
+            ::getgrouplist (user->pw_name, (Group) gid, found.data(), &count);
         }
 
         found.resize ((size_t) juce::jmax (0, count));
-        groups.assign (found.begin(), found.end());
+        groups.clear();
+
+        for (const auto group : found)
+            groups.push_back ((juce::uint32) group);
     }
 
     return groups;
