@@ -283,32 +283,10 @@ std::optional<Receipt> startInstalled (Report& report, Discovery::Result& found)
     return receiptFor (report);
 }
 
-Options parseOrExplain (const juce::StringArray& args, Report& report, const juce::StringArray& flags,
-                        const juce::StringArray& withValue = {})
+int verify (const Options&, Report& report, std::ostream& out, std::ostream& err)
 {
-    auto options = parse (args, flags, withValue);
-    report.command = args[0];
-    report.json = options.flags.contains ("--json");
-
-    if (options.unknown.isNotEmpty())
-    {
-        report.set (CommandLine::usage, "usage error",
-                    "Unknown option: " + options.unknown + "\n\n" + CommandLine::usageText());
-    }
-
-    return options;
-}
-
-int verify (const juce::StringArray& args, std::ostream& out, std::ostream& err)
-{
-    Report report;
-    const auto options = parseOrExplain (args, report, { "--json" });
-
-    if (options.help)
-        return showUsage (report, CommandLine::usageText (report.command), out, err);
-
     Discovery::Result found;
-    const auto receipt = report.exit == CommandLine::done ? startInstalled (report, found) : std::nullopt;
+    const auto receipt = startInstalled (report, found);
 
     if (! receipt)
         return finish (report, out, err);
@@ -342,17 +320,8 @@ int verify (const juce::StringArray& args, std::ostream& out, std::ostream& err)
     return finish (report, out, err);
 }
 
-int repair (const juce::StringArray& args, std::ostream& out, std::ostream& err)
+int repair (const Options& options, Report& report, std::ostream& out, std::ostream& err)
 {
-    Report report;
-    const auto options = parseOrExplain (args, report, { "--accept-licence", "--json" });
-
-    if (options.help)
-        return showUsage (report, CommandLine::usageText (report.command), out, err);
-
-    if (report.exit != CommandLine::done)
-        return finish (report, out, err);
-
     if (! licenceAccepted (options, report, "repair"))
         return finish (report, out, err);
 
@@ -399,17 +368,8 @@ bool confirmRemoval()
     return answer != 0;
 }
 
-int uninstall (const juce::StringArray& args, std::ostream& out, std::ostream& err)
+int uninstall (const Options& options, Report& report, std::ostream& out, std::ostream& err)
 {
-    Report report;
-    const auto options = parseOrExplain (args, report, { "--yes", "--json" });
-
-    if (options.help)
-        return showUsage (report, CommandLine::usageText (report.command), out, err);
-
-    if (report.exit != CommandLine::done)
-        return finish (report, out, err);
-
     // Asked before the installer settles whom it acts as: the display belongs to whoever started it.
     if (! options.flags.contains ("--yes"))
     {
@@ -454,24 +414,16 @@ int uninstall (const juce::StringArray& args, std::ostream& out, std::ostream& e
     return finish (report, out, err);
 }
 
-int install (const juce::StringArray& args, std::ostream& out, std::ostream& err)
+int install (const Options& options, Report& report, std::ostream& out, std::ostream& err)
 {
-    Report report;
-    const auto options = parseOrExplain (
-        args, report, { "--accept-licence", "--allow-downgrade", "--json", "--max-device", "--no-max-device" },
-        optionsWithValue);
-
-    if (options.help)
-        return showUsage (report, CommandLine::usageText (report.command), out, err);
-
-    if (report.exit == CommandLine::done && options.flags.contains ("--no-max-device")
+    if (options.flags.contains ("--no-max-device")
         && (options.values.containsKey ("--max-folder") || options.flags.contains ("--max-device")))
+    {
         report.set (CommandLine::usage, "usage error",
                     "--no-max-device leaves the device out; --max-folder and --max-device put it in: give one.\n\n"
                         + CommandLine::usageText (report.command));
-
-    if (report.exit != CommandLine::done)
         return finish (report, out, err);
+    }
 
     // Nothing is looked at or created before the licence is accepted.
     if (! licenceAccepted (options, report, "install"))
@@ -531,28 +483,52 @@ int install (const juce::StringArray& args, std::ostream& out, std::ostream& err
     return finish (report, out, err);
 }
 
-/** Each command's usage line and what it does. */
-struct Synopsis
+/** A command: its usage line, what it does, the options it takes, and what runs it. The one table the usage, the
+    parser and the dispatch read. */
+struct Command
 {
-    const char* command;
+    const char* name;
     const char* line;
     const char* does;
+    juce::StringArray flags;
+    juce::StringArray withValue;
+    int (*run) (const Options&, Report&, std::ostream&, std::ostream&);
 };
 
-const Synopsis synopses[] = {
+const Command commands[] = {
     { "install",
       "install --accept-licence [--vst3-folder DIR] [--max-folder DIR | --max-device | --no-max-device]\n"
       "          [--allow-downgrade] [--json]",
       "Installs the embedded release of KORVID; changes nothing when it is installed and intact.\n"
       "The VST3 plug-in and the manual always go in. The Max for Live device goes into --max-folder, or, without\n"
       "it, into Ableton Live's User Library when that is found (--max-device: or fail); --no-max-device leaves it\n"
-      "out, and removes one an earlier install put in." },
-    { "verify", "verify [--json]", "Checks every installed file of KORVID against its receipt." },
-    { "repair", "repair --accept-licence [--json]", "Puts the embedded release of KORVID back as an install would." },
-    { "uninstall", "uninstall --yes [--json]",
+      "out, and removes one an earlier install put in.",
+      { "--accept-licence", "--allow-downgrade", "--json", "--max-device", "--no-max-device" },
+      optionsWithValue,
+      install },
+    { "verify",
+      "verify [--json]",
+      "Checks every installed file of KORVID against its receipt.",
+      { "--json" },
+      {},
+      verify },
+    { "repair",
+      "repair --accept-licence [--json]",
+      "Puts the embedded release of KORVID back as an install would.",
+      { "--accept-licence", "--json" },
+      {},
+      repair },
+    { "uninstall",
+      "uninstall --yes [--json]",
       "Removes what the install put in (the plug-in, the manual and the Max for Live device, if chosen); the\n"
-      "product's settings and backups stay." },
+      "product's settings and backups stay.",
+      { "--yes", "--json" },
+      {},
+      uninstall },
 };
+
+/** The program as a shell names it. */
+const char* const programName = "\"KORVID Installer\"";
 
 const char* const exitCodesText =
     "Exit codes: 0 done, 1 failed (nothing changed), 2 usage error or licence not accepted,\n"
@@ -562,22 +538,23 @@ const char* const exitCodesText =
 
 juce::String CommandLine::usageText()
 {
-    juce::String text = "Usage: korvid-installer [COMMAND [OPTIONS]]\n"
-                        "With no command, the installer opens its window.\n"
-                        "\n"
-                        "Commands:\n";
+    juce::String text = juce::String ("Usage: ") + programName
+                        + " [COMMAND [OPTIONS]]\n"
+                          "With no command, the installer opens its window.\n"
+                          "\n"
+                          "Commands:\n";
 
-    for (const auto& synopsis : synopses)
-        text << "  " << synopsis.line << "\n";
+    for (const auto& command : commands)
+        text << "  " << command.line << "\n";
 
     return text + "  --help, --version\n\n" + exitCodesText;
 }
 
 juce::String CommandLine::usageText (const juce::String& command)
 {
-    for (const auto& synopsis : synopses)
-        if (command == synopsis.command)
-            return juce::String ("Usage: korvid-installer ") + synopsis.line + "\n" + synopsis.does + "\n\n"
+    for (const auto& known : commands)
+        if (command == known.name)
+            return juce::String ("Usage: ") + programName + " " + known.line + "\n" + known.does + "\n\n"
                    + exitCodesText;
 
     return usageText();
@@ -587,8 +564,9 @@ juce::String CommandLine::noDisplayText()
 {
     return "The KORVID Installer needs a display for its window, and none was found.\n"
            "Without one, install from the command line:\n"
-           "  korvid-installer install --accept-licence\n"
-           "(korvid-installer --help lists every command).";
+           "  "
+           + juce::String (programName) + " install --accept-licence\n(" + programName
+           + " --help lists every command).";
 }
 
 bool CommandLine::hasDisplay()
@@ -639,17 +617,26 @@ int CommandLine::run (const juce::StringArray& args, std::ostream& out, std::ost
 
     const auto command = commandArgs[0];
 
-    if (command == "install")
-        return install (commandArgs, out, err);
+    for (const auto& known : commands)
+    {
+        if (command != known.name)
+            continue;
 
-    if (command == "verify")
-        return verify (commandArgs, out, err);
+        const auto options = parse (commandArgs, known.flags, known.withValue);
+        report.command = command;
+        report.json = options.flags.contains ("--json");
 
-    if (command == "repair")
-        return repair (commandArgs, out, err);
+        if (options.help)
+            return showUsage (report, usageText (command), out, err);
 
-    if (command == "uninstall")
-        return uninstall (commandArgs, out, err);
+        if (options.unknown.isNotEmpty())
+        {
+            report.set (usage, "usage error", "Unknown option: " + options.unknown + "\n\n" + usageText (command));
+            return finish (report, out, err);
+        }
+
+        return known.run (options, report, out, err);
+    }
 
     auto unknown = command;
 

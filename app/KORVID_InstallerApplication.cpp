@@ -4,6 +4,7 @@
 #include "core/HomeOwner.h"
 #include "core/Installation.h"
 #include "platform/Process.h"
+#include "ui/DesktopScale.h"
 #include "ui/MainComponent.h"
 
 #include <iostream>
@@ -22,7 +23,9 @@ void KORVID_InstallerApplication::initialise (const juce::String&)
     if (HomeOwner::isRootForAnotherHome())
         Process::setEnvironmentDefault ("GSETTINGS_BACKEND", "memory");
 
-    juce::Desktop::getInstance().getDisplays();
+    // The desktop's scaling factor is read on a display connection of its own, here for the same reason. On a
+    // high-density screen the window is then drawn at that factor; JUCE alone would stay at 1x on Linux.
+    DesktopScale::apply ({ MainComponent::windowWidth, MainComponent::windowHeight });
 
     // Before any file is touched: run by root for another user's home, act as that user there.
     if (const auto refusal = HomeOwner::actAsHomeOwner(); refusal.isNotEmpty())

@@ -16,7 +16,7 @@ inline double timedInstall (const juce::File& root, const Payload& payload, cons
     max.createDirectory();
 
     InstallRequest request;
-    request.dataLocation = 2;
+    request.dataLocation = DataLocation::user;
     request.dataPath = user.getChildFile ("Application Support/Tollbergworks/Korvid").getFullPathName();
     request.pluginPath = root.getChildFile ("VST3").getFullPathName();
     request.maxPath = max.getFullPathName();

@@ -36,7 +36,7 @@ void AppPath::set (const juce::File& root, const juce::String& databaseFileName)
     paths = fresh;
 }
 
-juce::File AppPath::getUserDataDirectory() { return getDataDirectory (getApplicationDataRoot (2)); }
+juce::File AppPath::getUserDataDirectory() { return getDataDirectory (getApplicationDataRoot (DataLocation::user)); }
 
 juce::File AppPath::getDataDirectory (const juce::File& applicationDataRoot)
 {
@@ -54,10 +54,11 @@ juce::File AppPath::getMaxPluginCacheDirectory (const juce::File& applicationDat
         .getChildFile ("VST3s");
 }
 
-juce::File AppPath::getApplicationDataRoot (int dataLocation)
+juce::File AppPath::getApplicationDataRoot (DataLocation dataLocation)
 {
-    return juce::File::getSpecialLocation (dataLocation == 2 ? juce::File::userApplicationDataDirectory
-                                                             : juce::File::commonApplicationDataDirectory);
+    return juce::File::getSpecialLocation (dataLocation == DataLocation::user
+                                               ? juce::File::userApplicationDataDirectory
+                                               : juce::File::commonApplicationDataDirectory);
 }
 
 juce::File AppPath::getSystemPluginFolder()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/DataLocation.h"
+
 #include <juce_core/juce_core.h>
 
 /** The product's per-user data root and the folders derived from it. Filled once, by discovery at
@@ -36,8 +38,8 @@ public:
         on macOS. The one folder outside a user's home that the installer writes with root's rights. */
     static juce::File getSystemPluginFolder();
 
-    /** The application-data root that a data location names: 2 is the user's, any other the common one. */
-    static juce::File getApplicationDataRoot (int dataLocation);
+    /** The application-data root that a data location names. */
+    static juce::File getApplicationDataRoot (DataLocation dataLocation);
 
     AppPath() = delete;
 

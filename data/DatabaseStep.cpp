@@ -1,7 +1,6 @@
 #include "data/DatabaseStep.h"
 
 #include "core/AppPath.h"
-#include "core/Health.h"
 #include "core/HomeOwner.h"
 #include "core/TextValue.h"
 #include "data/DatabaseKorvid.h"
@@ -89,11 +88,7 @@ DatabaseStep::Result DatabaseStep::afterInstall (const juce::String& pluginPath,
             continue;
 
         if (const auto created = DiskSync::createFolder (*folder); created.failed())
-        {
-            Health::lastError = { "path '" + folder->getFullPathName() + "' not available and couldn't be created.",
-                                  "Environment::checkFilesAndDirectories" };
             return finish (Outcome::folderMissing, folderFailure (*folder, created));
-        }
     }
 
     const juce::ScopedLock lock (DatabaseKorvid::lock);

@@ -13,7 +13,7 @@ public:
     {
         /** The data root is missing and could not be created; nothing else was done. */
         noDataRoot,
-        /** A folder below the data root could not be created (see Health::lastError); the database is untouched. */
+        /** A folder below the data root could not be created (the cause names it); the database is untouched. */
         folderMissing,
         /** The backup failed, so the database was left as it was. */
         backupFailed,

@@ -22,7 +22,7 @@ Discovery::Result Discovery::discover()
 
     Result result;
     result.newVersion = Version (AppVar::installerVersion);
-    result.dataLocation = 2;
+    result.dataLocation = DataLocation::user;
     result.dataPath = AppPath::getUserDataDirectory().getFullPathName();
 
     const auto pluginFolder = getDefaultPluginFolder();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DataLocation.h"
 #include "core/Version.h"
 
 #include <juce_core/juce_core.h>
@@ -14,8 +15,7 @@ public:
     struct Result
     {
         Version newVersion;
-        /** 2 for the user's application-data root, 1 for the common one. */
-        int dataLocation = 2;
+        DataLocation dataLocation = DataLocation::user;
         juce::String dataPath;
         /** The VST3 folder in use: the system one, or the user's own when the system one cannot be written. */
         juce::String pluginPath;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DataLocation.h"
 #include "install/Payload.h"
 
 #include <juce_core/juce_core.h>
@@ -9,8 +10,7 @@
     while the window keeps its own record. */
 struct InstallRequest final
 {
-    /** 2 for the user's application-data root, anything else for the common one. */
-    int dataLocation = 2;
+    DataLocation dataLocation = DataLocation::user;
     juce::String dataPath;
     juce::String pluginPath;
     juce::String maxPath;

@@ -144,7 +144,8 @@ juce::File Installer::manualFile() const { return helpFolder().getChildFile (man
 
 juce::String Installer::validate() const
 {
-    const auto expected = AppPath::getDataDirectory (request.dataLocation == 2 ? userRoot : commonRoot);
+    const auto expected =
+        AppPath::getDataDirectory (request.dataLocation == DataLocation::user ? userRoot : commonRoot);
 
     if (request.dataPath.isEmpty()
         || ! TextValue::toFile (request.dataPath).getFullPathName().equalsIgnoreCase (expected.getFullPathName()))

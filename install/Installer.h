@@ -39,8 +39,8 @@ public:
 
     /** The two application-data roots: the expected data folder lies below one of them, and Max's
         settings below both. */
-    juce::File userRoot = AppPath::getApplicationDataRoot (2);
-    juce::File commonRoot = AppPath::getApplicationDataRoot (1);
+    juce::File userRoot = AppPath::getApplicationDataRoot (DataLocation::user);
+    juce::File commonRoot = AppPath::getApplicationDataRoot (DataLocation::common);
 
     /** Space that writing an item of these sizes takes on a file system of the given block size:
         every file rounded up to whole blocks, plus a block for each entry's metadata. */

@@ -22,8 +22,8 @@ public:
     InstallOutcome uninstall (const Receipt& receipt, const juce::File& dataRoot);
 
     /** The two application-data roots, below which Max keeps its settings. */
-    juce::File userRoot = AppPath::getApplicationDataRoot (2);
-    juce::File commonRoot = AppPath::getApplicationDataRoot (1);
+    juce::File userRoot = AppPath::getApplicationDataRoot (DataLocation::user);
+    juce::File commonRoot = AppPath::getApplicationDataRoot (DataLocation::common);
 
     /** The files an uninstall of receipt removes besides its items. */
     juce::Array<juce::File> otherFiles (const Receipt& receipt) const;

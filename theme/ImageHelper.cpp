@@ -1,9 +1,9 @@
 #include "theme/ImageHelper.h"
 
+#include <cmath>
+
 namespace
 {
-constexpr int imageSize = 22;
-
 std::unique_ptr<juce::Drawable> parseSvg (const char* svgData)
 {
     if (svgData == nullptr)
@@ -18,11 +18,13 @@ std::unique_ptr<juce::Drawable> parseSvg (const char* svgData)
 }
 } // namespace
 
-std::unique_ptr<juce::Image> ImageHelper::getImageFromSvgData (const char* svgData, juce::Rectangle<float> area)
+std::unique_ptr<juce::Image> ImageHelper::getImageFromSvgData (const char* svgData, juce::Rectangle<float> area,
+                                                               float pixelScale)
 {
     juce::ignoreUnused (area);
 
-    auto image = std::make_unique<juce::Image> (juce::Image::ARGB, imageSize, imageSize, true);
+    const auto side = juce::jmax (imageSize, (int) std::ceil ((float) imageSize * pixelScale));
+    auto image = std::make_unique<juce::Image> (juce::Image::ARGB, side, side, true);
     auto drawable = parseSvg (svgData);
 
     if (drawable == nullptr)
@@ -35,7 +37,7 @@ std::unique_ptr<juce::Image> ImageHelper::getImageFromSvgData (const char* svgDa
         return image;
 
     drawable->setTransform (juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
-                                .getTransformToFit (bounds, { 0.0f, 0.0f, (float) imageSize, (float) imageSize }));
+                                .getTransformToFit (bounds, { 0.0f, 0.0f, (float) side, (float) side }));
 
     juce::Graphics g (*image);
     drawable->draw (g, 1.0f);

@@ -9,8 +9,13 @@ class ImageHelper final
 {
 public:
     /** A 22 x 22 ARGB image with the drawing stretched over all of it; `area` is ignored. Text that is not
-        an SVG document gives a fully transparent image. Never null. */
-    static std::unique_ptr<juce::Image> getImageFromSvgData (const char* svgData, juce::Rectangle<float> area);
+        an SVG document gives a fully transparent image. Never null. With a pixelScale above 1 the image holds that
+        many pixels for each of the 22 (rounded up): the same drawing at a high-density screen's resolution. */
+    static std::unique_ptr<juce::Image> getImageFromSvgData (const char* svgData, juce::Rectangle<float> area,
+                                                             float pixelScale = 1.0f);
+
+    /** The side of the images, in JUCE's units. */
+    static constexpr int imageSize = 22;
 
     ImageHelper() = delete;
 

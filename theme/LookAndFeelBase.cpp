@@ -7,6 +7,14 @@
 namespace
 {
 const juce::Rectangle<float> arrowArea{ 0.0f, 0.0f, 22.0f, 22.0f };
+
+/** Pixels per unit on the main screen: the desktop's global scale times the screen's own. */
+float screenPixelScale()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    const auto* screen = desktop.getDisplays().getPrimaryDisplay();
+    return desktop.getGlobalScaleFactor() * (screen != nullptr ? (float) screen->scale : 1.0f);
+}
 } // namespace
 
 LookAndFeelBase::LookAndFeelBase (Theme& themeToUse)
@@ -19,14 +27,19 @@ LookAndFeelBase::LookAndFeelBase (Theme& themeToUse)
                 themeColour ("THEME_FONTCOLOR_MAIN_LIGHT_DISABLED"), themeColour ("THEME_FONTCOLOR_MAIN_DARK_ENABLED"),
                 themeColour ("THEME_COMBOBOX_BACKCOLOR_ENABLED") };
 
-    arrowImageEnabled = ImageHelper::getImageFromSvgData (BinaryData::arrowLight_svg, arrowArea);
-    arrowImageDisabled = ImageHelper::getImageFromSvgData (BinaryData::arrowGrey_svg, arrowArea);
-    arrowImageSelected = ImageHelper::getImageFromSvgData (BinaryData::arrowDark_svg, arrowArea);
+    // Rendered at the screen's resolution: an image enlarged on a high-density screen would look blurred.
+    const auto pixelScale = screenPixelScale();
+    arrowImageEnabled = ImageHelper::getImageFromSvgData (BinaryData::arrowLight_svg, arrowArea, pixelScale);
+    arrowImageDisabled = ImageHelper::getImageFromSvgData (BinaryData::arrowGrey_svg, arrowArea, pixelScale);
+    arrowImageSelected = ImageHelper::getImageFromSvgData (BinaryData::arrowDark_svg, arrowArea, pixelScale);
 
     setColour (juce::TextEditor::backgroundColourId, themeColour ("THEME_CONTROL_BACKGROUND_ENABLED"));
     setColour (juce::TextEditor::outlineColourId, themeColour ("THEME_CONTROL_BORDERCOLOR_ENABLED"));
     setColour (juce::TextEditor::textColourId, themeColour ("THEME_CONTROL_FONTCOLOR_ENABLED"));
     setColour (juce::ScrollBar::thumbColourId, themeColour ("THEME_FONTCOLOR_MAIN_LIGHT_DISABLED"));
+    // Text selected in a read-only field (a folder reached with Tab): light text on the grey of disabled text.
+    setColour (juce::TextEditor::highlightColourId, themeColour ("THEME_FONTCOLOR_MAIN_LIGHT_DISABLED"));
+    setColour (juce::TextEditor::highlightedTextColourId, themeColour ("THEME_CONTROL_FONTCOLOR_ENABLED"));
 }
 
 LookAndFeelBase::~LookAndFeelBase()
@@ -194,7 +207,10 @@ void LookAndFeelBase::drawComboBox (juce::Graphics& g, int width, int height, bo
     const juce::Rectangle<int> arrowBounds (width - side, 0, side, height);
     const auto& arrow = selected ? *arrowImageSelected : enabled ? *arrowImageEnabled : *arrowImageDisabled;
 
-    g.drawImage (arrow, arrowBounds.toFloat(), juce::RectanglePlacement::doNotResize);
+    // Centred at 22 x 22 units, whatever resolution the image was rendered at.
+    const auto arrowSize = (float) ImageHelper::imageSize;
+    g.drawImage (arrow, juce::Rectangle<float> (arrowSize, arrowSize).withCentre (arrowBounds.toFloat().getCentre()),
+                 juce::RectanglePlacement::stretchToFit);
 }
 
 void LookAndFeelBase::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
@@ -257,4 +273,27 @@ void LookAndFeelBase::drawLabel (juce::Graphics& g, juce::Label& label)
     }
 
     g.drawRect (label.getLocalBounds().toFloat(), 1.0f);
+}
+
+//==============================================================================
+void LookAndFeelBase::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
+                                        bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    const auto font = theme->fonts["THEME_FONT_DEFAULT_CAPTION"].font;
+    // On whole pixels, so that the box's outline looks the same however much of the window is painted.
+    const auto tickWidth = (float) juce::jmin (juce::roundToInt (font.getHeight() * 1.1f), button.getHeight());
+    const auto tickTop = (float) ((button.getHeight() - (int) tickWidth) / 2);
+
+    drawTickBox (g, button, 4.0f, tickTop, tickWidth, tickWidth, button.getToggleState(), button.isEnabled(),
+                 shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+
+    g.setColour (button.findColour (juce::ToggleButton::textColourId));
+    g.setFont (font);
+
+    if (! button.isEnabled())
+        g.setOpacity (0.5f);
+
+    g.drawFittedText (button.getButtonText(),
+                      button.getLocalBounds().withTrimmedLeft (juce::roundToInt (tickWidth) + 10).withTrimmedRight (2),
+                      juce::Justification::centredLeft, 1);
 }

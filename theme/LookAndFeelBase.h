@@ -40,6 +40,11 @@ public:
     //==============================================================================
     void drawLabel (juce::Graphics& g, juce::Label& label) override;
 
+    /** A checkbox in the theme's caption font whatever its height (JUCE's own shrinks the text with the button), so
+        that a checkbox kept low, to leave room for the focus ring between rows, reads like the captions beside it. */
+    void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
+                           bool shouldDrawButtonAsDown) override;
+
     //==============================================================================
     Theme* theme;
     float scale = 1.0f;

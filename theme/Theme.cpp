@@ -78,6 +78,8 @@ const std::pair<const char*, const char*> defaultValues[] = {
     { "THEME_FONTSIZE_TABTITLE", "16" },
     { "THEME_FONTBOLD_TABTITLE", "false" },
     { "THEME_FONTCOLOR_LINK", "1E81E3" },
+    // The ring around the control with the keyboard focus: at least 3:1 against the page and the footer.
+    { "THEME_FOCUSCOLOR", "@THEME_FONTCOLOR_TABTITLE" },
 };
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppVar.h"
+#include "core/DataLocation.h"
 #include "core/Version.h"
 
 #include <juce_core/juce_core.h>
@@ -11,7 +12,7 @@ struct Data final
 {
     Data() = default;
 
-    int dataLocation = 1;
+    DataLocation dataLocation = DataLocation::user;
     Version currentVersion;
     Version newVersion{ AppVar::installerVersion };
     Version userLocationVersion;

@@ -1,5 +1,6 @@
 #include "ui/MainComponent.h"
 
+#include "core/AppVar.h"
 #include "core/Installation.h"
 #include "ui/UITabEULA.h"
 #include "ui/UITabFinish.h"
@@ -22,7 +23,7 @@ MainComponent::MainComponent()
     lookAndFeel = std::make_unique<LookAndFeelBase> (*theme);
     juce::LookAndFeel::getDefaultLookAndFeel().setUsingNativeAlertWindows (true);
     setLookAndFeel (lookAndFeel.get());
-    setSize (600, 480);
+    setSize (windowWidth, windowHeight);
 
     const auto found = Discovery::discover();
     takeOver (found);
@@ -39,9 +40,13 @@ MainComponent::MainComponent()
     linkButton->setFont (theme->fonts["THEME_FONT_DEFAULT_CAPTION"].font, true, juce::Justification::centred);
     linkButton->setColour (juce::HyperlinkButton::textColourId,
                            juce::Colour::fromString (theme->getColorString ("THEME_FONTCOLOR_LINK")));
+    linkButton->setTitle (juce::String (AppVar::builtCompanyName) + " web site");
+    linkButton->setDescription (juce::String ("Opens ") + webAddress + " in the web browser");
+    linkButton->setMouseClickGrabsKeyboardFocus (false);
 
     cancelButton = std::make_unique<UIButton> ("uiCancel", *theme, "THEME_FONT_BUTTON");
     setupButton (cancelButton.get(), "Cancel");
+    cancelButton->setDescription ("Leaves the installer; before an installation it asks first");
     nextButton = std::make_unique<UIButton> ("uiNext", *theme, "THEME_FONT_BUTTON");
     setupButton (nextButton.get(), "Next");
     backButton = std::make_unique<UIButton> ("uiBack", *theme, "THEME_FONT_BUTTON");
@@ -74,6 +79,9 @@ MainComponent::MainComponent()
     busyOverlay.setInterceptsMouseClicks (true, true);
     addChildComponent (busyOverlay);
 
+    focusRing = std::make_unique<FocusRing> (juce::Colour::fromString (theme->getColorString ("THEME_FOCUSCOLOR")));
+    addAndMakeVisible (*focusRing);
+
     resized();
 
     tabContainer->onTabChanged = [this] { setButtons(); };
@@ -84,8 +92,11 @@ MainComponent::MainComponent()
     if (found.installedRelease.isSet())
         data.overwriteAccepted = false;
 
-    // Return and Escape reach this component whatever the mouse clicked last.
+    // Return and Escape reach this component whatever the mouse clicked last. Tab stays among the controls inside
+    // it, in reading order, and comes round again after the last one.
     setWantsKeyboardFocus (true);
+    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 MainComponent::~MainComponent()
@@ -99,6 +110,7 @@ MainComponent::~MainComponent()
 
     cancelPendingUpdate();
     stopTimer();
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
 
     if (keyWindow != nullptr)
         keyWindow->removeKeyListener (&windowKeys);
@@ -124,7 +136,8 @@ void MainComponent::takeOver (const Discovery::Result& found)
     data.maxPathValid = found.maxPathValid;
     // Ticked where Live's User Library is found; everybody else can still install the plug-in.
     data.installMaxDevice = found.withMaxDevice;
-    (data.dataLocation == 1 ? data.commonLocationVersion : data.userLocationVersion) = found.installedRelease;
+    (data.dataLocation == DataLocation::common ? data.commonLocationVersion : data.userLocationVersion) =
+        found.installedRelease;
 }
 
 void MainComponent::setupButton (UIButton* button, const juce::String& caption)
@@ -137,8 +150,9 @@ void MainComponent::setupButton (UIButton* button, const juce::String& caption)
     button->caption = caption;
     button->repaint();
     button->addListener (this);
-    // A focused button would take Return for itself; the keys belong to the wizard as a whole.
-    button->setWantsKeyboardFocus (false);
+    // Tab reaches the buttons, and a button it reached takes Return for itself. A click leaves the focus where it
+    // was, so that after a click Return still means the page's forward button.
+    button->setWantsKeyboardFocus (true);
     button->setMouseClickGrabsKeyboardFocus (false);
 }
 
@@ -177,6 +191,9 @@ void MainComponent::resized()
     tabContainer->setBounds (0, HeaderComponent::height, 600, 360);
     progressBar->setBounds (12, 414, 550, 18);
     busyOverlay.setBounds (getLocalBounds());
+
+    if (focusRing != nullptr)
+        focusRing->setBounds (getLocalBounds());
 }
 
 void MainComponent::parentHierarchyChanged()
@@ -201,6 +218,33 @@ void MainComponent::parentHierarchyChanged()
 
 bool MainComponent::keyPressed (const juce::KeyPress& key)
 {
+    auto* focused = focusRing->getFocusedControl();
+
+    if (key.isKeyCode (juce::KeyPress::tabKey))
+    {
+        // From one control to the next is JUCE's part; without a focused control it would not know where to start.
+        const auto mods = key.getModifiers();
+
+        if (focused != nullptr || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
+            return false;
+
+        focusEnd (! mods.isShiftDown());
+        return true;
+    }
+
+    if (key.isKeyCode (juce::KeyPress::spaceKey))
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (focused))
+        {
+            if (button->isEnabled())
+                button->triggerClick();
+
+            return true;
+        }
+
+        return false;
+    }
+
     if (key.isKeyCode (juce::KeyPress::returnKey))
     {
         // The forward button: Next or Install, or Finish once the product is installed.
@@ -221,6 +265,72 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     }
 
     return false;
+}
+
+UIButton* MainComponent::forwardButton() const
+{
+    return nextButton->isVisible() && nextButton->isEnabled() ? nextButton.get() : cancelButton.get();
+}
+
+void MainComponent::focusEnd (bool first)
+{
+    const auto controls = createKeyboardFocusTraverser()->getAllComponents (this);
+
+    if (! controls.empty())
+        (first ? controls.front() : controls.back())->grabKeyboardFocus();
+}
+
+void MainComponent::focusPage()
+{
+    if (auto* page = tabContainer->tabs[tabContainer->currentIndex])
+    {
+        if (auto* first = page->createKeyboardFocusTraverser()->getDefaultComponent (page))
+        {
+            first->grabKeyboardFocus();
+            return;
+        }
+    }
+
+    if (auto* forward = forwardButton(); forward->isEnabled())
+        forward->grabKeyboardFocus();
+}
+
+void MainComponent::showPage (int index)
+{
+    const bool focusWasOnControl = focusRing->getFocusedControl() != nullptr;
+
+    tabContainer->showTab (index);
+
+    // A control that went with the old page, or was disabled on the new one (Back on the first), gave the focus
+    // back to the window; a keyboard user goes on from the new page instead.
+    if (focusWasOnControl && focusRing->getFocusedControl() == nullptr)
+        focusPage();
+}
+
+void MainComponent::globalFocusChanged (juce::Component* focused)
+{
+    auto* window = getTopLevelComponent();
+
+    if (focused == nullptr || (focused != window && ! window->isParentOf (focused)))
+    {
+        focusWasElsewhere = true;
+        return;
+    }
+
+    if (focused != window && focused != this)
+    {
+        lastFocusedControl = focused;
+        focusWasElsewhere = false;
+        return;
+    }
+
+    // A box or a dialog of the installer's own takes the focus inside JUCE before the window loses it, so JUCE does
+    // not know where to put it back when the box is gone: the window gets it, and the keyboard user is lost.
+    if (focusWasElsewhere && lastFocusedControl != nullptr && lastFocusedControl->isShowing()
+        && lastFocusedControl->isEnabled())
+        lastFocusedControl->grabKeyboardFocus();
+
+    focusWasElsewhere = false;
 }
 
 //==============================================================================
@@ -264,7 +374,7 @@ void MainComponent::buttonClicked (juce::Button* button)
 {
     if (button == backButton.get())
     {
-        tabContainer->showTab (tabContainer->currentIndex - 1);
+        showPage (tabContainer->currentIndex - 1);
     }
     else if (button == nextButton.get())
     {
@@ -284,7 +394,7 @@ void MainComponent::buttonClicked (juce::Button* button)
         }
 
         if (page != nullptr && tabContainer->currentIndex < tabContainer->tabs.size() - 1 && page->isValid())
-            tabContainer->showTab (tabContainer->currentIndex + 1);
+            showPage (tabContainer->currentIndex + 1);
     }
     else if (button == cancelButton.get())
     {
@@ -324,6 +434,7 @@ void MainComponent::install()
     request.maxPath = data.maxPath;
     request.withMaxDevice = data.installMaxDevice;
 
+    focusBeforeInstall = focusRing->getFocusedControl();
     installing = true;
     Installation::isActive = true;
     progress = 0.0;
@@ -380,6 +491,12 @@ void MainComponent::finishInstall()
         installing = false;
         Installation::isActive = false;
         setButtons();
+
+        if (focusBeforeInstall != nullptr && focusBeforeInstall->isShowing() && focusBeforeInstall->isEnabled())
+            focusBeforeInstall->grabKeyboardFocus();
+
+        focusBeforeInstall = nullptr;
+
         juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "KORVID Installer",
                                                      result.files.message, this);
         return;
@@ -402,4 +519,10 @@ void MainComponent::finishInstall()
 
     if (page != nullptr && tabContainer->currentIndex < tabContainer->tabs.size() - 1 && page->isValid())
         tabContainer->showTab (tabContainer->currentIndex + 1);
+
+    // A keyboard user goes on from the outcome: its first control, or the button that goes on.
+    if (focusBeforeInstall != nullptr && focusRing->getFocusedControl() == nullptr)
+        focusPage();
+
+    focusBeforeInstall = nullptr;
 }

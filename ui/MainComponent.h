@@ -5,6 +5,7 @@
 #include "theme/LookAndFeelBase.h"
 #include "theme/Theme.h"
 #include "ui/Data.h"
+#include "ui/FocusRing.h"
 #include "ui/HeaderComponent.h"
 #include "ui/UIButton.h"
 #include "ui/UITabContainer.h"
@@ -16,7 +17,8 @@
 class MainComponent final : public juce::Component,
                             public juce::Button::Listener,
                             private juce::Timer,
-                            private juce::AsyncUpdater
+                            private juce::AsyncUpdater,
+                            private juce::FocusChangeListener
 {
 public:
     MainComponent();
@@ -25,12 +27,19 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** Return presses the page's forward button when it is enabled; Escape presses Cancel. */
+    /** Return presses the page's forward button when it is enabled, unless a focused button took it for itself;
+        Escape presses Cancel; Space presses the focused button. Tab with no control focused goes to the first
+        control (Shift+Tab to the last); between controls JUCE moves the focus in reading order. */
     bool keyPressed (const juce::KeyPress& key) override;
     void parentHierarchyChanged() override;
 
     /** Recomputes Back, Next and Cancel from the displayed page. */
     void setButtons();
+
+    /** Shows the page at index. When the keyboard focus was on a control that the change took away (a control of
+        the old page, a button disabled), it goes to the new page's first control, or to the button that goes on
+        when the page has none. */
+    void showPage (int index);
 
     void buttonClicked (juce::Button* button) override;
 
@@ -50,6 +59,10 @@ public:
 
     static constexpr const char* webAddress = "https://tollberg.example";
 
+    /** The window's size in JUCE's units; the desktop's scale enlarges it on high-density screens. */
+    static constexpr int windowWidth = 600;
+    static constexpr int windowHeight = 480;
+
     /** What the progress bar says once the files are in place and the product database is being updated. */
     static constexpr const char* databaseStepText = "Backing up the product database\xe2\x80\xa6";
 
@@ -65,6 +78,7 @@ public:
     double progress = 0.0; // the bar reads it, so it is declared before the bar
     std::unique_ptr<juce::ProgressBar> progressBar;
     juce::Component busyOverlay;
+    std::unique_ptr<FocusRing> focusRing;
 
 private:
     /** Hands the window's keys to the wizard while no component has the keyboard focus. */
@@ -82,14 +96,23 @@ private:
     juce::Component::SafePointer<juce::Component> keyWindow;
 
     void setupButton (UIButton* button, const juce::String& caption);
+    UIButton* forwardButton() const;
+    void focusPage();
+    void focusEnd (bool first);
     void takeOver (const Discovery::Result& found);
     void askToQuit();
     void timerCallback() override;
+    void globalFocusChanged (juce::Component* focused) override;
     void handleAsyncUpdate() override;
     void finishInstall();
 
     bool installing = false;
     juce::uint32 installStartedAt = 0;
+    // The control the keyboard was on when an install started: disabling it sends the focus to the window.
+    juce::Component::SafePointer<juce::Component> focusBeforeInstall;
+    // The last control with the focus, for when the window gets the focus back from a box or a dialog of its own.
+    juce::Component::SafePointer<juce::Component> lastFocusedControl;
+    bool focusWasElsewhere = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

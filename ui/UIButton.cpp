@@ -101,3 +101,30 @@ void UIButton::setWizardStyle()
     setTextColors ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED", "THEME_FONTCOLOR_MAIN_LIGHT_DISABLED",
                    "THEME_FONTCOLOR_MAIN_DARK_ENABLED", "THEME_FONTCOLOR_MAIN_LIGHT_ENABLED");
 }
+
+std::unique_ptr<juce::AccessibilityHandler> UIButton::createAccessibilityHandler()
+{
+    // JUCE's own handler would fall back to the button text, which here is the component's name.
+    struct Handler final : juce::AccessibilityHandler
+    {
+        explicit Handler (UIButton& b)
+            : juce::AccessibilityHandler (b, juce::AccessibilityRole::button,
+                                          juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press,
+                                                                                  [&b] { b.triggerClick(); }))
+            , button (b)
+        {
+        }
+
+        juce::String getTitle() const override
+        {
+            const auto title = button.getTitle();
+            return title.isNotEmpty() ? title : button.caption;
+        }
+
+        juce::String getHelp() const override { return button.getTooltip(); }
+
+        UIButton& button;
+    };
+
+    return std::make_unique<Handler> (*this);
+}

@@ -30,6 +30,9 @@ public:
     /** Paints border band, background and caption in the colours of the current state. */
     void paintButton (juce::Graphics& g, bool isMouseOverButton, bool isButtonDown) override;
 
+    /** A push button to assistive technology, titled with its title when it has one, else with its caption. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
     Theme* theme;
     juce::String fontKey;
     juce::String caption;

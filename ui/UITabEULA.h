@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/ReadOnlyText.h"
 #include "ui/UITab.h"
 
 /** The first page: the licence agreement, shown as shipped. */
@@ -11,7 +12,7 @@ public:
 
     bool isValid() override { return true; }
 
-    juce::TextEditor licenseText{ "uiLicenseText" };
+    ReadOnlyText licenseText{ "uiLicenseText" };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UITabEULA)

@@ -27,9 +27,8 @@ UITabFinish::UITabFinish (Theme& themeToUse, Data& dataToUse)
     messageText.setFont (theme.fonts["THEME_FONT_DEFAULT_CAPTION"].font.withHeight (14.0f));
     messageText.setMultiLine (true, true);
     messageText.setScrollbarsShown (true);
-    messageText.setWantsKeyboardFocus (false);
-    messageText.setReadOnly (true);
-    messageText.setCaretVisible (false);
+    messageText.setSelectAllWhenFocused (false);
+    messageText.setTitle ("Why the installation failed");
     addChildComponent (messageText);
 
     // Below the two lines a failed database step may take: a caption over each full path.

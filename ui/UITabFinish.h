@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/ReadOnlyText.h"
 #include "ui/UITab.h"
 
 /** The last page: the outcome of the installation. */
@@ -31,7 +32,7 @@ public:
     juce::Label messageLabel{ "uiMessage", {} };
     /** Beneath the success line: the product database step's failure, when there was one. */
     juce::Label databaseLabel{ "uiDatabaseMessage", {} };
-    juce::TextEditor messageText{ "uiInstallMessage" };
+    ReadOnlyText messageText{ "uiInstallMessage" };
     /** After a success: the plug-in bundle, the device and the manual, each a caption over its full path (the
         label's tooltip keeps the whole path when the text had to be shortened). */
     juce::Label pluginCaption{ "uiCaptionPluginDestination", "VST3 plug-in:" };

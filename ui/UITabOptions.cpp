@@ -38,8 +38,10 @@ UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& d
     {
         auto row = area.removeFromTop (22);
         installMax.setComponentID ("uiInstallMax");
-        installMax.setTitle ("Install the Max for Live device");
-        installMax.setBounds (row.removeFromRight (250));
+        // Like the wizard's buttons: a click leaves the keyboard focus where it was.
+        installMax.setMouseClickGrabsKeyboardFocus (false);
+        // Lower than its row: the focus ring around it stays clear of the Max folder's field just below.
+        installMax.setBounds (row.removeFromRight (250).withSizeKeepingCentre (250, 16));
         installMax.setColour (juce::ToggleButton::textColourId,
                               juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED")));
         installMax.setColour (juce::ToggleButton::tickColourId,
@@ -64,8 +66,9 @@ UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& d
         setupWriteAccessLabel (writeAccessMaxPath, row.removeFromLeft (84));
     }
     maxPathChooser.setWizardStyle();
-    // Return and Escape belong to the wizard's buttons, not to the last button clicked.
-    maxPathChooser.setWantsKeyboardFocus (false);
+    // Tab reaches it and Space or Return open the chooser; a click leaves the focus where it was, so that Return
+    // still means the wizard's forward button after it.
+    maxPathChooser.setWantsKeyboardFocus (true);
     maxPathChooser.setMouseClickGrabsKeyboardFocus (false);
     maxPathChooser.caption = "...";
     maxPathChooser.repaint();
@@ -99,11 +102,13 @@ UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& d
         row.removeFromLeft (10);
         setupWriteAccessLabel (writeAccessDataPath, row.removeFromLeft (84));
     }
-    dataLocation.addItem ("Common", 1);
-    dataLocation.addItem ("User", 2);
-    dataLocation.setSelectedId (data.dataLocation, juce::sendNotificationAsync);
+    dataLocation.addItem ("Common", (int) DataLocation::common);
+    dataLocation.addItem ("User", (int) DataLocation::user);
+    dataLocation.setSelectedId ((int) data.dataLocation, juce::sendNotificationAsync);
     dataLocation.onChange = [this] { validateDataPath(); };
     dataLocation.setEnabled (false);
+
+    nameControls();
 
     data.pluginPath = pluginPath.getText();
     data.pluginPathValid = data.pluginPath.isNotEmpty()
@@ -141,13 +146,39 @@ void UITabOptions::setupCaptionLabel (juce::Label& label, const juce::Rectangle<
     addAndMakeVisible (label);
 }
 
-void UITabOptions::setupTextEditor (juce::TextEditor& editor, const juce::Rectangle<int>& bounds,
-                                    const juce::String& text)
+void UITabOptions::nameControls()
 {
-    // The folders are only chosen through the chooser; a read-only editor also stops pastes.
-    editor.setWantsKeyboardFocus (false);
-    editor.setReadOnly (true);
-    editor.setCaretVisible (false);
+    // What assistive technology says for each control, in reading order; the captions above the rows are not
+    // enough, since a screen reader announces the control the focus lands on, not the label over it.
+    struct Name
+    {
+        juce::Component& control;
+        const char* title;
+        const char* description;
+    };
+
+    const Name names[]{
+        { pluginPath, "VST3 folder", "Read-only: the folder the VST3 plug-in is installed into" },
+        { installMax, "Install the Max for Live device",
+          "Unticked, only the VST3 plug-in and the manual are installed, and an earlier device is removed" },
+        { maxPath, "Max for Live folder",
+          "Read-only: the folder the Max for Live device is installed into; choose another with the button beside "
+          "it" },
+        { maxPathChooser, "Choose the Max for Live folder", "Opens a folder chooser" },
+        { dataLocation, "Data location", "Whether the product keeps its data for this user or for everyone" },
+        { dataPath, "Data folder", "Read-only: the product's data folder, which holds its settings and the manual" },
+    };
+
+    for (const auto& name : names)
+    {
+        name.control.setTitle (name.title);
+        name.control.setDescription (name.description);
+    }
+}
+
+void UITabOptions::setupTextEditor (ReadOnlyText& editor, const juce::Rectangle<int>& bounds, const juce::String& text)
+{
+    // The folders are only chosen through the chooser; the editor shows them to read, select and copy.
     editor.setColour (juce::TextEditor::backgroundColourId,
                       juce::Colour::fromString (theme.getColorString ("THEME_CONTROL_BACKGROUND_ENABLED")));
     editor.setColour (juce::TextEditor::outlineColourId,
@@ -214,7 +245,8 @@ void UITabOptions::validateMaxPath()
 void UITabOptions::validateDataPath()
 {
     data.dataPath = dataPath.getText();
-    data.currentVersion = dataLocation.getSelectedId() == 1 ? data.commonLocationVersion : data.userLocationVersion;
+    data.currentVersion = dataLocation.getSelectedId() == (int) DataLocation::common ? data.commonLocationVersion
+                                                                                     : data.userLocationVersion;
 
     if (data.currentVersion.isSet() && data.newVersion < data.currentVersion)
     {

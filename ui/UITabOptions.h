@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/ReadOnlyText.h"
 #include "ui/UIButton.h"
 #include "ui/UITab.h"
 
@@ -22,7 +23,7 @@ public:
     juce::TextLayout introLayout;
 
     juce::Label captionPlugin{ "uiCaptionPlugin", {} };
-    juce::TextEditor pluginPath{ "uiPluginPath" };
+    ReadOnlyText pluginPath{ "uiPluginPath" };
     juce::Label writeAccessPluginPath{ "uiWriteAccessPluginPath", {} };
     juce::Label pluginInfo{ "uiPluginInfo", {} };
     juce::Label captionMax{ "uiCaptionMax", {} };
@@ -30,13 +31,13 @@ public:
     juce::ToggleButton installMax{ "Install the Max for Live device" };
     static constexpr const char* notFoundHint =
         "Ableton Live's User Library was not found. Install the device later by choosing its folder.";
-    juce::TextEditor maxPath{ "uiMaxPath" };
+    ReadOnlyText maxPath{ "uiMaxPath" };
     UIButton maxPathChooser;
     juce::Label writeAccessMaxPath{ "uiWriteAccessMaxPath", {} };
     juce::Label maxInfo{ "uiMaxInfo", {} };
     juce::Label captionData{ "uiCaptionData", {} };
     juce::ComboBox dataLocation{ "uiDataLocation" };
-    juce::TextEditor dataPath{ "uiDataPath" };
+    ReadOnlyText dataPath{ "uiDataPath" };
     juce::Label writeAccessDataPath{ "uiWriteAccessDataPath", {} };
     std::unique_ptr<juce::FileChooser> chooser;
 
@@ -46,9 +47,10 @@ protected:
 
 private:
     void setupCaptionLabel (juce::Label& label, const juce::Rectangle<int>& bounds, const juce::String& text);
-    void setupTextEditor (juce::TextEditor& editor, const juce::Rectangle<int>& bounds, const juce::String& text);
+    void setupTextEditor (ReadOnlyText& editor, const juce::Rectangle<int>& bounds, const juce::String& text);
     void setupWriteAccessLabel (juce::Label& label, const juce::Rectangle<int>& bounds);
     void setupInfoLabel (juce::Label& label, const juce::Rectangle<int>& bounds);
+    void nameControls();
 
     void validateMaxPath();
     void validateDataPath();

@@ -207,7 +207,7 @@ TEST_F (CommandLineTest, EachCommandsHelpIsItsOwnUsage)
     {
         EXPECT_EQ (run ({ command, "--help" }), CommandLine::done) << command << err;
         EXPECT_EQ (out, (CommandLine::usageText (command) + "\n").toStdString());
-        EXPECT_TRUE (CommandLine::usageText (command).contains (juce::String ("korvid-installer ") + command));
+        EXPECT_TRUE (CommandLine::usageText (command).contains (juce::String ("\"KORVID Installer\" ") + command));
         EXPECT_NE (CommandLine::usageText (command), CommandLine::usageText());
         EXPECT_EQ (run ({ "-h", command }), CommandLine::done) << "options before the command" << command;
         EXPECT_EQ (out, (CommandLine::usageText (command) + "\n").toStdString());

@@ -89,9 +89,8 @@ TEST (AppPathTest, FoldersBelowAnApplicationDataRoot)
 
     const auto user = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
     const auto common = juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory);
-    EXPECT_EQ (AppPath::getApplicationDataRoot (2), user);
-    for (int location : { 0, 1, 3 })
-        EXPECT_EQ (AppPath::getApplicationDataRoot (location), common) << location;
+    EXPECT_EQ (AppPath::getApplicationDataRoot (DataLocation::user), user);
+    EXPECT_EQ (AppPath::getApplicationDataRoot (DataLocation::common), common);
     EXPECT_EQ (AppPath::getUserDataDirectory(), AppPath::getDataDirectory (user));
 }
 

@@ -5,7 +5,6 @@
 
 #include "core/AppPath.h"
 #include "core/AppVar.h"
-#include "core/Health.h"
 #include "data/Log.h"
 #include "tests/support/ScopedProcessState.h"
 #include "tests/support/TempFolder.h"
@@ -387,7 +386,6 @@ protected:
         root = AppPath::getUserDataDirectory();
         root.deleteRecursively();
         state.dataRoot (root);
-        Health::lastError = {};
     }
 
     void TearDown() override

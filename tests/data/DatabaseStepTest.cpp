@@ -45,10 +45,10 @@ TEST_F (DatabaseStepTest, FolderThatCannotBeCreatedLeavesTheDatabaseAlone)
     root.createDirectory();
     ASSERT_TRUE (root.getChildFile ("theme").replaceWithText ("a file where a folder belongs"));
 
-    EXPECT_EQ (DatabaseStep::afterInstall ("/p", "/m").outcome, Outcome::folderMissing);
-    EXPECT_EQ (Health::lastError.context, juce::String ("Environment::checkFilesAndDirectories"));
-    EXPECT_EQ (Health::lastError.message,
-               "path '" + root.getChildFile ("theme").getFullPathName() + "' not available and couldn't be created.");
+    const auto result = DatabaseStep::afterInstall ("/p", "/m");
+    EXPECT_EQ (result.outcome, Outcome::folderMissing);
+    EXPECT_EQ (result.cause, "the folder " + root.getChildFile ("theme").getFullPathName() + " could not be created");
+    EXPECT_TRUE (result.logged) << "the log names the folder";
     EXPECT_TRUE (root.getChildFile ("data").isDirectory()) << "folders before the failing one are made";
     EXPECT_FALSE (root.getChildFile ("download").exists()) << "the check stops at the first failure";
     EXPECT_FALSE (dbFile().exists());

@@ -31,7 +31,7 @@ public:
         ASSERT_TRUE (commonRoot.createDirectory());
         ASSERT_TRUE (max.createDirectory());
 
-        request.dataLocation = 2;
+        request.dataLocation = DataLocation::user;
         request.dataPath = dataFolder.getFullPathName();
         request.pluginPath = vst3.getFullPathName();
         request.maxPath = max.getFullPathName();

@@ -148,7 +148,7 @@ TEST (InstalledRelease, TheShippedBundleDescribesTheNewRelease)
 {
     TempFolder tmp;
     Data data;
-    data.dataLocation = 2;
+    data.dataLocation = DataLocation::user;
     // Reading back what an install put there gives the installer's own version.
     const auto vst3 = tmp / "VST3";
     const auto bundle = vst3.getChildFile (Installer::bundleName);

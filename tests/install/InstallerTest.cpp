@@ -324,13 +324,13 @@ INSTANTIATE_TEST_SUITE_P (
         ValidationCase{ "DataFolderEmpty", [] (InstallFixture&, InstallRequest& d) { d.dataPath = {}; },
                         [] (const InstallRequest&) { return juce::String ("No valid data location:\n\n"); } },
         ValidationCase{ "CommonLocationExpectsTheCommonRoot",
-                        [] (InstallFixture&, InstallRequest& d) { d.dataLocation = 1; },
+                        [] (InstallFixture&, InstallRequest& d) { d.dataLocation = DataLocation::common; },
                         [] (const InstallRequest& d) { return "No valid data location:\n\n" + d.dataPath; } },
         ValidationCase{
             "CommonLocationWithCommonFolder",
             [] (InstallFixture& f, InstallRequest& d)
             {
-                d.dataLocation = 1;
+                d.dataLocation = DataLocation::common;
                 d.dataPath = f.commonRoot.getChildFile ("Application Support/Tollbergworks/Korvid").getFullPathName();
             },
             [] (const InstallRequest&) { return juce::String(); } },

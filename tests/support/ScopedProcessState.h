@@ -2,7 +2,6 @@
 
 #include "core/AppPath.h"
 #include "core/AppVar.h"
-#include "core/Health.h"
 #include "core/Installation.h"
 #include "data/Log.h"
 
@@ -20,7 +19,6 @@ public:
         , buildNo (AppVar::buildNo)
         , root (AppPath::rootPath)
         , databaseName (AppPath::dbPath.getFileName())
-        , lastError (Health::lastError)
         , active (Installation::isActive)
     {
         Log::reset();
@@ -30,7 +28,6 @@ public:
     {
         AppVar::set (company, product, version, buildNo);
         AppPath::set (root, databaseName);
-        Health::lastError = lastError;
         Installation::isActive = active;
         Log::reset();
     }
@@ -56,7 +53,6 @@ private:
     juce::String company, product, version, buildNo;
     juce::File root;
     juce::String databaseName;
-    Error lastError;
     bool active;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedProcessState)

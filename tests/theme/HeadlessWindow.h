@@ -5,11 +5,15 @@
 /** A top-level component on the desktop without a native window, so that tests can hold the mouse button
     down over its children with no display. Presses and releases go through JUCE's own mouse-source
     bookkeeping (isMouseButtonDown works); asking for the pointer's live position, as isMouseOver does,
-    would still query the X server, so tests leave that alone. */
+    would still query the X server, so tests leave that alone. A window made with takesKeyboard takes the
+    keyboard focus as a focused window would, presents itself to assistive technology (JUCE builds accessibility
+    handlers only for components with a window handle), and hands keys to the focused component through JUCE's
+    own dispatch (press). */
 class HeadlessWindow final : public juce::Component
 {
 public:
-    explicit HeadlessWindow (juce::Rectangle<int> bounds)
+    explicit HeadlessWindow (juce::Rectangle<int> bounds, bool takesKeyboard = false)
+        : keyboard (takesKeyboard)
     {
         setBounds (bounds);
         addToDesktop (0);
@@ -30,6 +34,14 @@ public:
         pressed = true;
     }
 
+    /** A key as the window system delivers it: to the focused component and up through its parents, then Tab
+        moving the focus when nobody used it. Returns whether something used it. */
+    bool pressKey (const juce::KeyPress& key)
+    {
+        auto* peer = getPeer();
+        return peer != nullptr && peer->handleKeyPress (key);
+    }
+
     void release()
     {
         if (pressed)
@@ -38,21 +50,25 @@ public:
         pressed = false;
     }
 
-    juce::ComponentPeer* createNewPeer (int styleFlags, void*) override { return new Peer (*this, styleFlags); }
+    juce::ComponentPeer* createNewPeer (int styleFlags, void*) override
+    {
+        return new Peer (*this, styleFlags, keyboard);
+    }
 
 private:
     class Peer final : public juce::ComponentPeer
     {
     public:
-        Peer (juce::Component& owner, int styleFlags)
+        Peer (juce::Component& owner, int styleFlags, bool takesKeyboard)
             : juce::ComponentPeer (owner, styleFlags)
+            , keyboard (takesKeyboard)
         {
         }
 
         using juce::ComponentPeer::globalToLocal;
         using juce::ComponentPeer::localToGlobal;
 
-        void* getNativeHandle() const override { return nullptr; }
+        void* getNativeHandle() const override { return keyboard ? (void*) this : nullptr; }
         void setVisible (bool) override {}
         void setTitle (const juce::String&) override {}
         void setBounds (const juce::Rectangle<int>& newBounds, bool) override { bounds = newBounds; }
@@ -70,7 +86,7 @@ private:
         bool setAlwaysOnTop (bool) override { return false; }
         void toFront (bool) override {}
         void toBehind (juce::ComponentPeer*) override {}
-        bool isFocused() const override { return false; }
+        bool isFocused() const override { return keyboard; }
         void grabFocus() override {}
         void repaint (const juce::Rectangle<int>&) override {}
         void performAnyPendingRepaintsNow() override {}
@@ -80,6 +96,7 @@ private:
 
     private:
         juce::Rectangle<int> bounds;
+        bool keyboard;
     };
 
     void send (juce::Point<int> position, juce::ModifierKeys mods)
@@ -91,6 +108,7 @@ private:
 
     juce::Point<int> pressedAt;
     bool pressed = false;
+    bool keyboard;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeadlessWindow)
 };

@@ -97,7 +97,7 @@ TEST (Theme, ConstructionSetsFieldsAndLoadsDefaults)
     EXPECT_EQ (theme.alphaPrefix, "FF");
     EXPECT_EQ (theme.uiScale, 1.0f);
     EXPECT_EQ (theme.fontHorizontalScale, 1.0f);
-    EXPECT_EQ (theme.values.size(), 49u);
+    EXPECT_EQ (theme.values.size(), 50u);
     EXPECT_EQ (theme.fonts.size(), 8u);
     EXPECT_EQ (theme.values["THEME_FONTSIZE_BUTTON"], "@THEME_FONTSIZE_MAIN") << "values hold the raw text";
 }

@@ -181,7 +181,7 @@ TEST_F (MainInstallFixture, TheInstallGetsACopyOfTheChoices)
     EXPECT_EQ (request.maxPath, chosenMax);
     EXPECT_EQ (request.pluginPath, mc.data.pluginPath);
     EXPECT_EQ (request.dataPath, mc.data.dataPath);
-    EXPECT_EQ (request.dataLocation, 2);
+    EXPECT_EQ (request.dataLocation, DataLocation::user);
 }
 
 TEST_F (MainInstallFixture, TheFinishPageFollowsWithTheOutcome)

@@ -3,7 +3,6 @@
 
 #include "core/AppPath.h"
 #include "core/AppVar.h"
-#include "core/Health.h"
 #include "core/Installation.h"
 #include "data/DatabaseKorvid.h"
 #include "data/DbSettings.h"
@@ -83,7 +82,7 @@ TEST_F (MainFixture, ConstructionFillsTheRecordAndShowsTheAgreement)
     EXPECT_EQ (mc.getHeight(), 480);
     EXPECT_EQ (mc.data.newVersion.toStringEx(), juce::String (AppVar::installerVersion));
     EXPECT_FALSE (mc.data.currentVersion.isSet());
-    EXPECT_EQ (mc.data.dataLocation, 2);
+    EXPECT_EQ (mc.data.dataLocation, DataLocation::user);
     EXPECT_EQ (mc.data.dataPath, dataRoot().getFullPathName());
     // Root may write the system folder (here its private /usr/local/lib); an ordinary user gets ~/.vst3.
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
@@ -332,9 +331,9 @@ TEST_F (MainFixture, FolderThatCannotBeCreatedLeavesTheDatabaseAlone)
 
     EXPECT_TRUE (mc.data.installed) << "the folder check does not fail the installation";
     EXPECT_EQ (mc.tabContainer->currentIndex, 2);
-    EXPECT_EQ (Health::lastError.context, juce::String ("Environment::checkFilesAndDirectories"));
-    EXPECT_EQ (Health::lastError.message, "path '" + dataRoot().getChildFile ("theme").getFullPathName()
-                                              + "' not available and couldn't be created.");
+    EXPECT_TRUE (mc.data.databaseMessage.contains ("the folder " + dataRoot().getChildFile ("theme").getFullPathName()
+                                                   + " could not be created"))
+        << mc.data.databaseMessage;
     EXPECT_TRUE (dataRoot().getChildFile ("data").isDirectory()) << "folders before the failing one are made";
     EXPECT_FALSE (dataRoot().getChildFile ("download").exists()) << "the check stops at the first failure";
     EXPECT_FALSE (dataRoot().getChildFile ("data/backup").exists());
@@ -373,8 +372,10 @@ TEST_F (MainFixture, ReturnPressesTheForwardButtonAndEscapeCancel)
 {
     MainComponent mc;
     EXPECT_TRUE (mc.getWantsKeyboardFocus());
+    // Tab reaches the buttons, but a click leaves the focus where it was: after a click, Return is still the
+    // forward button's.
     for (auto* b : { mc.backButton.get(), mc.nextButton.get(), mc.cancelButton.get() })
-        EXPECT_FALSE (b->getWantsKeyboardFocus()) << b->getName() << " would take Return for itself";
+        EXPECT_FALSE (b->getMouseClickGrabsKeyboardFocus()) << b->getName() << " would take Return for itself";
 
     press (mc, juce::KeyPress::returnKey);
     EXPECT_EQ (mc.tabContainer->currentIndex, 1) << "Next";

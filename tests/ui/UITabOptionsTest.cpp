@@ -56,7 +56,7 @@ struct OptionsFixture : ::testing::Test
         data.pluginPath = (tmp / "VST3").getFullPathName();
         data.maxPath = (tmp / "max").getFullPathName();
         data.dataPath = (tmp / "data").getFullPathName();
-        data.dataLocation = 2;
+        data.dataLocation = DataLocation::user;
         // As the main component starts it where the Max folder exists.
         data.installMaxDevice = true;
     }
@@ -91,7 +91,7 @@ TEST_F (OptionsFixture, ValidFoldersMakeAValidPage)
 
 TEST_F (OptionsFixture, CommonLocationIsShownForOtherValues)
 {
-    data.dataLocation = 1;
+    data.dataLocation = DataLocation::common;
     auto page = makePage();
     EXPECT_EQ (page->dataLocation.getText(), juce::String ("Common"));
 }
@@ -182,7 +182,8 @@ TEST_F (OptionsFixture, TypingIntoAnEditorChangesNothing)
     for (auto* editor : { &page->pluginPath, &page->maxPath, &page->dataPath })
     {
         const auto before = editor->getText();
-        EXPECT_FALSE (editor->getWantsKeyboardFocus());
+        EXPECT_TRUE (editor->getWantsKeyboardFocus()) << "reached by Tab, to select and copy the folder";
+        EXPECT_TRUE (editor->isReadOnly());
         editor->keyPressed (juce::KeyPress ('x', 0, 'x'));
         editor->keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey));
         EXPECT_EQ (editor->getText(), before);
@@ -199,9 +200,10 @@ TEST_F (OptionsFixture, LayoutBelowTheIntroText)
     EXPECT_EQ (page->pluginPath.getBounds(), juce::Rectangle<int> (12, y0 + 22, 520, 22));
     EXPECT_EQ (page->writeAccessPluginPath.getBounds(), juce::Rectangle<int> (571, y0 + 22, 17, 22));
     EXPECT_EQ (page->pluginInfo.getBounds(), juce::Rectangle<int> (12, y0 + 44, 576, 18));
-    // The Max row's caption shares its line with the choice of the device.
+    // The Max row's caption shares its line with the choice of the device, which keeps three pixels clear above and
+    // below for its focus ring.
     EXPECT_EQ (page->captionMax.getBounds(), juce::Rectangle<int> (12, y0 + 70, 326, 22));
-    EXPECT_EQ (page->installMax.getBounds(), juce::Rectangle<int> (338, y0 + 70, 250, 22));
+    EXPECT_EQ (page->installMax.getBounds(), juce::Rectangle<int> (338, y0 + 73, 250, 16));
     EXPECT_EQ (page->maxPath.getBounds(), juce::Rectangle<int> (12, y0 + 92, 520, 22));
     EXPECT_EQ (page->maxPathChooser.getBounds(), juce::Rectangle<int> (537, y0 + 92, 24, 22));
     EXPECT_EQ (page->writeAccessMaxPath.getBounds(), juce::Rectangle<int> (571, y0 + 92, 17, 22));

@@ -25,7 +25,8 @@ TEST_F (PageFixture, LicencePageShowsTheWholeAgreementFromTheTop)
     EXPECT_EQ (page.licenseText.getName(), juce::String ("uiLicenseText"));
     EXPECT_EQ (page.licenseText.getCaretPosition(), 0);
     EXPECT_EQ (page.licenseText.getTextIndexAt (1, 1), 0) << "the view must start at the first line";
-    EXPECT_FALSE (page.licenseText.getWantsKeyboardFocus());
+    EXPECT_TRUE (page.licenseText.getWantsKeyboardFocus()) << "reached by Tab, to scroll it by keys";
+    EXPECT_TRUE (page.licenseText.isReadOnly());
     EXPECT_TRUE (page.licenseText.isMultiLine());
     EXPECT_TRUE (page.isValid());
 

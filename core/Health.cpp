@@ -1,3 +1,0 @@
-#include "core/Health.h"
-
-Error Health::lastError;
