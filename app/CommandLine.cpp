@@ -11,14 +11,14 @@
 #include "install/Receipt.h"
 #include "install/ReleaseCheck.h"
 #include "install/Uninstaller.h"
+#include "platform/Display.h"
+#include "platform/Process.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstring>
-#include <dlfcn.h>
 #include <iostream>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -156,7 +156,7 @@ InstallRun::Result runWithProgress (const InstallRequest& request, std::ostream&
 {
     InstallRun run;
 
-    if (! ::isatty (STDERR_FILENO))
+    if (! Process::errorGoesToTerminal())
         return run.run (request);
 
     std::atomic<bool> over{ false };
@@ -576,27 +576,7 @@ bool CommandLine::hasDisplay()
     if (name == nullptr || *name == 0)
         return false;
 
-    // The library JUCE itself loads for its windows: a display that is named but does not answer counts as none.
-    auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-
-    if (x11 == nullptr)
-        return false;
-
-    using Open = void* (*) (const char*);
-    using Close = int (*) (void*);
-    const auto open = reinterpret_cast<Open> (::dlsym (x11, "XOpenDisplay"));
-    const auto close = reinterpret_cast<Close> (::dlsym (x11, "XCloseDisplay"));
-    bool answered = false;
-
-    if (open != nullptr && close != nullptr)
-        if (auto* display = open (name))
-        {
-            answered = true;
-            close (display);
-        }
-
-    ::dlclose (x11);
-    return answered;
+    return Display::canOpen (name);
 }
 
 int CommandLine::run (const juce::StringArray& args, std::ostream& out, std::ostream& err)

@@ -3,12 +3,11 @@
 #include "core/AppVar.h"
 #include "core/HomeOwner.h"
 #include "core/Installation.h"
+#include "platform/Process.h"
 #include "ui/DesktopScale.h"
 #include "ui/MainComponent.h"
 
-#include <cstdlib>
 #include <iostream>
-#include <unistd.h>
 
 const juce::String KORVID_InstallerApplication::getApplicationName() { return "KORVID Installer"; }
 
@@ -22,7 +21,7 @@ void KORVID_InstallerApplication::initialise (const juce::String&)
     // file is the starter's, not the home owner's. The desktop settings it reads through a helper program
     // would otherwise leave a cache of root's in the home.
     if (HomeOwner::isRootForAnotherHome())
-        ::setenv ("GSETTINGS_BACKEND", "memory", 0);
+        Process::setEnvironmentDefault ("GSETTINGS_BACKEND", "memory");
 
     // The desktop's scaling factor is read on a display connection of its own, here for the same reason. On a
     // high-density screen the window is then drawn at that factor; JUCE alone would stay at 1x on Linux.

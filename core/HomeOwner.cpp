@@ -2,15 +2,13 @@
 
 #include "core/AppPath.h"
 #include "core/TextValue.h"
+#include "platform/FileSystem.h"
+#include "platform/UserIdentity.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <grp.h>
 #include <mutex>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -20,9 +18,9 @@ struct Identity
     juce::String refusal;
     juce::File home;
     bool acting = false;
-    uid_t uid = 0;
-    gid_t gid = 0;
-    std::vector<gid_t> groups;
+    juce::uint32 uid = 0;
+    juce::uint32 gid = 0;
+    std::vector<juce::uint32> groups;
     std::mutex switching;
     int raisedDepth = 0;
 };
@@ -39,31 +37,7 @@ const char* homeBytes()
     if (const auto* home = std::getenv ("HOME"))
         return home;
 
-    const auto* user = ::getpwuid (::getuid());
-    return user != nullptr ? user->pw_dir : nullptr;
-}
-
-/** The owner's supplementary groups, as a login of theirs would have them. */
-std::vector<gid_t> groupsOf (uid_t uid, gid_t gid)
-{
-    std::vector<gid_t> groups{ gid };
-
-    if (const auto* user = ::getpwuid (uid))
-    {
-        int count = 64;
-        std::vector<gid_t> found ((size_t) count);
-
-        if (::getgrouplist (user->pw_name, gid, found.data(), &count) < 0)
-        {
-            found.resize ((size_t) count);
-            ::getgrouplist (user->pw_name, gid, found.data(), &count);
-        }
-
-        found.resize ((size_t) juce::jmax (0, count));
-        groups = found;
-    }
-
-    return groups;
+    return UserIdentity::accountHome();
 }
 } // namespace
 
@@ -82,8 +56,8 @@ juce::String HomeOwner::actAsHomeOwner()
                     {
                         // JUCE takes the home's name as UTF-8 unchecked: other bytes would name another folder,
                         // or none that its path functions can walk up from.
-                        if (const auto* raw = homeBytes(); raw != nullptr
-                                                           && ! TextValue::fromUtf8 (raw, std::strlen (raw)))
+                        if (const auto* raw = homeBytes();
+                            raw != nullptr && ! TextValue::fromUtf8 (raw, std::strlen (raw)))
                         {
                             state.refusal = "The name of the home folder (HOME) is not valid UTF-8: "
                                             + TextValue::escapedBytes (raw, std::strlen (raw))
@@ -94,37 +68,33 @@ juce::String HomeOwner::actAsHomeOwner()
 
                         state.home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 
-                        if (::geteuid() != 0)
+                        if (UserIdentity::effective() != 0)
                             return;
 
-                        struct stat info
-                        {
-                        };
+                        FileInfo info;
 
-                        if (::lstat (state.home.getFullPathName().toRawUTF8(), &info) != 0)
+                        if (! FileSystem::lookAt (state.home, info))
                         {
                             state.refusal = refusalFor (state.home, "the home cannot be looked at ("
                                                                         + juce::String (std::strerror (errno)) + ")");
                             return;
                         }
 
-                        if (S_ISLNK (info.st_mode))
+                        if (info.isLink())
                         {
                             // Whoever may change the link decides where a root process would write.
-                            if (info.st_uid != 0 || ::stat (state.home.getFullPathName().toRawUTF8(), &info) != 0
-                                || info.st_uid != 0)
+                            if (info.owner != 0 || ! FileSystem::lookThrough (state.home, info) || info.owner != 0)
                                 state.refusal = refusalFor (state.home, "the home is a link");
 
                             return;
                         }
 
-                        if (info.st_uid == 0)
+                        if (info.owner == 0)
                             return;
 
-                        state.uid = info.st_uid;
-                        const auto* user = ::getpwuid (info.st_uid);
-                        state.gid = user != nullptr ? user->pw_gid : info.st_gid;
-                        state.groups = groupsOf (state.uid, state.gid);
+                        state.uid = info.owner;
+                        state.gid = UserIdentity::primaryGroupOf (info.owner).value_or (info.group);
+                        state.groups = UserIdentity::groupsOf (state.uid, state.gid);
                         state.acting = true;
 
                         if (! switchTo (false))
@@ -143,12 +113,10 @@ bool HomeOwner::isRootForAnotherHome()
     if (identity().acting)
         return true;
 
-    struct stat info
-    {
-    };
+    FileInfo info;
 
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
-    return ::geteuid() == 0 && ::stat (home.toRawUTF8(), &info) == 0 && info.st_uid != 0;
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    return UserIdentity::effective() == 0 && FileSystem::lookThrough (home, info) && info.owner != 0;
 }
 
 bool HomeOwner::isActingForOwner() noexcept { return identity().acting; }
@@ -192,11 +160,9 @@ juce::File HomeOwner::linkInside (const juce::File& path)
     // Every step from the home down: a link anywhere below it could lead out of it.
     for (auto step = path; step != home; step = step.getParentDirectory())
     {
-        struct stat info
-        {
-        };
+        FileInfo info;
 
-        if (::lstat (step.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode))
+        if (FileSystem::lookAt (step, info) && info.isLink())
             return step;
     }
 
@@ -217,11 +183,7 @@ bool HomeOwner::switchTo (bool toRoot) noexcept
 
     // The identity is the whole process's (every thread's): root first gives back the right to change groups.
     if (toRoot)
-        return ::seteuid (0) == 0 && ::setegid (0) == 0 && ::setgroups (0, nullptr) == 0;
+        return UserIdentity::becomeRoot();
 
-    if (::geteuid() != 0 && ::seteuid (0) != 0)
-        return false;
-
-    return ::setgroups (state.groups.size(), state.groups.data()) == 0 && ::setegid (state.gid) == 0
-           && ::seteuid (state.uid) == 0;
+    return UserIdentity::become (state.uid, state.gid, state.groups);
 }

@@ -2,8 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <sys/types.h>
-
 /** Whom the installer acts as inside the user's home. Started with more rights than the home's owner (root
     with a HOME that belongs to someone else, as sudo often leaves it), it acts as that owner: every file it
     makes in the home is the owner's, with the modes an ordinary run gives, and the kernel checks every access

@@ -1,7 +1,6 @@
 #include "data/DatabaseKorvid.h"
 
 #include "core/AppPath.h"
-#include "core/DiskSync.h"
 #include "core/TextValue.h"
 #include "data/DbCommand.h"
 #include "data/DbSettings.h"
@@ -12,16 +11,14 @@
 #include "data/Log.h"
 #include "data/ScratchFile.h"
 #include "data/SeriesLock.h"
+#include "platform/DiskSync.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 juce::CriticalSection DatabaseKorvid::lock;
@@ -47,12 +44,12 @@ long long backupNumber (const juce::String& name)
 /** When the file's content last changed, in nanoseconds; -1 when it cannot be read. */
 long long writtenAt (const juce::File& file)
 {
-    struct stat info;
+    FileInfo info;
 
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+    if (! FileSystem::lookThrough (file, info))
         return -1;
 
-    return (long long) info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+    return (long long) info.modifiedSeconds * 1000000000LL + info.modifiedNanoseconds;
 }
 
 // Hidden names of a backup being written, with the writer's pid: ".Korvid_temp-" + pid + "-" + hex + ".bak".
@@ -95,22 +92,17 @@ void removeLeftovers()
 /** Renames from to a name that must still be free; fails with EEXIST when something is there. */
 int renameToFreeName (const juce::File& from, const juce::File& to)
 {
-    const auto* source = from.getFullPathName().toRawUTF8();
-    const auto* target = to.getFullPathName().toRawUTF8();
-
-#if defined(__linux__)
-    if (::renameat2 (AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
+    if (FileSystem::renameNoReplace (from, to))
         return 0;
 
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return -1;
-#endif
 
     // Where the file system cannot refuse an existing target in the rename, a hard link can.
-    if (::link (source, target) != 0)
+    if (! FileSystem::link (from, to))
         return -1;
 
-    ::unlink (source);
+    FileSystem::remove (from);
     return 0;
 }
 
@@ -217,16 +209,16 @@ long long chooseNumber (long long next, int limit, bool& replacing)
 
     for (int i = 0; i < juce::jmax (limit, 1); ++i)
     {
-        struct stat info;
+        FileInfo info;
         const auto slot = AppPath::backupPath.getChildFile (backupName (number));
 
-        if (::lstat (slot.getFullPathName().toRawUTF8(), &info) != 0 && errno == ENOENT)
+        if (! FileSystem::lookAt (slot, info) && errno == ENOENT)
         {
             replacing = false;
             return number;
         }
 
-        if (S_ISREG (info.st_mode))
+        if (info.isFile())
         {
             const auto written = writtenAt (slot);
 

@@ -1,13 +1,13 @@
 #include "data/DatabaseStep.h"
 
 #include "core/AppPath.h"
-#include "core/DiskSync.h"
 #include "core/HomeOwner.h"
 #include "core/TextValue.h"
 #include "data/DatabaseKorvid.h"
 #include "data/DbSettings.h"
 #include "data/DbTransaction.h"
 #include "data/Log.h"
+#include "platform/DiskSync.h"
 
 namespace
 {

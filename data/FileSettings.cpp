@@ -1,14 +1,10 @@
 #include "data/FileSettings.h"
 
 #include "core/AppPath.h"
-#include "core/DiskSync.h"
-#include "core/SmallFile.h"
 #include "core/TextValue.h"
 #include "data/ScratchFile.h"
-
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/FileSink.h"
+#include "platform/SmallFile.h"
 
 const juce::String FileSettings::last_backup_no ("last_backup_no");
 
@@ -57,29 +53,8 @@ bool FileSettings::set (const juce::String& key, const juce::String& value)
     if (temporary == juce::File())
         return false;
 
-    // Written aside and flushed before the rename, and the rename flushed into the folder: after a power
-    // cut the file holds the old number or the new one, whole, never an empty or half-written file.
-    const auto bytes = value.toStdString();
-    const auto fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    bool written = fd >= 0;
-
-    for (size_t done = 0; written && done < bytes.size();)
-    {
-        const auto n = ::write (fd, bytes.data() + done, bytes.size() - done);
-        written = n > 0;
-        done += n > 0 ? (size_t) n : 0;
-    }
-
-    written = written && ::fsync (fd) == 0;
-    written = fd >= 0 && ::close (fd) == 0 && written;
-
-    if (! written || std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-    {
-        temporary.deleteFile();
-        return false;
-    }
-
-    return DiskSync::sync (target.getParentDirectory()).wasOk();
+    // After a power cut the file holds the old number or the new one, whole, never an empty or half-written file.
+    return FileSink::replace (target, value.toStdString(), true, temporary).wasOk();
 }
 
 juce::String FileSettings::temporaryPrefix (const juce::String& key) { return "." + key + "-"; }

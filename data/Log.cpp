@@ -3,12 +3,10 @@
 #include "core/AppPath.h"
 #include "core/AppVar.h"
 #include "core/AppVersion.h"
+#include "platform/FileDescriptor.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -83,7 +81,7 @@ struct ScopedFd
     ~ScopedFd()
     {
         if (fd >= 0)
-            ::close (fd);
+            FileDescriptor::close (fd);
     }
 
     ScopedFd (const ScopedFd&) = delete;
@@ -98,8 +96,7 @@ struct ScopedFd
 int openForAppending (const juce::File& file)
 {
     const auto folder = file.getParentDirectory();
-    const ScopedFd parent (
-        ::open (folder.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const ScopedFd parent (FileDescriptor::open (folder.getParentDirectory(), FileDescriptor::folderOnly));
 
     if (parent.fd < 0)
         return -1;
@@ -107,28 +104,30 @@ int openForAppending (const juce::File& file)
     const auto* name = folder.getFileName().toRawUTF8();
 
     // A recovery at start-up may come before anything else made the data store's folders; its line still counts.
-    if (::mkdirat (parent.fd, name, 0755) == 0)
-        ::fsync (parent.fd);
+    if (FileDescriptor::makeFolderAt (parent.fd, name, 0755))
+        FileDescriptor::flush (parent.fd);
 
-    const ScopedFd logFolder (::openat (parent.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const ScopedFd logFolder (
+        FileDescriptor::openAt (parent.fd, name, FileDescriptor::folderOnly | FileDescriptor::noFollow));
 
     if (logFolder.fd < 0)
         return -1;
 
     // Non-blocking, so that a pipe in the file's place cannot hold the installer up; it is refused below.
-    const auto fd = ::openat (logFolder.fd, file.getFileName().toRawUTF8(),
-                              O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    const auto fd = FileDescriptor::openAt (logFolder.fd, file.getFileName().toRawUTF8(),
+                                            FileDescriptor::writeOnly | FileDescriptor::append | FileDescriptor::create
+                                                | FileDescriptor::noFollow | FileDescriptor::noTerminal
+                                                | FileDescriptor::nonBlocking,
+                                            0644);
 
     if (fd < 0)
         return -1;
 
-    struct stat info
-    {
-    };
+    FileInfo info;
 
-    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_nlink != 1)
+    if (! FileDescriptor::infoOf (fd, info) || ! info.isFile() || info.links != 1)
     {
-        ::close (fd);
+        FileDescriptor::close (fd);
         return -1;
     }
 
@@ -139,7 +138,7 @@ bool writeAll (int fd, const char* data, size_t size)
 {
     while (size > 0)
     {
-        const auto written = ::write (fd, data, size);
+        const auto written = FileDescriptor::write (fd, data, size);
 
         if (written < 0 && errno == EINTR)
             continue;

@@ -1,19 +1,19 @@
 #include "data/ScratchFile.h"
 
+#include "platform/FileDescriptor.h"
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
+#include "platform/UserIdentity.h"
+
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
 /** Whether item is a plain file (not a link or a folder) of this user; fills info. */
-bool isOwnPlainFile (const juce::File& item, struct stat& info)
+bool isOwnPlainFile (const juce::File& item, FileInfo& info)
 {
-    return ::lstat (item.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode)
-           && info.st_uid == ::geteuid();
+    return FileSystem::lookAt (item, info) && info.isFile() && info.owner == UserIdentity::effective();
 }
 } // namespace
 
@@ -23,14 +23,15 @@ juce::File ScratchFile::create (const juce::File& folder, const juce::String& pr
     for (int attempt = 0; attempt < 8; ++attempt)
     {
         const auto file = folder.getChildFile (
-            prefix + juce::String ((int) ::getpid()) + "-"
+            prefix + juce::String (Process::id()) + "-"
             + juce::String::toHexString ((juce::uint32) juce::Random::getSystemRandom().nextInt()).paddedLeft ('0', 8)
             + suffix);
-        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const auto fd = FileDescriptor::open (
+            file, FileDescriptor::writeOnly | FileDescriptor::create | FileDescriptor::exclusive, 0644);
 
         if (fd >= 0)
         {
-            ::close (fd);
+            FileDescriptor::close (fd);
             return file;
         }
 
@@ -63,7 +64,7 @@ bool ScratchFile::parse (const juce::String& name, const juce::String& prefix, c
     return pid > 0;
 }
 
-bool ScratchFile::isProcessGone (int pid) { return ::kill ((pid_t) pid, 0) != 0 && errno == ESRCH; }
+bool ScratchFile::isProcessGone (int pid) { return Process::isGone (pid); }
 
 void ScratchFile::removeLeftovers (const juce::File& folder, const juce::String& prefix, const juce::String& suffix,
                                    const juce::StringArray& extraEndings)
@@ -80,11 +81,11 @@ void ScratchFile::removeLeftovers (const juce::File& folder, const juce::String&
                 name = name.dropLastCharacters (ending.length());
 
         int pid = 0;
-        struct stat info;
+        FileInfo info;
 
         // A file of this process or of one still running is in use; a pid that came back for another
         // process keeps its file too, which costs only space.
-        if (! parse (name, prefix, suffix, pid) || pid == (int) ::getpid() || ! isOwnPlainFile (item, info)
+        if (! parse (name, prefix, suffix, pid) || pid == Process::id() || ! isOwnPlainFile (item, info)
             || ! isProcessGone (pid))
             continue;
 
@@ -102,9 +103,9 @@ void ScratchFile::removeOlderThan (const juce::File& folder, const juce::String&
 
     for (const auto& item : folder.findChildFiles (juce::File::findFiles, false, wildcard))
     {
-        struct stat info;
+        FileInfo info;
 
-        if (isOldShape (item.getFileName()) && isOwnPlainFile (item, info) && (juce::int64) info.st_mtime < cutOff)
+        if (isOldShape (item.getFileName()) && isOwnPlainFile (item, info) && info.modifiedSeconds < cutOff)
             item.deleteFile();
     }
 }

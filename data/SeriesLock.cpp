@@ -1,24 +1,24 @@
 #include "data/SeriesLock.h"
 
+#include "platform/FileDescriptor.h"
+#include "platform/FileLock.h"
+
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 SeriesLock::SeriesLock (const juce::File& folder)
-    : fd (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    : fd (FileDescriptor::open (folder, FileDescriptor::folderOnly))
 {
     const auto deadline = juce::Time::getMillisecondCounter() + 10000u;
 
     while (fd >= 0)
     {
-        if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+        if (FileLock::tryExclusive (fd))
         {
             held = true;
             return;
         }
 
-        // A file system without flock leaves the numbers to the exclusive rename that follows.
+        // A file system without such locks leaves the numbers to the exclusive rename that follows.
         if (errno != EWOULDBLOCK && errno != EINTR)
         {
             held = true;
@@ -35,5 +35,5 @@ SeriesLock::SeriesLock (const juce::File& folder)
 SeriesLock::~SeriesLock()
 {
     if (fd >= 0)
-        ::close (fd);
+        FileDescriptor::close (fd);
 }

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-/** An exclusive kernel lock (flock) on the backup folder while a backup takes its number, is renamed into
+/** An exclusive kernel lock (FileLock) on the backup folder while a backup takes its number, is renamed into
     place and its number recorded: two processes never take the same number. Waits a while for another
     holder; the kernel lets go when the holder dies. */
 class SeriesLock final

@@ -1,17 +1,15 @@
 #include "install/ArchiveUnpacker.h"
 
-#include "install/FileSink.h"
 #include "install/ProgressMeter.h"
+#include "platform/FileDescriptor.h"
+#include "platform/FileSink.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
-constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int folderFlags = FileDescriptor::folderOnly | FileDescriptor::noFollow;
 
 juce::String describe (int error) { return " (" + juce::String (std::strerror (error)) + ")"; }
 
@@ -34,7 +32,7 @@ juce::StringArray safeParts (const juce::String& name)
 ArchiveUnpacker::ArchiveUnpacker (const juce::File& folder, const juce::File& shown)
     : shownFolder (shown)
 {
-    rootFd = ::open (folder.getFullPathName().toRawUTF8(), folderFlags);
+    rootFd = FileDescriptor::open (folder, folderFlags);
 
     if (rootFd < 0)
         rootStatus =
@@ -44,12 +42,12 @@ ArchiveUnpacker::ArchiveUnpacker (const juce::File& folder, const juce::File& sh
 ArchiveUnpacker::~ArchiveUnpacker()
 {
     if (rootFd >= 0)
-        ::close (rootFd);
+        FileDescriptor::close (rootFd);
 }
 
 int ArchiveUnpacker::openFolder (const juce::StringArray& parts, int count, juce::Result& result) const
 {
-    auto fd = ::dup (rootFd);
+    auto fd = FileDescriptor::duplicate (rootFd);
     auto shown = shownFolder;
 
     if (fd < 0)
@@ -59,27 +57,27 @@ int ArchiveUnpacker::openFolder (const juce::StringArray& parts, int count, juce
     {
         const auto* part = parts[i].toRawUTF8();
         shown = shown.getChildFile (parts[i]);
-        auto next = ::openat (fd, part, folderFlags);
+        auto next = FileDescriptor::openAt (fd, part, folderFlags);
 
         if (next < 0 && errno == ENOENT)
         {
-            if (::mkdirat (fd, part, 0755) != 0 && errno != EEXIST)
+            if (! FileDescriptor::makeFolderAt (fd, part, 0755) && errno != EEXIST)
             {
                 result = juce::Result::fail ("Failed to create target folder: " + shown.getFullPathName()
                                              + describe (errno));
-                ::close (fd);
+                FileDescriptor::close (fd);
                 return -1;
             }
 
-            next = ::openat (fd, part, folderFlags);
+            next = FileDescriptor::openAt (fd, part, folderFlags);
 
             // Exactly 0755 whatever the umask: every user's host must read the bundle, and no one else write it.
-            if (next >= 0 && ::fchmod (next, 0755) != 0)
+            if (next >= 0 && ! FileDescriptor::setMode (next, 0755))
             {
                 result = juce::Result::fail ("Failed to create target folder: " + shown.getFullPathName()
                                              + describe (errno));
-                ::close (next);
-                ::close (fd);
+                FileDescriptor::close (next);
+                FileDescriptor::close (fd);
                 return -1;
             }
         }
@@ -93,7 +91,7 @@ int ArchiveUnpacker::openFolder (const juce::StringArray& parts, int count, juce
                     : "Failed to open target folder: " + shown.getFullPathName() + describe (error));
         }
 
-        ::close (fd);
+        FileDescriptor::close (fd);
         fd = next;
     }
 
@@ -127,7 +125,7 @@ juce::Result ArchiveUnpacker::unpack (const ZipArchive& archive, const ZipArchiv
     if (! entry.isFolder)
     {
         // Only the executable bits of a recorded mode are kept; the rest is the usual file mode.
-        const mode_t mode = (entry.mode & 0111) != 0 ? 0755 : 0644;
+        const int mode = (entry.mode & 0111) != 0 ? 0755 : 0644;
         FileSink file (shownFolder.getChildFile (entry.name).getFullPathName());
         const auto* name = parts[parts.size() - 1].toRawUTF8();
         result = file.create (folderFd, name, mode);
@@ -148,7 +146,7 @@ juce::Result ArchiveUnpacker::unpack (const ZipArchive& archive, const ZipArchiv
             result = file.finish ((juce::int64) entry.size, entry.modified);
     }
 
-    ::close (folderFd);
+    FileDescriptor::close (folderFd);
     return result;
 }
 
@@ -169,9 +167,9 @@ juce::Result ArchiveUnpacker::syncFolders() const
         if (fd < 0)
             return result;
 
-        const auto synced = ::fsync (fd) == 0;
+        const auto synced = FileDescriptor::flush (fd);
         const auto error = errno;
-        ::close (fd);
+        FileDescriptor::close (fd);
 
         if (! synced)
             return juce::Result::fail (

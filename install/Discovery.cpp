@@ -2,7 +2,6 @@
 
 #include "core/AppPath.h"
 #include "core/AppVar.h"
-#include "core/DiskSync.h"
 #include "core/HomeOwner.h"
 #include "core/ScopedRootRights.h"
 #include "core/TextValue.h"
@@ -10,10 +9,8 @@
 #include "install/InstallHelper.h"
 #include "install/InstallRecord.h"
 #include "install/InstalledRelease.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/DiskSync.h"
+#include "platform/FileSystem.h"
 
 Discovery::Result Discovery::discover()
 {
@@ -91,18 +88,16 @@ bool Discovery::canWriteOrCreate (const juce::File& folder)
     const ScopedRootRights rights (folder);
 
     auto existing = folder;
-    struct stat info
-    {
-    };
+    FileInfo info;
 
-    while (::lstat (existing.getFullPathName().toRawUTF8(), &info) != 0 && existing.getParentDirectory() != existing)
+    while (! FileSystem::lookAt (existing, info) && existing.getParentDirectory() != existing)
         existing = existing.getParentDirectory();
 
-    if (::stat (existing.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode))
+    if (! FileSystem::lookThrough (existing, info) || ! info.isFolder())
         return false;
 
     // A read-only file system counts for root too.
-    return ::faccessat (AT_FDCWD, existing.getFullPathName().toRawUTF8(), W_OK | X_OK, AT_EACCESS) == 0;
+    return FileSystem::mayAccess (existing, FileSystem::write | FileSystem::search);
 }
 
 juce::File Discovery::getDefaultMaxFolder()

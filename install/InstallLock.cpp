@@ -1,19 +1,16 @@
 #include "install/InstallLock.h"
 
 #include "core/TextValue.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/FileDescriptor.h"
+#include "platform/FileLock.h"
+#include "platform/FileSystem.h"
 
 namespace
 {
 bool isFolder (const juce::File& path)
 {
-    struct stat info;
-    return ::stat (path.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode);
+    FileInfo info;
+    return FileSystem::lookThrough (path, info) && info.isFolder();
 }
 } // namespace
 
@@ -60,7 +57,7 @@ InstallLock::InstallLock (const juce::StringArray& paths)
     if (! held)
     {
         for (const auto fd : descriptors)
-            ::close (fd);
+            FileDescriptor::close (fd);
 
         descriptors.clear();
     }
@@ -69,29 +66,29 @@ InstallLock::InstallLock (const juce::StringArray& paths)
 InstallLock::~InstallLock()
 {
     for (const auto fd : descriptors)
-        ::close (fd);
+        FileDescriptor::close (fd);
 }
 
 bool InstallLock::lockFolder (const juce::File& folder)
 {
-    const auto fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto fd = FileDescriptor::open (folder, FileDescriptor::folderOnly);
 
     // A folder that cannot be opened is no place another install could share with this one through us;
     // the install itself reports what it cannot write.
     if (fd < 0)
         return true;
 
-    struct stat info;
+    FileInfo info;
 
-    if (::fstat (fd, &info) == 0)
+    if (FileDescriptor::infoOf (fd, info))
     {
         for (const auto other : descriptors)
         {
-            struct stat locked;
+            FileInfo locked;
 
-            if (::fstat (other, &locked) == 0 && locked.st_dev == info.st_dev && locked.st_ino == info.st_ino)
+            if (FileDescriptor::infoOf (other, locked) && locked.device == info.device && locked.inode == info.inode)
             {
-                ::close (fd);
+                FileDescriptor::close (fd);
                 return true;
             }
         }
@@ -99,9 +96,9 @@ bool InstallLock::lockFolder (const juce::File& folder)
 
     // A lock of this process on another descriptor of the same folder is taken already (see above); a
     // lock of another process is not waited for.
-    if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    if (! FileLock::tryExclusive (fd))
     {
-        ::close (fd);
+        FileDescriptor::close (fd);
         return false;
     }
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-/** The kernel locks (flock) of one installation on what it may share with another: each destination folder
+/** The kernel locks (FileLock) of one installation on what it may share with another: each destination folder
     and the product data root, with the folders above them up to the user's home. Taken without waiting, all
     or none; released when the object goes, or by the kernel when the process dies. Installs for two users,
     or into separate folders, take separate locks and run side by side. */

@@ -1,25 +1,23 @@
 #include "install/InstallRecord.h"
 
-#include "core/DiskSync.h"
 #include "core/HomeOwner.h"
 #include "core/JsonText.h"
 #include "core/ScopedRootRights.h"
-#include "core/SmallFile.h"
 #include "core/TextValue.h"
 #include "data/Log.h"
-#include "install/FileSink.h"
 #include "install/InstallLock.h"
 #include "install/Installer.h"
 #include "install/StagedItem.h"
+#include "platform/DiskSync.h"
+#include "platform/FileDescriptor.h"
+#include "platform/FileSink.h"
+#include "platform/FileSystem.h"
+#include "platform/SmallFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 namespace
@@ -32,7 +30,7 @@ constexpr juce::int64 maxRecordSize = 64 * 1024;
 /** CRC-32 and size of a plain file, read without following a link. */
 bool checksumFile (const juce::File& file, uint32_t& crc, juce::int64& size)
 {
-    const auto fd = ::open (raw (file), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const auto fd = FileDescriptor::open (file, FileDescriptor::noFollow);
 
     if (fd < 0)
         return false;
@@ -43,14 +41,14 @@ bool checksumFile (const juce::File& file, uint32_t& crc, juce::int64& size)
 
     for (;;)
     {
-        const auto got = ::read (fd, buffer.data(), buffer.size());
+        const auto got = FileDescriptor::read (fd, buffer.data(), buffer.size());
 
         if (got < 0 && errno == EINTR)
             continue;
 
         if (got <= 0)
         {
-            ::close (fd);
+            FileDescriptor::close (fd);
             crc = (uint32_t) sum;
             return got == 0;
         }
@@ -63,26 +61,23 @@ bool checksumFile (const juce::File& file, uint32_t& crc, juce::int64& size)
 /** Appends one line per entry below folder, in name order, to listing. */
 bool describe (const juce::File& item, const juce::String& relative, juce::String& listing)
 {
-    struct stat info
-    {
-    };
+    FileInfo info;
 
-    if (::lstat (raw (item), &info) != 0)
+    if (! FileSystem::lookAt (item, info))
         return false;
 
-    if (S_ISLNK (info.st_mode))
+    if (info.isLink())
     {
-        char target[4096];
-        const auto length = ::readlink (raw (item), target, sizeof (target));
+        const auto target = FileSystem::readLink (item);
 
-        if (length < 0)
+        if (! target)
             return false;
 
-        listing << relative << "\tl\t" << TextValue::fromUtf8Lenient (target, (size_t) length).quoted() << "\n";
+        listing << relative << "\tl\t" << TextValue::fromUtf8Lenient (target->data(), target->size()).quoted() << "\n";
         return true;
     }
 
-    if (S_ISREG (info.st_mode))
+    if (info.isFile())
     {
         uint32_t crc = 0;
         juce::int64 size = 0;
@@ -94,23 +89,16 @@ bool describe (const juce::File& item, const juce::String& relative, juce::Strin
         return true;
     }
 
-    if (! S_ISDIR (info.st_mode))
+    if (! info.isFolder())
         return false;
 
     listing << relative << "\td\n";
 
-    auto* folder = ::opendir (raw (item));
-
-    if (folder == nullptr)
-        return false;
-
     std::vector<std::string> names;
 
-    while (const auto* entry = ::readdir (folder))
-        if (std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0)
-            names.emplace_back (entry->d_name);
+    if (! FileSystem::listFolder (item, names))
+        return false;
 
-    ::closedir (folder);
     std::sort (names.begin(), names.end());
 
     for (const auto& name : names)
@@ -132,10 +120,7 @@ bool isRemovableName (const juce::String& name)
     return name == Installer::formerDeviceName || name == "Korvid.vst3info" || name == "Korvid_Fx.vst3info";
 }
 
-int exchange (const juce::File& a, const juce::File& b)
-{
-    return ::renameat2 (AT_FDCWD, raw (a), AT_FDCWD, raw (b), RENAME_EXCHANGE);
-}
+int exchange (const juce::File& a, const juce::File& b) { return FileSystem::swap (a, b) ? 0 : -1; }
 
 juce::String why() { return juce::String (std::strerror (errno)); }
 
@@ -232,7 +217,7 @@ juce::Result InstallRecord::retire (const juce::File& dataRoot, bool durable)
 {
     const auto file = fileIn (dataRoot);
 
-    if (::unlink (raw (file)) != 0 && errno != ENOENT)
+    if (! FileSystem::remove (file) && errno != ENOENT)
         return juce::Result::fail ("Couldn't remove " + file.getFullPathName() + " (" + why() + ")");
 
     return durable ? DiskSync::sync (dataRoot) : juce::Result::ok();
@@ -275,8 +260,7 @@ bool InstallRecord::read (const juce::File& dataRoot, InstallRecord& record)
 
         // Only our own items, and only the hidden names of that change's own items, are ever touched; run for
         // another user's home, only in that home and the system plug-in folder: the record is the user's to write.
-        if (! isItemName (item.target.getFileName())
-            || ! HomeOwner::isTrusted (item.target.getParentDirectory(), true))
+        if (! isItemName (item.target.getFileName()) || ! HomeOwner::isTrusted (item.target.getParentDirectory(), true))
             return false;
 
         for (const auto* hidden : { &item.staged, &item.aside })
@@ -397,7 +381,8 @@ juce::String InstallRecord::recover (const juce::File& dataRoot)
 
     for (const auto& item : record.items)
         if (const ScopedRootRights rights (item.target.getParentDirectory());
-            item.target.getParentDirectory().isDirectory() && DiskSync::sync (item.target.getParentDirectory()).failed())
+            item.target.getParentDirectory().isDirectory()
+            && DiskSync::sync (item.target.getParentDirectory()).failed())
             problems.add ("Couldn't flush " + item.target.getParentDirectory().getFullPathName());
 
     // Completed, the change leaves the receipt it would have left: the receipt names what stands, never the
@@ -429,8 +414,9 @@ juce::String InstallRecord::recover (const juce::File& dataRoot)
     }
 
     const auto text = ! forward ? "An interrupted " + change + " was undone: the release before it is back in place"
-                      : record.removesReceipt ? juce::String ("An interrupted uninstall was completed: the product is removed")
-                                              : juce::String ("An interrupted installation was completed: the new release is in place");
+                      : record.removesReceipt
+                          ? juce::String ("An interrupted uninstall was completed: the product is removed")
+                          : juce::String ("An interrupted installation was completed: the new release is in place");
 
     if (const auto retired = retire (dataRoot); retired.failed())
         Log::write (text + "; " + retired.getErrorMessage(), context, LogEntryTyp::Warning, details);

@@ -1,8 +1,8 @@
 #include "install/InstalledRelease.h"
 
-#include "core/SmallFile.h"
 #include "core/TextValue.h"
 #include "install/Installer.h"
+#include "platform/SmallFile.h"
 
 #include <cstring>
 

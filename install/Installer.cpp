@@ -1,28 +1,25 @@
 #include "install/Installer.h"
 
 #include "core/AppVar.h"
-#include "core/DiskSync.h"
 #include "core/HomeOwner.h"
 #include "core/ScopedRootRights.h"
 #include "core/TextValue.h"
 #include "core/string_exception.h"
 #include "data/Log.h"
 #include "install/ArchiveUnpacker.h"
-#include "install/FileSink.h"
 #include "install/InstallRecord.h"
 #include "install/ProgressMeter.h"
 #include "install/Receipt.h"
 #include "install/StagedItem.h"
 #include "install/ZipArchive.h"
+#include "platform/DiskSync.h"
+#include "platform/FileSink.h"
+#include "platform/FileSystem.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 namespace
 {
@@ -36,10 +33,7 @@ juce::File nearestExisting (juce::File path)
 
 /** Whether new items can be made at path: the path itself or its nearest existing parent must be
     writable. Unlike File::hasWriteAccess, a read-only file system counts for root too. */
-bool isWritable (const juce::File& path)
-{
-    return ::faccessat (AT_FDCWD, nearestExisting (path).getFullPathName().toRawUTF8(), W_OK, AT_EACCESS) == 0;
-}
+bool isWritable (const juce::File& path) { return FileSystem::mayAccess (nearestExisting (path), FileSystem::write); }
 
 /** 0 when the folder could be created with its missing parents, else the error that creating it
     would meet. Creates nothing. */
@@ -50,7 +44,7 @@ int whyNotCreatable (const juce::File& folder)
     if (! existing.isDirectory())
         return ENOTDIR;
 
-    return ::faccessat (AT_FDCWD, existing.getFullPathName().toRawUTF8(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+    return FileSystem::mayAccess (existing, FileSystem::write | FileSystem::search) ? 0 : errno;
 }
 
 [[noreturn]] void fail (const juce::String& text) { throw string_exception (text); }
@@ -122,11 +116,8 @@ juce::File resolved (const juce::File& path)
 
     auto found = existing;
 
-    if (auto* real = ::realpath (existing.getFullPathName().toRawUTF8(), nullptr))
-    {
-        found = TextValue::toFile (TextValue::fromUtf8Lenient (real));
-        std::free (real);
-    }
+    if (const auto real = FileSystem::realPath (existing))
+        found = TextValue::toFile (TextValue::fromUtf8Lenient (real->c_str()));
 
     for (const auto& part : rest)
         found = found.getChildFile (part);
@@ -290,10 +281,6 @@ InstallOutcome Installer::install (const InstallProgress& progress)
     {
         outcome.message = TextValue::fromUtf8Lenient (e.what());
     }
-    catch (const juce::String& text)
-    {
-        outcome.message = text;
-    }
 
     // The staged copies are gone with their owners by now. What could not be put back stays recorded, so
     // that the next start tries again.
@@ -407,7 +394,7 @@ uint64_t Installer::checkSpace() const
 
     struct Disk
     {
-        dev_t id;
+        juce::uint64 id;
         juce::File firstItem;
         juce::int64 needed;
         juce::int64 available;
@@ -420,26 +407,21 @@ uint64_t Installer::checkSpace() const
         if (need == &device && ! request.withMaxDevice)
             continue;
 
-        const auto existing = nearestExisting (need->item.getParentDirectory()).getFullPathName();
-        struct stat info
-        {
-        };
-        struct statvfs space
-        {
-        };
+        const auto existing = nearestExisting (need->item.getParentDirectory());
+        FileSystem::Space space;
 
         // What cannot be looked at is not judged here; writing reports what goes wrong.
-        if (::stat (existing.toRawUTF8(), &info) != 0 || ::statvfs (existing.toRawUTF8(), &space) != 0)
+        if (! FileSystem::spaceAt (existing, space))
             continue;
 
-        const auto block = (juce::int64) (space.f_frsize != 0 ? space.f_frsize : space.f_bsize);
+        const auto block = space.blockSize;
         const auto bytes = spaceFor (need->files, need->folders, block);
-        auto disk = std::find_if (disks.begin(), disks.end(), [&] (const Disk& d) { return d.id == info.st_dev; });
+        auto disk = std::find_if (disks.begin(), disks.end(), [&] (const Disk& d) { return d.id == space.device; });
 
         if (disk == disks.end())
         {
             // A small margin for what the file system itself writes: folder blocks, journal, inodes.
-            disks.push_back ({ info.st_dev, need->item, 16 * block, (juce::int64) space.f_bavail * block });
+            disks.push_back ({ space.device, need->item, 16 * block, space.available });
             disk = disks.end() - 1;
         }
 
@@ -492,7 +474,7 @@ void Installer::stageDevice (const StagedItem& staged, ProgressMeter& meter) con
         fail ("The device archive's first entry is " + entry.name + ", not the device file");
 
     FileSink file (device.getFullPathName());
-    check (file.create (AT_FDCWD, staged.getPath().getFullPathName().toRawUTF8(), 0644));
+    check (file.create (staged.getPath(), 0644));
     check (archive.extract (entry,
                             [&file, &meter] (const uint8_t* bytes, size_t count)
                             {
@@ -518,7 +500,7 @@ void Installer::stageBundle (const StagedItem& staged, ProgressMeter& meter) con
     // meanwhile. Not flushed: a power cut takes the staged name with it, as the record written before expects.
     const auto stagedPath = staged.getPath().getFullPathName();
 
-    if (::mkdir (stagedPath.toRawUTF8(), 0700) != 0 || ::chmod (stagedPath.toRawUTF8(), 0755) != 0)
+    if (! FileSystem::makeFolder (staged.getPath(), 0700) || ! FileSystem::setMode (staged.getPath(), 0755))
         fail ("Failed to create target folder: " + stagedPath + " (" + juce::String (std::strerror (errno)) + ")");
 
     ArchiveUnpacker unpacker (staged.getPath(), bundleFolder());
@@ -533,16 +515,15 @@ void Installer::stageBundle (const StagedItem& staged, ProgressMeter& meter) con
 void Installer::stageManual (const StagedItem& staged, ProgressMeter& meter) const
 {
     const auto manual = manualFile();
-    const auto path = staged.getPath().getFullPathName();
     FileSink file (manual.getFullPathName());
 
-    if (file.create (AT_FDCWD, path.toRawUTF8(), 0644).failed())
+    if (file.create (staged.getPath(), 0644).failed())
         fail ("Failed to open");
 
     check (file.write (payload.manual, payload.manualSize));
     meter.add (payload.manualSize);
     check (file.finish ((juce::int64) payload.manualSize));
-    check (file.compareWith (AT_FDCWD, path.toRawUTF8(), payload.manual, payload.manualSize));
+    check (file.compareWith (staged.getPath(), payload.manual, payload.manualSize));
     payload.releasePages (payload.manual, payload.manual + payload.manualSize);
 }
 

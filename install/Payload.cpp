@@ -1,10 +1,8 @@
 #include "install/Payload.h"
 
-#include <BinaryData.h>
+#include "platform/MemoryPages.h"
 
-#include <cstdint>
-#include <sys/mman.h>
-#include <unistd.h>
+#include <BinaryData.h>
 
 Payload Payload::embedded()
 {
@@ -23,21 +21,11 @@ Payload Payload::embedded()
 
 void Payload::releasePages (const void* begin, const void* end) const noexcept
 {
-#if defined(__linux__)
     // The archives are read once, front to back. Pages that were read are clean copies of the
     // executable or the mapped file, so dropping them keeps the installer's footprint flat; touching them
     // again only reloads them. Only pages lying wholly inside the range are dropped.
     if (! fileBacked || begin == nullptr || end <= begin)
         return;
 
-    static const auto pageSize = (uintptr_t) sysconf (_SC_PAGESIZE);
-    const auto first = ((uintptr_t) begin + pageSize - 1) & ~(pageSize - 1);
-    const auto last = (uintptr_t) end & ~(pageSize - 1);
-
-    if (last > first)
-        madvise ((void*) first, last - first, MADV_DONTNEED);
-#else
-    (void) begin;
-    (void) end;
-#endif
+    MemoryPages::release (begin, end);
 }

@@ -1,24 +1,21 @@
 #include "install/Receipt.h"
 
-#include "core/DiskSync.h"
 #include "core/HomeOwner.h"
 #include "core/JsonText.h"
-#include "core/SmallFile.h"
 #include "core/TextValue.h"
-#include "install/FileSink.h"
 #include "install/Installer.h"
+#include "platform/DiskSync.h"
+#include "platform/FileSink.h"
+#include "platform/FileSystem.h"
+#include "platform/SmallFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
-const char* raw (const juce::File& f) { return f.getFullPathName().toRawUTF8(); }
 
 bool isHex64 (const juce::String& text) { return text.length() == 64 && text.containsOnly ("0123456789abcdef"); }
 
@@ -259,11 +256,9 @@ std::optional<Receipt> Receipt::read (const juce::File& root, juce::String* prob
     if (problem != nullptr)
         problem->clear();
 
-    struct stat info
-    {
-    };
+    FileInfo info;
 
-    if (::lstat (raw (file), &info) != 0)
+    if (! FileSystem::lookAt (file, info))
     {
         if (errno == ENOENT)
             return std::nullopt;
@@ -273,11 +268,11 @@ std::optional<Receipt> Receipt::read (const juce::File& root, juce::String* prob
     }
 
     // Someone else may have put anything there: only a plain file of ours, never through a link.
-    if (S_ISLNK (info.st_mode))
+    if (info.isLink())
         why = "it is a link";
-    else if (! S_ISREG (info.st_mode))
+    else if (! info.isFile())
         why = "it is not a plain file";
-    else if (info.st_size > maxSize)
+    else if (info.size > maxSize)
         why = "it is larger than " + juce::String (maxSize / 1024) + " KiB";
 
     if (why.isNotEmpty())
@@ -323,7 +318,7 @@ juce::Result Receipt::remove (const juce::File& root)
 {
     const auto file = fileIn (root);
 
-    if (::unlink (raw (file)) != 0)
+    if (! FileSystem::remove (file))
     {
         if (errno == ENOENT)
             return juce::Result::ok();

@@ -1,86 +1,19 @@
 #include "install/ReleaseCheck.h"
 
-#include <openssl/evp.h>
+#include "platform/FileDescriptor.h"
+#include "platform/Sha256.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
 #include <set>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
 {
-constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int folderFlags = FileDescriptor::folderOnly | FileDescriptor::noFollow;
 // Not blocking on a pipe planted where a file should be; not following a link there either.
-constexpr int fileFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-
-/** SHA-256 of open files, with one context and one large buffer for all of them. */
-class Hasher
-{
-public:
-    Hasher()
-        : context (EVP_MD_CTX_new())
-        , buffer (1024 * 1024)
-    {
-    }
-
-    ~Hasher() { EVP_MD_CTX_free (context); }
-
-    /** The lower-case hex digest of what remains to be read from fd; empty on a read error. */
-    std::string hash (int fd)
-    {
-        if (context == nullptr || EVP_DigestInit_ex (context, EVP_sha256(), nullptr) != 1)
-            return {};
-
-        // Read once, front to back: the kernel reads ahead further.
-        ::posix_fadvise (fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-
-        for (;;)
-        {
-            const auto got = ::read (fd, buffer.data(), buffer.size());
-
-            if (got < 0 && errno == EINTR)
-                continue;
-
-            if (got < 0)
-                return {};
-
-            if (got == 0)
-                break;
-
-            if (EVP_DigestUpdate (context, buffer.data(), (size_t) got) != 1)
-                return {};
-        }
-
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-
-        if (EVP_DigestFinal_ex (context, digest, &length) != 1)
-            return {};
-
-        static constexpr char hex[] = "0123456789abcdef";
-        std::string text;
-        text.reserve (length * 2);
-
-        for (unsigned int i = 0; i < length; ++i)
-        {
-            text += hex[digest[i] >> 4];
-            text += hex[digest[i] & 15];
-        }
-
-        return text;
-    }
-
-private:
-    EVP_MD_CTX* context;
-    std::vector<unsigned char> buffer;
-
-    JUCE_DECLARE_NON_COPYABLE (Hasher)
-};
+constexpr int fileFlags = FileDescriptor::noFollow | FileDescriptor::nonBlocking | FileDescriptor::noTerminal;
 
 enum class Found
 {
@@ -92,10 +25,8 @@ enum class Found
 /** Whether name in the folder fd is a symbolic link. */
 bool isLink (int fd, const char* name)
 {
-    struct stat info
-    {
-    };
-    return ::fstatat (fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK (info.st_mode);
+    FileInfo info;
+    return FileDescriptor::infoAt (fd, name, info) && info.isLink();
 }
 
 /** Opens a listed file: the item itself, or a path below the bundle folder, every folder on the way reached
@@ -105,26 +36,26 @@ int openListed (const juce::File& item, const juce::String& relative)
     const auto itemPath = item.getFullPathName();
 
     if (relative.isEmpty())
-        return ::open (itemPath.toRawUTF8(), fileFlags);
+        return FileDescriptor::open (item, fileFlags);
 
-    auto fd = ::open (itemPath.toRawUTF8(), folderFlags);
+    auto fd = FileDescriptor::open (item, folderFlags);
 
     // A link to a folder fails O_DIRECTORY | O_NOFOLLOW with ENOTDIR, as a file would.
     if (fd < 0 && errno == ENOTDIR)
-        errno = isLink (AT_FDCWD, itemPath.toRawUTF8()) ? ELOOP : ENOTDIR;
+        errno = isLink (FileDescriptor::currentFolder, itemPath.toRawUTF8()) ? ELOOP : ENOTDIR;
 
     const auto parts = juce::StringArray::fromTokens (relative, "/", "");
 
     for (int i = 0; i < parts.size() && fd >= 0; ++i)
     {
         const auto* part = parts[i].toRawUTF8();
-        const auto next = ::openat (fd, part, i == parts.size() - 1 ? fileFlags : folderFlags);
+        const auto next = FileDescriptor::openAt (fd, part, i == parts.size() - 1 ? fileFlags : folderFlags);
         auto error = errno;
 
         if (next < 0 && error == ENOTDIR && isLink (fd, part))
             error = ELOOP;
 
-        ::close (fd);
+        FileDescriptor::close (fd);
         fd = next;
         errno = error;
     }
@@ -132,7 +63,7 @@ int openListed (const juce::File& item, const juce::String& relative)
     return fd;
 }
 
-Found check (const Receipt& receipt, const Receipt::File& file, Hasher& hasher)
+Found check (const Receipt& receipt, const Receipt::File& file, Sha256& hasher)
 {
     const auto fd = openListed (receipt.itemFile (file.item), file.path);
 
@@ -141,17 +72,13 @@ Found check (const Receipt& receipt, const Receipt::File& file, Hasher& hasher)
         // file's own name (ELOOP) is a change.
         return errno == ENOENT || errno == ENOTDIR ? Found::missing : Found::changed;
 
-    struct stat info
-    {
-    };
-
+    FileInfo info;
     auto found = Found::changed;
 
-    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && (juce::int64) info.st_size == file.size
-        && (int) (info.st_mode & 07777) == file.mode)
+    if (FileDescriptor::infoOf (fd, info) && info.isFile() && info.size == file.size && info.mode == file.mode)
         found = hasher.hash (fd) == file.sha256.toStdString() ? Found::same : Found::changed;
 
-    ::close (fd);
+    FileDescriptor::close (fd);
     return found;
 }
 
@@ -159,37 +86,29 @@ Found check (const Receipt& receipt, const Receipt::File& file, Hasher& hasher)
 void findUnexpected (int fd, const juce::File& folder, const std::string& prefix, const std::set<std::string>& files,
                      const std::set<std::string>& folders, juce::StringArray& unexpected)
 {
-    auto* listing = ::fdopendir (fd);
-
-    if (listing == nullptr)
-    {
-        ::close (fd);
-        return;
-    }
-
     std::vector<std::string> names;
 
-    while (const auto* entry = ::readdir (listing))
-        if (std::string name (entry->d_name); name != "." && name != "..")
-            names.push_back (name);
+    if (! FileDescriptor::listFolder (fd, names))
+    {
+        FileDescriptor::close (fd);
+        return;
+    }
 
     std::sort (names.begin(), names.end());
 
     for (const auto& name : names)
     {
         const auto relative = prefix + name;
-        struct stat info
-        {
-        };
+        FileInfo info;
 
-        if (::fstatat (::dirfd (listing), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        if (! FileDescriptor::infoAt (fd, name.c_str(), info))
             continue;
 
         const auto shown = folder.getChildFile (juce::String::fromUTF8 (relative.c_str()));
 
-        if (S_ISDIR (info.st_mode) && folders.count (relative) != 0)
+        if (info.isFolder() && folders.count (relative) != 0)
         {
-            const auto child = ::openat (::dirfd (listing), name.c_str(), folderFlags);
+            const auto child = FileDescriptor::openAt (fd, name.c_str(), folderFlags);
 
             if (child >= 0)
                 findUnexpected (child, folder, relative + "/", files, folders, unexpected);
@@ -200,14 +119,14 @@ void findUnexpected (int fd, const juce::File& folder, const std::string& prefix
         }
     }
 
-    ::closedir (listing);
+    FileDescriptor::close (fd);
 }
 } // namespace
 
 ReleaseCheck::Result ReleaseCheck::verify (const Receipt& receipt)
 {
     Result result;
-    Hasher hasher;
+    Sha256 hasher;
     std::set<std::string> bundleFiles, bundleFolders;
 
     for (const auto& file : receipt.files)
@@ -236,7 +155,7 @@ ReleaseCheck::Result ReleaseCheck::verify (const Receipt& receipt)
 
     const auto bundle = receipt.itemFile ("bundle");
 
-    if (const auto fd = ::open (bundle.getFullPathName().toRawUTF8(), folderFlags); fd >= 0)
+    if (const auto fd = FileDescriptor::open (bundle, folderFlags); fd >= 0)
         findUnexpected (fd, bundle, {}, bundleFiles, bundleFolders, result.unexpected);
 
     return result;
@@ -244,17 +163,14 @@ ReleaseCheck::Result ReleaseCheck::verify (const Receipt& receipt)
 
 juce::String ReleaseCheck::sha256Of (const juce::File& path)
 {
-    const auto fd = ::open (path.getFullPathName().toRawUTF8(), fileFlags);
+    const auto fd = FileDescriptor::open (path, fileFlags);
 
     if (fd < 0)
         return {};
 
-    struct stat info
-    {
-    };
-
-    Hasher hasher;
-    const auto digest = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) ? hasher.hash (fd) : std::string();
-    ::close (fd);
+    FileInfo info;
+    Sha256 hasher;
+    const auto digest = FileDescriptor::infoOf (fd, info) && info.isFile() ? hasher.hash (fd) : std::string();
+    FileDescriptor::close (fd);
     return digest;
 }

@@ -1,15 +1,14 @@
 #include "install/StagedItem.h"
 
-#include "core/DiskSync.h"
 #include "core/ScopedRootRights.h"
+#include "platform/DiskSync.h"
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
+#include "platform/UserIdentity.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -26,31 +25,14 @@ const char* raw (const juce::File& f) { return f.getFullPathName().toRawUTF8(); 
 
 /** Trades the names of two existing items in one step; fails with EINVAL where the file system
     cannot. */
-int swapItems (const juce::File& a, const juce::File& b)
-{
-#if defined(__linux__)
-    return ::renameat2 (AT_FDCWD, raw (a), AT_FDCWD, raw (b), RENAME_EXCHANGE);
-#elif defined(__APPLE__)
-    return ::renamex_np (raw (a), raw (b), RENAME_SWAP);
-#else
-    errno = EINVAL;
-    return -1;
-#endif
-}
+int swapItems (const juce::File& a, const juce::File& b) { return FileSystem::swap (a, b) ? 0 : -1; }
 
 /** Moves from to a name that must still be free, so that an item that appeared there meanwhile is
     never overwritten. */
 int moveToFreeName (const juce::File& from, const juce::File& to)
 {
-#if defined(__linux__)
-    if (::renameat2 (AT_FDCWD, raw (from), AT_FDCWD, raw (to), RENAME_NOREPLACE) == 0)
+    if (FileSystem::renameNoReplace (from, to))
         return 0;
-#elif defined(__APPLE__)
-    if (::renamex_np (raw (from), raw (to), RENAME_EXCL) == 0)
-        return 0;
-#else
-    errno = EINVAL;
-#endif
 
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return -1;
@@ -89,7 +71,7 @@ juce::String StagedItem::prefixFor (const juce::File& target) { return "." + tar
 StagedItem::StagedItem (const juce::File& t)
     : target (t)
 {
-    const auto stem = prefixFor (target) + juce::String ((int) ::getpid()) + "-" + juce::String (nextSerial()) + "-"
+    const auto stem = prefixFor (target) + juce::String (Process::id()) + "-" + juce::String (nextSerial()) + "-"
                       + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
     staged = target.getSiblingFile (stem + ".new");
     aside = target.getSiblingFile (stem + ".old");
@@ -115,29 +97,25 @@ bool StagedItem::removeItem (const juce::File& item)
 
 bool StagedItem::itemExists (const juce::File& path)
 {
-    struct stat info
-    {
-    };
-    return ::lstat (raw (path), &info) == 0;
+    FileInfo info;
+    return FileSystem::lookAt (path, info);
 }
 
 bool StagedItem::canRemove (const juce::File& item)
 {
-    const auto parent = item.getParentDirectory().getFullPathName();
+    const auto parent = item.getParentDirectory();
 
-    if (::faccessat (AT_FDCWD, parent.toRawUTF8(), W_OK | X_OK, AT_EACCESS) != 0)
+    if (! FileSystem::mayAccess (parent, FileSystem::write | FileSystem::search))
         return false;
 
-    struct stat folder
-    {
-    }, self{};
+    FileInfo folder, self;
 
-    if (::stat (parent.toRawUTF8(), &folder) != 0 || ::lstat (raw (item), &self) != 0)
+    if (! FileSystem::lookThrough (parent, folder) || ! FileSystem::lookAt (item, self))
         return false;
 
     // In a sticky folder only the owners of the item or the folder may remove it.
-    const auto user = ::geteuid();
-    return (folder.st_mode & S_ISVTX) == 0 || user == 0 || user == self.st_uid || user == folder.st_uid;
+    const auto user = UserIdentity::effective();
+    return (folder.mode & FileInfo::sticky) == 0 || user == 0 || user == self.owner || user == folder.owner;
 }
 
 StagedItem::Outcome StagedItem::place (bool mayReplaceFolder, juce::String& reason)
@@ -212,12 +190,10 @@ StagedItem::Outcome StagedItem::moveAside (juce::String& reason)
     const ScopedRootRights rights (target.getParentDirectory());
     jassert (state == State::staged);
 
-    struct stat info
-    {
-    };
+    FileInfo info;
 
     // Only an item that is certainly not there is fine; one that cannot be looked at is not removed.
-    if (::lstat (raw (target), &info) != 0 && errno == ENOENT)
+    if (! FileSystem::lookAt (target, info) && errno == ENOENT)
         return Outcome::done;
 
     if (std::rename (raw (target), raw (aside)) != 0)
@@ -293,24 +269,22 @@ void StagedItem::removeLeftovers (const juce::File& target)
         return;
 
     const auto prefix = prefixFor (target);
-    const auto user = ::geteuid();
+    const auto user = UserIdentity::effective();
 
     for (const auto& item : folder.findChildFiles (juce::File::findFilesAndDirectories, false, prefix + "*"))
     {
         int pid = 0;
 
-        if (! isStagedName (item.getFileName(), prefix, pid) || pid == (int) ::getpid())
+        if (! isStagedName (item.getFileName(), prefix, pid) || pid == Process::id())
             continue;
 
-        struct stat info
-        {
-        };
+        FileInfo info;
 
-        if (::lstat (raw (item), &info) != 0 || info.st_uid != user)
+        if (! FileSystem::lookAt (item, info) || info.owner != user)
             continue;
 
         // A run still going on keeps its items.
-        if (::kill ((pid_t) pid, 0) == 0 || errno != ESRCH)
+        if (! Process::isGone (pid))
             continue;
 
         removeItem (item);

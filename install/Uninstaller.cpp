@@ -1,12 +1,12 @@
 #include "install/Uninstaller.h"
 
-#include "core/DiskSync.h"
 #include "core/HomeOwner.h"
 #include "core/ScopedRootRights.h"
 #include "data/Log.h"
 #include "install/InstallRecord.h"
 #include "install/Installer.h"
 #include "install/StagedItem.h"
+#include "platform/DiskSync.h"
 
 #include <cerrno>
 #include <cstdio>

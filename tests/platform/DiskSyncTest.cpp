@@ -1,4 +1,4 @@
-#include "core/DiskSync.h"
+#include "platform/DiskSync.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,6 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
-#include <sys/types.h>
 
 /** Makes what the data store writes survive a power cut: a file's bytes are on the disk once the file is
     flushed, a name in a folder (a new file, a rename, a new folder) once that folder is flushed. */
@@ -19,7 +18,7 @@ public:
         A level this call creates is never writable by group or others, whatever the umask; with an exact mode,
         it gets exactly that mode (a shared plug-in folder must be readable by every user's host). Levels that
         were there already are left as they are. */
-    static juce::Result createFolder (const juce::File& folder, std::optional<mode_t> exactMode = std::nullopt);
+    static juce::Result createFolder (const juce::File& folder, std::optional<int> exactMode = std::nullopt);
 
     DiskSync() = delete;
 };

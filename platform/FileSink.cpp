@@ -1,14 +1,14 @@
-#include "install/FileSink.h"
+#include "platform/FileSink.h"
 
-#include "core/DiskSync.h"
+#include "platform/DiskSync.h"
+#include "platform/FileDescriptor.h"
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
+#include "platform/UserIdentity.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 FileSink::FileSink (const juce::String& path)
     : shownPath (path)
@@ -18,7 +18,7 @@ FileSink::FileSink (const juce::String& path)
 FileSink::~FileSink()
 {
     if (fd >= 0)
-        ::close (fd);
+        FileDescriptor::close (fd);
 }
 
 juce::Result FileSink::failure (const juce::String& what, int error) const
@@ -26,17 +26,24 @@ juce::Result FileSink::failure (const juce::String& what, int error) const
     return juce::Result::fail (what + shownPath + " (" + juce::String (std::strerror (error)) + ")");
 }
 
-juce::Result FileSink::create (int folderFd, const char* name, mode_t mode)
+juce::Result FileSink::create (const juce::File& path, int mode)
+{
+    return create (FileDescriptor::currentFolder, path.getFullPathName().toRawUTF8(), mode);
+}
+
+juce::Result FileSink::create (int folderFd, const char* name, int mode)
 {
     jassert (fd < 0);
-    fd = ::openat (folderFd, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+    fd = FileDescriptor::openAt (
+        folderFd, name,
+        FileDescriptor::writeOnly | FileDescriptor::create | FileDescriptor::truncate | FileDescriptor::noFollow, mode);
 
     if (fd < 0)
         return failure ("Failed to create target file: ", errno);
 
     // The mode is the one asked for, whatever the umask: a plug-in in a shared folder must be readable by every
     // user, and the receipt records this mode for verify to compare with.
-    if (::fchmod (fd, mode) != 0)
+    if (! FileDescriptor::setMode (fd, mode))
         return failure ("Failed to create target file: ", errno);
 
     return juce::Result::ok();
@@ -48,7 +55,7 @@ juce::Result FileSink::write (const void* bytes, size_t count)
 
     while (count > 0)
     {
-        const auto written = ::write (fd, p, count);
+        const auto written = FileDescriptor::write (fd, p, count);
 
         if (written < 0)
         {
@@ -71,31 +78,23 @@ juce::Result FileSink::write (const void* bytes, size_t count)
 
 juce::Result FileSink::finish (juce::int64 expectedSize, juce::Time modified, bool flush)
 {
-    struct stat info
-    {
-    };
+    FileInfo info;
 
-    if (::fstat (fd, &info) != 0)
+    if (! FileDescriptor::infoOf (fd, info))
         return failure ("Failed to check target file: ", errno);
 
-    if ((juce::int64) info.st_size != expectedSize)
-        return juce::Result::fail ("Target file " + shownPath + " has " + juce::String ((juce::int64) info.st_size)
+    if (info.size != expectedSize)
+        return juce::Result::fail ("Target file " + shownPath + " has " + juce::String (info.size)
                                    + " bytes instead of " + juce::String (expectedSize));
 
     if (modified.toMilliseconds() != 0)
-    {
-        const auto ms = modified.toMilliseconds();
-        struct timespec times[2]{};
-        times[0].tv_sec = times[1].tv_sec = (time_t) (ms / 1000);
-        times[0].tv_nsec = times[1].tv_nsec = (long) (ms % 1000) * 1000000;
-        ::futimens (fd, times); // a file time that cannot be set does not spoil the content
-    }
+        FileDescriptor::setModified (fd, modified); // a file time that cannot be set does not spoil the content
 
     // Durable before visible: the file's bytes reach the disk before any rename can show it.
-    if (flush && ::fsync (fd) != 0)
+    if (flush && ! FileDescriptor::flush (fd))
         return failure ("Failed to write to target file: ", errno);
 
-    const auto status = ::close (fd);
+    const auto status = FileDescriptor::close (fd);
     fd = -1;
 
     if (status != 0)
@@ -104,13 +103,18 @@ juce::Result FileSink::finish (juce::int64 expectedSize, juce::Time modified, bo
     return juce::Result::ok();
 }
 
-juce::Result FileSink::replace (const juce::File& file, const std::string& bytes, bool durable)
+juce::Result FileSink::replace (const juce::File& file, const std::string& bytes, bool durable,
+                                const juce::File& scratch)
 {
     const auto folder = file.getParentDirectory();
-    const auto temporary = folder.getChildFile ("." + file.getFileName() + "-" + juce::String ((int) ::getpid()));
+    const auto temporary = scratch != juce::File()
+                               ? scratch
+                               : folder.getChildFile ("." + file.getFileName() + "-" + juce::String (Process::id()));
     FileSink sink (file.getFullPathName());
 
-    auto result = sink.create (AT_FDCWD, temporary.getFullPathName().toRawUTF8(), 0644);
+    // Written aside and flushed before the rename, and the rename flushed into the folder: after a power
+    // cut the file holds the old content or the new one, whole, never an empty or half-written file.
+    auto result = sink.create (temporary, 0644);
 
     if (result.wasOk())
         result = sink.write (bytes.data(), bytes.size());
@@ -136,30 +140,33 @@ void FileSink::removeLeftovers (const juce::File& file)
 {
     const auto prefix = "." + file.getFileName() + "-";
 
-    for (const auto& scratch :
-         file.getParentDirectory().findChildFiles (juce::File::findFiles, false, prefix + "*", juce::File::FollowSymlinks::no))
+    for (const auto& scratch : file.getParentDirectory().findChildFiles (juce::File::findFiles, false, prefix + "*",
+                                                                         juce::File::FollowSymlinks::no))
     {
         const auto pid = scratch.getFileName().substring (prefix.length());
-        struct stat info
-        {
-        };
+        FileInfo info;
 
         if (pid.isEmpty() || pid.length() > 9 || ! pid.containsOnly ("0123456789") || pid.getIntValue() <= 0
-            || pid.getIntValue() == (int) ::getpid() || ::lstat (scratch.getFullPathName().toRawUTF8(), &info) != 0
-            || ! S_ISREG (info.st_mode) || info.st_uid != ::geteuid())
+            || pid.getIntValue() == Process::id() || ! FileSystem::lookAt (scratch, info) || ! info.isFile()
+            || info.owner != UserIdentity::effective())
             continue;
 
         // A run still going on keeps its copy.
-        if (::kill ((pid_t) pid.getIntValue(), 0) == 0 || errno != ESRCH)
+        if (! Process::isGone (pid.getIntValue()))
             continue;
 
         scratch.deleteFile();
     }
 }
 
+juce::Result FileSink::compareWith (const juce::File& path, const void* expected, size_t count) const
+{
+    return compareWith (FileDescriptor::currentFolder, path.getFullPathName().toRawUTF8(), expected, count);
+}
+
 juce::Result FileSink::compareWith (int folderFd, const char* name, const void* expected, size_t count) const
 {
-    const auto file = ::openat (folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const auto file = FileDescriptor::openAt (folderFd, name, FileDescriptor::noFollow);
 
     if (file < 0)
         return failure ("Failed to read back target file: ", errno);
@@ -171,7 +178,7 @@ juce::Result FileSink::compareWith (int folderFd, const char* name, const void* 
 
     for (;;)
     {
-        const auto got = ::read (file, buffer.get(), 65536);
+        const auto got = FileDescriptor::read (file, buffer.get(), 65536);
 
         if (got < 0 && errno == EINTR)
             continue;
@@ -194,7 +201,7 @@ juce::Result FileSink::compareWith (int folderFd, const char* name, const void* 
         done += (size_t) got;
     }
 
-    ::close (file);
+    FileDescriptor::close (file);
 
     if (result.wasOk() && done != count)
         return juce::Result::fail ("Target file " + shownPath + " differs from the original");

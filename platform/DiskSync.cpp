@@ -1,22 +1,22 @@
-#include "core/DiskSync.h"
+#include "platform/DiskSync.h"
+
+#include "platform/FileDescriptor.h"
+#include "platform/FileSystem.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
 {
 /** Gives the folder just made its mode, through a descriptor: a link put in its place meanwhile is not followed. */
-juce::Result setMode (const juce::String& path, mode_t mode)
+juce::Result setMode (const juce::String& path, int mode)
 {
-    const auto fd = ::open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const auto error = fd < 0 ? errno : (::fchmod (fd, mode) == 0 ? 0 : errno);
+    const auto fd = FileDescriptor::open (juce::File (path), FileDescriptor::folderOnly | FileDescriptor::noFollow);
+    const auto error = fd < 0 ? errno : (FileDescriptor::setMode (fd, mode) ? 0 : errno);
 
     if (fd >= 0)
-        ::close (fd);
+        FileDescriptor::close (fd);
 
     if (error != 0)
         return juce::Result::fail (path + ": " + juce::String (std::strerror (error)));
@@ -27,13 +27,13 @@ juce::Result setMode (const juce::String& path, mode_t mode)
 
 juce::Result DiskSync::sync (const juce::File& fileOrFolder)
 {
-    const auto fd = ::open (fileOrFolder.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    const auto fd = FileDescriptor::open (fileOrFolder, FileDescriptor::readOnly);
 
     if (fd < 0)
         return juce::Result::fail (fileOrFolder.getFullPathName() + ": " + juce::String (std::strerror (errno)));
 
-    const auto error = ::fsync (fd) == 0 ? 0 : errno;
-    ::close (fd);
+    const auto error = FileDescriptor::flush (fd) ? 0 : errno;
+    FileDescriptor::close (fd);
 
     if (error != 0)
         return juce::Result::fail (fileOrFolder.getFullPathName()
@@ -42,7 +42,7 @@ juce::Result DiskSync::sync (const juce::File& fileOrFolder)
     return juce::Result::ok();
 }
 
-juce::Result DiskSync::createFolder (const juce::File& folder, std::optional<mode_t> exactMode)
+juce::Result DiskSync::createFolder (const juce::File& folder, std::optional<int> exactMode)
 {
     std::vector<juce::File> missing;
 
@@ -55,7 +55,7 @@ juce::Result DiskSync::createFolder (const juce::File& folder, std::optional<mod
         const auto path = it->getFullPathName();
 
         // 0755 and the umask can only take rights away: no group or other may ever write here.
-        if (::mkdir (path.toRawUTF8(), 0755) == 0)
+        if (FileSystem::makeFolder (*it, 0755))
         {
             if (exactMode.has_value())
                 if (const auto set = setMode (path, *exactMode); set.failed())

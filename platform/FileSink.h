@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
-#include <sys/types.h>
 
 /** A new file written with every write checked: a short or failed write, a wrong final size or a
     failed close is reported, never taken for success. */
@@ -14,10 +13,12 @@ public:
     /** Closes the file if finish() was not reached; the caller removes what was written. */
     ~FileSink();
 
-    /** Creates the file name inside the open folder folderFd (or a full path with AT_FDCWD). An
-        existing file of that name is truncated; a symbolic link there is refused, not followed. The file gets
-        exactly mode, whatever the process's umask. */
-    juce::Result create (int folderFd, const char* name, mode_t mode);
+    /** Creates the file name inside the open folder folderFd. An existing file of that name is truncated; a
+        symbolic link there is refused, not followed. The file gets exactly mode, whatever the process's umask. */
+    juce::Result create (int folderFd, const char* name, int mode);
+
+    /** Creates the file at path, as create() above does. */
+    juce::Result create (const juce::File& path, int mode);
 
     juce::Result write (const void* bytes, size_t count);
 
@@ -27,8 +28,11 @@ public:
 
     /** Replaces file as a whole with bytes: written beside it under a hidden name of this process, then renamed
         over it, so a reader sees the old file or the whole new one. durable flushes the bytes before the rename
-        and the folder after it. A link at the file's name is replaced, never followed. */
-    static juce::Result replace (const juce::File& file, const std::string& bytes, bool durable = true);
+        and the folder after it. A link at the file's name is replaced, never followed. The hidden name is
+        scratch when given (a link there is refused), else "." + the file's name + "-" + the pid; it goes when the
+        replace fails. The new file is exactly 0644. */
+    static juce::Result replace (const juce::File& file, const std::string& bytes, bool durable = true,
+                                 const juce::File& scratch = {});
 
     /** Removes the scratch copies that replace() calls for file left when their process was killed: only plain
         files of exactly that shape, owned by this user, of a process that is gone. */
@@ -36,6 +40,7 @@ public:
 
     /** Reads the closed file back and compares it with expected. */
     juce::Result compareWith (int folderFd, const char* name, const void* expected, size_t count) const;
+    juce::Result compareWith (const juce::File& path, const void* expected, size_t count) const;
 
 private:
     juce::Result failure (const juce::String& what, int error) const;

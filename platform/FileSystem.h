@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/FileInfo.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+/** Names in the file system: looking at them without following links, renaming without replacing and swapping,
+    and asking what the process may do there. Every call fails as the system call does: false with errno set. */
+class FileSystem final
+{
+public:
+    /** What stands at path; a link there is described, never followed. */
+    static bool lookAt (const juce::File& path, FileInfo& info);
+    /** What path leads to, through any link. */
+    static bool lookThrough (const juce::File& path, FileInfo& info);
+
+    /** The text of the link at path. */
+    static std::optional<std::string> readLink (const juce::File& path);
+
+    /** The names in the folder at path, without "." and "..". */
+    static bool listFolder (const juce::File& path, std::vector<std::string>& names);
+
+    /** Moves from to a name that must still be free: an item there is never replaced. Fails with EINVAL, ENOSYS
+        or ENOTSUP where the file system cannot do that in one step. */
+    static bool renameNoReplace (const juce::File& from, const juce::File& to);
+
+    /** Trades the names of two existing items in one step; fails with EINVAL where the file system cannot. */
+    static bool swap (const juce::File& a, const juce::File& b);
+
+    /** A second name for an existing file; fails with EEXIST when to is taken. */
+    static bool link (const juce::File& existing, const juce::File& to);
+
+    /** Removes the name of a file or a link (never a folder). */
+    static bool remove (const juce::File& path);
+
+    static bool makeFolder (const juce::File& path, int mode);
+    static bool setMode (const juce::File& path, int mode);
+
+    /** What to ask of a name with mayAccess. */
+    enum Access : int
+    {
+        write = 1 << 0,
+        search = 1 << 1
+    };
+
+    /** Whether the process may access path so with the identity it acts as now (not the one it started with). A
+        read-only file system refuses writing to root too. */
+    static bool mayAccess (const juce::File& path, int access);
+
+    /** path with every link resolved, when it exists. */
+    static std::optional<std::string> realPath (const juce::File& path);
+
+    /** Room on the file system that holds a path. */
+    struct Space
+    {
+        juce::uint64 device = 0;
+        juce::int64 blockSize = 0;
+        juce::int64 available = 0;
+    };
+
+    /** The room on path's file system left to an ordinary user. */
+    static bool spaceAt (const juce::File& path, Space& space);
+
+    /** Translates the system's description of a file; for the other platform classes. */
+    static FileInfo infoFrom (const void* systemInfo);
+
+    FileSystem() = delete;
+};
