@@ -1,33 +1,104 @@
 #include "platform/Display.h"
 
 #if defined(__linux__)
-#include <dlfcn.h>
+#include <cstddef>
+#include <cstring>
+#include <netdb.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace
+{
+/** Whether something accepts a connection at a local X server's socket: its abstract name first, as Xlib tries
+    it, then the file. */
+bool answersLocally (const std::string& number)
+{
+    const auto path = "/tmp/.X11-unix/X" + number;
+
+    for (const std::size_t offset : { 1u, 0u })
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+
+        if (offset + path.size() > sizeof (address.sun_path))
+            return false;
+
+        std::memcpy (address.sun_path + offset, path.data(), path.size());
+        const auto length = (socklen_t) (offsetof (sockaddr_un, sun_path) + offset + path.size());
+        const auto fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+
+        if (fd < 0)
+            return false;
+
+        const auto connected = ::connect (fd, reinterpret_cast<const sockaddr*> (&address), length) == 0;
+        ::close (fd);
+
+        if (connected)
+            return true;
+    }
+
+    return false;
+}
+
+/** Whether an X server on host accepts a connection at its port for the display's number. */
+bool answersOverTcp (const std::string& host, const std::string& number)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+
+    if (::getaddrinfo (host.c_str(), std::to_string (6000 + std::stoi (number)).c_str(), &hints, &found) != 0)
+        return false;
+
+    bool connected = false;
+
+    for (auto* candidate = found; candidate != nullptr && ! connected; candidate = candidate->ai_next)
+    {
+        const auto fd = ::socket (candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC, candidate->ai_protocol);
+
+        if (fd < 0)
+            continue;
+
+        connected = ::connect (fd, candidate->ai_addr, candidate->ai_addrlen) == 0;
+        ::close (fd);
+    }
+
+    ::freeaddrinfo (found);
+    return connected;
+}
+} // namespace
 #endif
 
 bool Display::canOpen (const char* name)
 {
 #if defined(__linux__)
-    // The library JUCE itself loads for its windows: a display that is named but does not answer counts as none.
-    auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-
-    if (x11 == nullptr)
+    if (name == nullptr)
         return false;
 
-    using Open = void* (*) (const char*);
-    using Close = int (*) (void*);
-    const auto open = reinterpret_cast<Open> (::dlsym (x11, "XOpenDisplay"));
-    const auto close = reinterpret_cast<Close> (::dlsym (x11, "XCloseDisplay"));
-    bool answered = false;
+    // DISPLAY is [protocol/][host]:number[.screen]. Asking the server's socket whether it answers costs far less
+    // than loading Xlib and opening a whole connection, only for JUCE to open its own right after.
+    std::string text (name);
 
-    if (open != nullptr && close != nullptr)
-        if (auto* display = open (name))
-        {
-            answered = true;
-            close (display);
-        }
+    if (const auto slash = text.find ('/'); slash != std::string::npos)
+        text.erase (0, slash + 1);
 
-    ::dlclose (x11);
-    return answered;
+    const auto colon = text.rfind (':');
+
+    if (colon == std::string::npos)
+        return false;
+
+    const auto host = text.substr (0, colon);
+    const auto number = text.substr (colon + 1, text.find ('.', colon) - colon - 1);
+
+    if (number.empty() || number.size() > 4 || number.find_first_not_of ("0123456789") != std::string::npos)
+        return false;
+
+    if (host.empty() || host == "unix")
+        return answersLocally (number);
+
+    return answersOverTcp (host, number);
 #else
     // Elsewhere a desktop session always has its display.
     (void) name;

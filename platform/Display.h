@@ -4,8 +4,9 @@
 class Display final
 {
 public:
-    /** Whether the display named (as DISPLAY names it) can be opened now: one that is named but does not answer
-        counts as none. */
+    /** Whether the display named (as DISPLAY names it) answers now: an X server accepts a connection at its socket
+        (local, or TCP for a host). One that is named but does not answer counts as none, and so does a name that
+        is not a display's. */
     static bool canOpen (const char* name);
 
     Display() = delete;
