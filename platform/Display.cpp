@@ -11,6 +11,18 @@
 
 namespace
 {
+/** Keeps the probe's connection until the process ends. An X server whose last client leaves resets itself (Xvfb
+    compiles its keymap again), and the window's own connection, made right after, would wait for that. */
+void keepOpen (int fd)
+{
+    static int kept = -1;
+
+    if (kept >= 0)
+        ::close (kept);
+
+    kept = fd;
+}
+
 /** Whether something accepts a connection at a local X server's socket: its abstract name first, as Xlib tries
     it, then the file. */
 bool answersLocally (const std::string& number)
@@ -32,11 +44,13 @@ bool answersLocally (const std::string& number)
         if (fd < 0)
             return false;
 
-        const auto connected = ::connect (fd, reinterpret_cast<const sockaddr*> (&address), length) == 0;
-        ::close (fd);
-
-        if (connected)
+        if (::connect (fd, reinterpret_cast<const sockaddr*> (&address), length) == 0)
+        {
+            keepOpen (fd);
             return true;
+        }
+
+        ::close (fd);
     }
 
     return false;
@@ -62,7 +76,11 @@ bool answersOverTcp (const std::string& host, const std::string& number)
             continue;
 
         connected = ::connect (fd, candidate->ai_addr, candidate->ai_addrlen) == 0;
-        ::close (fd);
+
+        if (connected)
+            keepOpen (fd);
+        else
+            ::close (fd);
     }
 
     ::freeaddrinfo (found);
