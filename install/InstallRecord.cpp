@@ -22,7 +22,6 @@
 
 namespace
 {
-const char* raw (const juce::File& f) { return f.getFullPathName().toRawUTF8(); }
 
 // A record names three items and a few files; anything far larger is not one of ours.
 constexpr juce::int64 maxRecordSize = 64 * 1024;
@@ -130,7 +129,7 @@ bool putBack (const InstallRecord::Item& item, juce::String& problem)
     if (! item.hadOld)
     {
         // There was nothing before: the new item leaves through its hidden name, never half removed in place.
-        if (! StagedItem::itemExists (item.staged) && std::rename (raw (item.target), raw (item.staged)) != 0)
+        if (! StagedItem::itemExists (item.staged) && ! FileSystem::rename (item.target, item.staged))
         {
             problem = "Couldn't remove " + item.target.getFullPathName() + " (" + why() + ")";
             return false;
@@ -152,8 +151,7 @@ bool putBack (const InstallRecord::Item& item, juce::String& problem)
 
     if (StagedItem::itemExists (item.aside))
     {
-        if (std::rename (raw (item.target), raw (item.staged)) != 0
-            || std::rename (raw (item.aside), raw (item.target)) != 0)
+        if (! FileSystem::rename (item.target, item.staged) || ! FileSystem::rename (item.aside, item.target))
         {
             problem = "Couldn't restore " + item.target.getFullPathName() + " (" + why() + ")";
             return false;
@@ -369,7 +367,7 @@ juce::String InstallRecord::recover (const juce::File& dataRoot)
             {
                 // Not placed, or leaving: the old item may wait aside while the target is empty.
                 if (item->hadOld && ! StagedItem::itemExists (item->target) && StagedItem::itemExists (item->aside)
-                    && std::rename (raw (item->aside), raw (item->target)) != 0)
+                    && ! FileSystem::rename (item->aside, item->target))
                     problems.add ("Couldn't restore " + item->target.getFullPathName() + " (" + why() + ")");
 
                 for (const auto* hidden : { &item->staged, &item->aside })

@@ -21,8 +21,6 @@ int nextSerial()
     return ++serial;
 }
 
-const char* raw (const juce::File& f) { return f.getFullPathName().toRawUTF8(); }
-
 /** Trades the names of two existing items in one step; fails with EINVAL where the file system
     cannot. */
 int swapItems (const juce::File& a, const juce::File& b) { return FileSystem::swap (a, b) ? 0 : -1; }
@@ -43,7 +41,7 @@ int moveToFreeName (const juce::File& from, const juce::File& to)
         return -1;
     }
 
-    return std::rename (raw (from), raw (to));
+    return FileSystem::rename (from, to) ? 0 : -1;
 }
 
 bool cannotSwapHere (int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
@@ -143,11 +141,11 @@ StagedItem::Outcome StagedItem::place (bool mayReplaceFolder, juce::String& reas
         else if (cannotSwapHere (error = errno))
         {
             // Without a swap the final path is empty for a moment: between these two renames.
-            if (std::rename (to.toRawUTF8(), raw (aside)) != 0)
+            if (! FileSystem::rename (target, aside))
             {
                 error = errno;
             }
-            else if (std::rename (raw (staged), to.toRawUTF8()) == 0)
+            else if (FileSystem::rename (staged, target))
             {
                 state = State::movedAside;
             }
@@ -155,7 +153,7 @@ StagedItem::Outcome StagedItem::place (bool mayReplaceFolder, juce::String& reas
             {
                 error = errno;
 
-                if (std::rename (raw (aside), to.toRawUTF8()) != 0)
+                if (! FileSystem::rename (aside, target))
                 {
                     reason = "Failed to move " + to + " into place (" + juce::String (std::strerror (error))
                              + "), and the former item stays at " + aside.getFullPathName();
@@ -196,7 +194,7 @@ StagedItem::Outcome StagedItem::moveAside (juce::String& reason)
     if (! FileSystem::lookAt (target, info) && errno == ENOENT)
         return Outcome::done;
 
-    if (std::rename (raw (target), raw (aside)) != 0)
+    if (! FileSystem::rename (target, aside))
     {
         const auto error = errno;
         reason = juce::String (std::strerror (error));
@@ -221,15 +219,15 @@ bool StagedItem::restore (juce::String& reason)
             ok = swapItems (staged, target) == 0;
             break;
         case State::movedAside:
-            ok = std::rename (to.toRawUTF8(), raw (staged)) == 0 && std::rename (raw (aside), to.toRawUTF8()) == 0;
+            ok = FileSystem::rename (target, staged) && FileSystem::rename (aside, target);
             break;
         case State::leftAside:
-            ok = std::rename (raw (aside), to.toRawUTF8()) == 0;
+            ok = FileSystem::rename (aside, target);
             break;
         case State::placedNew:
             // An item that was not there before leaves again; it goes back under the hidden name so
             // that removing it can never be seen half done at the final path.
-            ok = std::rename (to.toRawUTF8(), raw (staged)) == 0 || removeItem (target);
+            ok = FileSystem::rename (target, staged) || removeItem (target);
             break;
         case State::staged:
         case State::committed:

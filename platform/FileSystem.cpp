@@ -91,6 +91,11 @@ bool FileSystem::listFolder (const juce::File& path, std::vector<std::string>& n
     return true;
 }
 
+bool FileSystem::rename (const juce::File& from, const juce::File& to)
+{
+    return std::rename (raw (from), raw (to)) == 0;
+}
+
 bool FileSystem::renameNoReplace (const juce::File& from, const juce::File& to)
 {
 #if defined(__linux__)

@@ -24,6 +24,9 @@ public:
     /** The names in the folder at path, without "." and "..". */
     static bool listFolder (const juce::File& path, std::vector<std::string>& names);
 
+    /** Moves from to its new name, replacing what stands there (a file, or an empty folder for a folder). */
+    static bool rename (const juce::File& from, const juce::File& to);
+
     /** Moves from to a name that must still be free: an item there is never replaced. Fails with EINVAL, ENOSYS
         or ENOTSUP where the file system cannot do that in one step. */
     static bool renameNoReplace (const juce::File& from, const juce::File& to);
