@@ -195,6 +195,16 @@ def nested(root):
         fail("nested: verify afterwards: exit %d" % done.returncode)
 
 
+def next_install_does_the_step(label, home, vst3, data):
+    """The next install is not "unchanged": it does the database step, and Settings records both folders."""
+    done = run(home, "install", "--accept-licence", "--json", "--vst3-folder", vst3)
+    out = result(done)
+    if done.returncode != 0 or out is None or out["result"] == "unchanged":
+        fail("%s: the next install: exit %d, %r" % (label, done.returncode, done.stdout))
+    if settings(data).get("install_path_plugin") != vst3 or not settings(data).get("install_path_max"):
+        fail("%s: the folders are not recorded: %s" % (label, settings(data)))
+
+
 def unfinished_database_step(root):
     """Killed before the database step, or stopped by a full disk there: the next install does the step instead of
     calling the release unchanged."""
@@ -206,12 +216,7 @@ def unfinished_database_step(root):
                  prefix=["strace", "-f", "-o", "/dev/null", "-P", db, "-e", "inject=all:signal=KILL:when=1"])
     if killed.returncode == 0:
         fail("db kill: the install was not killed at the database")
-    again = run(home, "install", "--accept-licence", "--json", "--vst3-folder", vst3)
-    out = result(again)
-    if again.returncode != 0 or out is None or out["result"] == "unchanged":
-        fail("db kill: the next install: exit %d, %r" % (again.returncode, again.stdout))
-    if settings(data).get("install_path_plugin") != vst3 or not settings(data).get("install_path_max"):
-        fail("db kill: the folders are not recorded: %s" % settings(data))
+    next_install_does_the_step("db kill", home, vst3, data)
     unchanged = result(run(home, "install", "--accept-licence", "--json", "--vst3-folder", vst3))
     if unchanged is None or unchanged["result"] != "unchanged":
         fail("db kill: a third install is not unchanged: %r" % unchanged)
@@ -236,12 +241,7 @@ def unfinished_database_step(root):
         if "full" not in message or "no such table" in message:
             fail("db full: the message does not name the full disk: %r" % message)
         os.unlink(os.path.join(folder, "filler"))
-        done = run(home, "install", "--accept-licence", "--json", "--vst3-folder", vst3)
-        out = result(done)
-        if done.returncode != 0 or out is None or out["result"] == "unchanged":
-            fail("db full, then room: exit %d, %r" % (done.returncode, done.stdout))
-        if settings(data).get("install_path_plugin") != vst3 or not settings(data).get("install_path_max"):
-            fail("db full, then room: the folders are not recorded: %s" % settings(data))
+        next_install_does_the_step("db full, then room", home, vst3, data)
     finally:
         subprocess.run(["umount", "-l", folder], check=True)
 
