@@ -108,13 +108,27 @@ e2e_user_setup()
     fi
 }
 
+# Shows where each thread of a process waits: what a hung run needs to be understood from a CI log.
+e2e_where()
+{
+    local task
+    for task in /proc/"$1"/task/*; do
+        echo "[e2e] thread ${task##*/} $(cut -d' ' -f2,3 "$task/stat" 2>/dev/null) in $(cat "$task/wchan" 2>/dev/null)" \
+            "$(tr '\0' ' ' <"$task/syscall" 2>/dev/null | cut -d' ' -f1)" >&2
+    done
+    tail -n 20 "${E2E_HOME:-/tmp}"/app-$$-*.log 2>/dev/null | sed 's/^/[e2e] app: /' >&2 || true
+    if command -v gdb >/dev/null; then
+        gdb -p "$1" -batch -ex "thread apply all bt 12" 2>/dev/null | grep '^#\|^Thread' >&2 || true
+    fi
+}
+
 e2e_alive() { kill -0 "${1:-$E2E_PID}" 2>/dev/null; }
 
 # Waits up to $2 seconds (default 10) for process $1 to end; fails the test if it does not.
 e2e_expect_exit()
 {
     local pid="${1:-$E2E_PID}"
-    e2e_wait_for "! kill -0 $pid 2>/dev/null" "${2:-10}" || e2e_fail "process $pid did not end"
+    e2e_wait_for "! kill -0 $pid 2>/dev/null" "${2:-10}" || { e2e_where "$pid"; e2e_fail "process $pid did not end"; }
 }
 
 # Clicks at window coordinates of the current window (or of window $3).
