@@ -227,9 +227,9 @@ bool licenceAccepted (const Options& options, Report& report, const juce::String
     installer must not go on. */
 bool start (Report& report, Discovery::Result& found)
 {
-    if (const auto refusal = HomeOwner::actAsHomeOwner(); refusal.isNotEmpty())
+    if (const auto acting = HomeOwner::actAsHomeOwner(); acting.failed())
     {
-        report.set (CommandLine::failed, "failed", refusal);
+        report.set (CommandLine::failed, "failed", acting.getErrorMessage());
         return false;
     }
 
@@ -242,14 +242,13 @@ bool start (Report& report, Discovery::Result& found)
     8 when there is one that cannot be read, 1 when it names folders root must not work in. */
 std::optional<Receipt> receiptFor (Report& report)
 {
-    juce::String problem;
-    auto receipt = Receipt::read (TextValue::toFile (report.data), &problem);
+    std::optional<Receipt> receipt;
 
-    if (problem.isNotEmpty())
+    if (const auto read = Receipt::read (TextValue::toFile (report.data), receipt); read.failed())
     {
         report.set (CommandLine::receiptUnreadable, "receipt unreadable",
                     "The receipt " + Receipt::fileIn (TextValue::toFile (report.data)).getFullPathName()
-                        + " cannot be read: " + problem
+                        + " cannot be read: " + read.getErrorMessage()
                         + ". Nothing was changed. Move it away and install again to put KORVID back in order.");
         return std::nullopt;
     }
@@ -261,9 +260,9 @@ std::optional<Receipt> receiptFor (Report& report)
         return receipt;
     }
 
-    if (const auto refusal = receipt->refusalForRoot(); refusal.isNotEmpty())
+    if (const auto trusted = receipt->checkFoldersForRoot(); trusted.failed())
     {
-        report.set (CommandLine::failed, "failed", refusal);
+        report.set (CommandLine::failed, "failed", trusted.getErrorMessage());
         return std::nullopt;
     }
 

@@ -28,11 +28,11 @@ void KORVID_InstallerApplication::initialise (const juce::String&)
     DesktopScale::apply ({ MainComponent::windowWidth, MainComponent::windowHeight });
 
     // Before any file is touched: run by root for another user's home, act as that user there.
-    if (const auto refusal = HomeOwner::actAsHomeOwner(); refusal.isNotEmpty())
+    if (const auto acting = HomeOwner::actAsHomeOwner(); acting.failed())
     {
-        std::cerr << refusal << std::endl;
+        std::cerr << acting.getErrorMessage() << std::endl;
         juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, getApplicationName(),
-                                                     refusal, nullptr,
+                                                     acting.getErrorMessage(), nullptr,
                                                      juce::ModalCallbackFunction::create ([] (int) { quit(); }));
         return;
     }

@@ -47,7 +47,7 @@ juce::String HomeOwner::refusalFor (const juce::File& home, const juce::String& 
            + ". Run it as that user (without sudo), or as root with root's own home (sudo -H).";
 }
 
-juce::String HomeOwner::actAsHomeOwner()
+juce::Result HomeOwner::actAsHomeOwner()
 {
     auto& state = identity();
 
@@ -105,7 +105,7 @@ juce::String HomeOwner::actAsHomeOwner()
                         }
                     });
 
-    return state.refusal;
+    return state.refusal.isEmpty() ? juce::Result::ok() : juce::Result::fail (state.refusal);
 }
 
 bool HomeOwner::isRootForAnotherHome()

@@ -12,10 +12,10 @@ class HomeOwner final
 {
 public:
     /** Looks at HOME and the process's rights, once, before any file is touched, and takes on the home owner's
-        identity when needed. Returns why the installer must not go on (empty when it may): a HOME whose name is
-        not UTF-8, or, while running with more rights than its owner, one that is a link or cannot be looked at. Later calls return the first
-        answer. */
-    static juce::String actAsHomeOwner();
+        identity when needed. Fails with why the installer must not go on: a HOME whose name is not UTF-8,
+        or, while running with more rights than its owner, one that is a link or cannot be looked at. Later calls
+        return the first answer. */
+    static juce::Result actAsHomeOwner();
 
     /** Whether actAsHomeOwner() will act for (or already acts for) another user: root with a HOME that someone
         else owns. Changes nothing, so it can be asked before the identity is settled. */

@@ -38,7 +38,8 @@ Database::Database (const juce::String& databasePath, Access accessMode)
     if (opened && access == Access::readWrite)
     {
         newFile = ! fileExisted;
-        initialized = initialize();
+        opening = initialize();
+        initialized = opening.wasOk();
     }
 }
 
@@ -133,10 +134,10 @@ int Database::countTables (const juce::String& name, juce::String* failure)
     return query.result.getIntValue();
 }
 
-bool Database::beginTransaction()
+juce::Result Database::beginTransaction()
 {
     if (inTransaction)
-        return true;
+        return juce::Result::ok();
 
     // Immediate: the write lock is taken now, under the busy timeout. A deferred transaction that first reads
     // and then writes fails at once when the product committed in between (its snapshot is then stale).
@@ -145,17 +146,17 @@ bool Database::beginTransaction()
     if (! command.success)
     {
         Log::write (command.message, "Database.beginTransaction", LogEntryTyp::Error, {});
-        return false;
+        return command.getResult();
     }
 
     inTransaction = true;
-    return true;
+    return juce::Result::ok();
 }
 
-bool Database::commitTransaction()
+juce::Result Database::commitTransaction()
 {
     if (! inTransaction)
-        return true;
+        return juce::Result::ok();
 
     DbCommand command ("commit transaction;", *this);
 
@@ -163,11 +164,11 @@ bool Database::commitTransaction()
     {
         Log::write (command.message, "Database.commitTransaction", LogEntryTyp::Error, {});
         afterFailedTransactionEnd();
-        return false;
+        return command.getResult();
     }
 
     inTransaction = false;
-    return true;
+    return juce::Result::ok();
 }
 
 void Database::rollbackTransaction()
@@ -195,21 +196,24 @@ void Database::afterFailedTransactionEnd()
         inTransaction = false;
 }
 
-bool Database::initialize()
+juce::Result Database::initialize()
 {
-    if (tableExists (healthTable))
-        return true;
+    juce::String failure;
+    const auto healthTables = countTables (healthTable, &failure);
+
+    if (healthTables > 0)
+        return juce::Result::ok();
 
     // A lock that outlasted the busy timeout for the look-up outlasts it for the begin too: waiting for it
     // a second time would only hold the installer up longer.
-    if (handle != nullptr && sqlite3_errcode (handle) == SQLITE_BUSY)
+    if (healthTables < 0 && handle != nullptr && sqlite3_errcode (handle) == SQLITE_BUSY)
     {
-        Log::write (lastError, "Database.initialize", LogEntryTyp::Error, { lastErrorStatement });
-        return false;
+        Log::write (failure, "Database.initialize", LogEntryTyp::Error, { lastErrorStatement });
+        return juce::Result::fail (failure);
     }
 
-    if (! beginTransaction())
-        return false;
+    if (const auto begun = beginTransaction(); begun.failed())
+        return begun;
 
     const std::pair<juce::String, juce::StringArray> statements[] = {
         { "create table if not exists " + healthTable + " (_selector integer primary key, _code CHARACTER("
@@ -226,16 +230,21 @@ bool Database::initialize()
         {
             Log::write (command.message, "Database.initialize", LogEntryTyp::Error, { sql });
             rollbackTransaction();
-            return false;
+            return command.getResult();
         }
     }
 
     return commitTransaction();
 }
 
-bool Database::checkIntegrity()
+juce::Result Database::checkIntegrity()
 {
     const auto context = "Database.checkIntegrity";
+    // Foreign or damaged content has no words of SQLite's.
+    const auto unsound = [] (const juce::String& words) {
+        return juce::Result::fail (words.isNotEmpty() ? words
+                                                      : juce::String ("the database failed its integrity check"));
+    };
 
     juce::String failure;
     const auto healthTables = countTables (healthTable, &failure);
@@ -244,13 +253,14 @@ bool Database::checkIntegrity()
     if (healthTables < 0)
     {
         Log::write (failure, context, LogEntryTyp::Error, { getLastErrorStatement() });
-        return false;
+        return unsound (failure);
     }
 
     if (healthTables == 0)
     {
         Log::write ("Table " + healthTable + " doesn't exists!", context, LogEntryTyp::Error, {});
-        return false;
+        // Missing because making it at opening failed (a full disk, say): that failure is the cause.
+        return opening.failed() ? opening : unsound ({});
     }
 
     const auto codeQuery = "select _code from " + healthTable + " where _selector = 1;";
@@ -259,7 +269,7 @@ bool Database::checkIntegrity()
     if (code.result != healthCode)
     {
         Log::write (code.message, context, LogEntryTyp::Error, { codeQuery });
-        return false;
+        return unsound (code.message);
     }
 
     const juce::String integrityQuery ("pragma integrity_check;");
@@ -268,14 +278,8 @@ bool Database::checkIntegrity()
     if (integrity.result != "ok")
     {
         Log::write (integrity.message, context, LogEntryTyp::Error, { integrityQuery });
-        return false;
+        return unsound (integrity.message);
     }
 
-    return true;
-}
-
-void Database::setLastError (const juce::String& error, const juce::String& statement)
-{
-    lastError = error;
-    lastErrorStatement = statement;
+    return juce::Result::ok();
 }

@@ -5,7 +5,7 @@
 struct sqlite3;
 
 /** One connection to one SQLite file, which carries the health table that marks a database of this system.
-    Nothing here throws: outcomes stand in results and flags, failures go to the log.
+    Nothing here throws: a step that can fail returns a juce::Result with SQLite's words, and goes to the log.
 */
 class Database
 {
@@ -35,23 +35,23 @@ public:
     bool tableExists (const juce::String& name);
 
     /** Begins a transaction, or joins the one already open. */
-    bool beginTransaction();
+    juce::Result beginTransaction();
 
-    /** Commits the open transaction; true when there is none. */
-    bool commitTransaction();
+    /** Commits the open transaction; ok when there is none. */
+    juce::Result commitTransaction();
 
     /** Rolls back the open transaction, if there is one. */
     void rollbackTransaction();
 
     /** Creates the health table with its one row unless it exists. */
-    bool initialize();
+    juce::Result initialize();
 
-    /** True if the health table holds the health code and SQLite finds the file sound. */
-    bool checkIntegrity();
+    /** Ok if the health table holds the health code and SQLite finds the file sound; otherwise SQLite's words when
+        a look-up failed (another connection's lock, most often), or that the check failed. */
+    juce::Result checkIntegrity();
 
     //==============================================================================
-    /** SQLite's text of the last failure, and the statement it came from. */
-    const juce::String& getLastError() const noexcept { return lastError; }
+    /** The statement of the last failure, for the log: the failure itself travels in the results. */
     const juce::String& getLastErrorStatement() const noexcept { return lastErrorStatement; }
 
     /** The connection, for work the statements here do not cover (an online backup, a count of commits). */
@@ -73,10 +73,6 @@ public:
     /** The same for a read-only connection. */
     static constexpr int readBusyTimeoutMilliseconds = 200;
 
-protected:
-    /** Keeps a failure for getLastError, as the statements keep theirs. */
-    void setLastError (const juce::String& error, const juce::String& statement = {});
-
 private:
     friend class DbStatement;
 
@@ -85,8 +81,9 @@ private:
     /** The number of tables of that name; -1 when the look-up failed, with SQLite's text in failure. */
     int countTables (const juce::String& name, juce::String* failure);
 
-    juce::String lastError;
     juce::String lastErrorStatement;
+    /** How setting up the health table went when the connection opened. */
+    juce::Result opening = juce::Result::ok();
     juce::String path;
     sqlite3* handle = nullptr;
     bool opened = false;

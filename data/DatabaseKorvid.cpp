@@ -109,7 +109,7 @@ int renameToFreeName (const juce::File& from, const juce::File& to)
 /** Copies one committed state of the open database into file through SQLite's online backup. The source's
     read lock is held for the whole copy, so that no commit of another connection lands in the middle of it;
     a lock held by another connection is waited for up to the busy timeout. */
-bool backupInto (sqlite3* source, const juce::File& file, juce::String& error)
+juce::Result backupInto (sqlite3* source, const juce::File& file)
 {
     sqlite3* destination = nullptr;
 
@@ -118,7 +118,7 @@ bool backupInto (sqlite3* source, const juce::File& file, juce::String& error)
         != SQLITE_OK)
     {
         sqlite3_close (destination);
-        return false;
+        return juce::Result::fail ("the backup copy could not be made");
     }
 
     // The copy is private until it is renamed, and made durable then; a journal beside it would only be one
@@ -148,10 +148,16 @@ bool backupInto (sqlite3* source, const juce::File& file, juce::String& error)
         copied = sqlite3_backup_finish (backup) == SQLITE_OK && rc == SQLITE_DONE;
     }
 
-    if (! copied)
-        error = TextValue::fromUtf8Lenient (sqlite3_errmsg (destination));
+    const auto error = copied ? juce::String() : TextValue::fromUtf8Lenient (sqlite3_errmsg (destination));
 
-    return sqlite3_close (destination) == SQLITE_OK && copied;
+    if (sqlite3_close (destination) == SQLITE_OK && copied)
+        return juce::Result::ok();
+
+    if (error.isEmpty())
+        return juce::Result::fail ("the backup copy could not be made");
+
+    Log::write (error, "DatabaseKorvid.createBackup", LogEntryTyp::Error, { file.getFullPathName() });
+    return juce::Result::fail (error);
 }
 
 /** After a new backup: keeps the newest limit backups of the series by the time they were written and
@@ -248,7 +254,7 @@ DatabaseKorvid::DatabaseKorvid (const juce::String& databasePath)
 {
 }
 
-bool DatabaseKorvid::initialize()
+juce::Result DatabaseKorvid::initialize()
 {
     struct Table
     {
@@ -289,12 +295,12 @@ bool DatabaseKorvid::initialize()
 
     // A database that has every table is not even locked for writing.
     if (missing.empty())
-        return true;
+        return juce::Result::ok();
 
     DbTransaction transaction (*this);
 
     if (! transaction.isActive())
-        return false;
+        return transaction.getBeginResult();
 
     const auto run = [this] (const juce::String& sql, const juce::StringArray& values = {})
     {
@@ -303,33 +309,30 @@ bool DatabaseKorvid::initialize()
         if (! command.success)
             Log::write (command.message, "DatabaseKorvid.initialize", LogEntryTyp::Error, { sql });
 
-        return command.success;
+        return command.getResult();
     };
 
     for (const auto* table : missing)
     {
-        if (! run (table->create))
-            return false;
+        if (const auto made = run (table->create); made.failed())
+            return made;
 
         for (const auto& [name, value] : table->firstRows)
-            if (! run ("insert into " + table->name + " (Name, Value) VALUES (?, ?);", { name, value }))
-                return false;
+            if (const auto added =
+                    run ("insert into " + table->name + " (Name, Value) VALUES (?, ?);", { name, value });
+                added.failed())
+                return added;
     }
 
     return transaction.commit();
 }
 
-bool DatabaseKorvid::createBackup()
+juce::Result DatabaseKorvid::createBackup()
 {
-    if (! checkIntegrity())
+    if (const auto sound = checkIntegrity(); sound.failed())
     {
         Log::write ("checkIntegrity failed", "DatabaseKorvid.createBackup", LogEntryTyp::Error, {});
-
-        // A lock or a broken file has SQLite's words already; a foreign or damaged content has none.
-        if (getLastError().isEmpty())
-            setLastError ("the database failed its integrity check");
-
-        return false;
+        return sound;
     }
 
     // The read of DbSettings::get, keeping whether it worked: old backups are removed only on the strength
@@ -344,40 +347,28 @@ bool DatabaseKorvid::createBackup()
         limit = TextValue::leadingInteger (DbSettings::getDefault (DbSettings::max_backups, {}));
 
     if (AppPath::backupPath.getFullPathName().isEmpty() || ! AppPath::backupPath.isDirectory() || ! isOpen())
-    {
-        setLastError ("the backup folder is missing");
-        return false;
-    }
+        return juce::Result::fail ("the backup folder is missing");
 
     removeLeftovers();
 
     // The copy is made under a hidden name of this process, and renamed only when it is complete and on the
     // disk: a backup that fails or is killed midway never stands under a number.
-    juce::String error;
-    const auto scratch = ScratchFile::create (AppPath::backupPath, scratchPrefix, scratchSuffix, error);
+    juce::File scratch;
 
-    if (scratch == juce::File())
-    {
-        setLastError ("the backup could not be written: " + error);
-        return false;
-    }
+    if (const auto created = ScratchFile::create (AppPath::backupPath, scratchPrefix, scratchSuffix, scratch);
+        created.failed())
+        return juce::Result::fail ("the backup could not be written: " + created.getErrorMessage());
 
-    if (! backupInto (getHandle(), scratch, error))
+    if (const auto copied = backupInto (getHandle(), scratch); copied.failed())
     {
         scratch.deleteFile();
-
-        if (error.isNotEmpty())
-            Log::write (error, "DatabaseKorvid.createBackup", LogEntryTyp::Error, { scratch.getFullPathName() });
-
-        setLastError (error.isNotEmpty() ? error : juce::String ("the backup copy could not be made"));
-        return false;
+        return copied;
     }
 
     if (const auto synced = DiskSync::sync (scratch); synced.failed())
     {
         scratch.deleteFile();
-        setLastError ("the backup could not be written: " + synced.getErrorMessage());
-        return false;
+        return juce::Result::fail ("the backup could not be written: " + synced.getErrorMessage());
     }
 
     // From reading the last number to recording the new one, no other process takes a number.
@@ -386,8 +377,7 @@ bool DatabaseKorvid::createBackup()
     if (! series.isHeld())
     {
         scratch.deleteFile();
-        setLastError ("another installation keeps the backup folder busy");
-        return false;
+        return juce::Result::fail ("another installation keeps the backup folder busy");
     }
 
     long long number = 0;
@@ -408,12 +398,10 @@ bool DatabaseKorvid::createBackup()
             break;
 
         const auto target = AppPath::backupPath.getChildFile (backupName (candidate));
-        const auto* from = scratch.getFullPathName().toRawUTF8();
 
         // A free slot is taken only while it is still free; a process without the lock (an earlier release)
         // may have put its backup there meanwhile, and then the choice is made again.
-        if ((replacing ? std::rename (from, target.getFullPathName().toRawUTF8()) : renameToFreeName (scratch, target))
-            == 0)
+        if (replacing ? FileSystem::rename (scratch, target) : renameToFreeName (scratch, target) == 0)
             number = candidate;
         else if ((failure = errno) != EEXIST)
             break;
@@ -423,15 +411,11 @@ bool DatabaseKorvid::createBackup()
     {
         const auto reason = juce::String (failure != 0 ? std::strerror (failure) : "no slot is free");
         scratch.deleteFile();
-        setLastError ("the backup could not be put in place: " + reason);
-        return false;
+        return juce::Result::fail ("the backup could not be put in place: " + reason);
     }
 
     if (const auto synced = DiskSync::sync (AppPath::backupPath); synced.failed())
-    {
-        setLastError ("the backup could not be made durable: " + synced.getErrorMessage());
-        return false;
-    }
+        return juce::Result::fail ("the backup could not be made durable: " + synced.getErrorMessage());
 
     // The number file is a hint for the next run: when it cannot be written, the backup stands, and the next
     // run passes over this backup since it is newer than the recorded number.
@@ -443,5 +427,5 @@ bool DatabaseKorvid::createBackup()
     if (stored.success)
         keepNewest (limit, number);
 
-    return true;
+    return juce::Result::ok();
 }

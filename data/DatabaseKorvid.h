@@ -9,12 +9,13 @@ public:
     /** Opens the file and sets up its health table; nothing else happens here. */
     explicit DatabaseKorvid (const juce::String& path);
 
-    /** Creates the missing product tables, with the first Settings rows, in one transaction. False, with the
-        cause in getLastError(), when they could not all be made (a full disk, a lock held too long). */
-    bool initialize();
+    /** Creates the missing product tables, with the first Settings rows, in one transaction. Fails with the
+        cause when they could not all be made (a full disk, a lock held too long). */
+    juce::Result initialize();
 
-    /** Copies the file, if it passes the integrity check, into the next slot of the rotating backup series. */
-    bool createBackup();
+    /** Copies the file, if it passes the integrity check, into the next slot of the rotating backup series.
+        Fails with the cause, in words the user is shown after "the backup failed". */
+    juce::Result createBackup();
 
     /** Held by whoever runs a sequence of work on the product database. */
     static juce::CriticalSection lock;

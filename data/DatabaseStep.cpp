@@ -94,30 +94,32 @@ DatabaseStep::Result DatabaseStep::afterInstall (const juce::String& pluginPath,
     const juce::ScopedLock lock (DatabaseKorvid::lock);
     DatabaseKorvid database (AppPath::dbPath.getFullPathName());
 
-    if (! database.createBackup())
-        return finish (Outcome::backupFailed, database.getLastError());
+    if (const auto backedUp = database.createBackup(); backedUp.failed())
+        return finish (Outcome::backupFailed, backedUp.getErrorMessage());
 
     try
     {
         // Without its tables the step would fail on a missing table; the reason they are missing (a full disk,
         // most often) is what the user can act on.
-        if (! database.initialize())
-            return finish (Outcome::notRecorded, database.getLastError(), { database.getLastErrorStatement() });
+        if (const auto made = database.initialize(); made.failed())
+            return finish (Outcome::notRecorded, made.getErrorMessage(), { database.getLastErrorStatement() });
 
         DbTransaction transaction (database);
 
         if (! transaction.isActive())
-            return finish (Outcome::notRecorded, database.getLastError());
+            return finish (Outcome::notRecorded, transaction.getBeginResult().getErrorMessage());
 
         // The two folders are one fact: half of it would send the product to a folder nothing was installed in.
-        const bool stored = DbSettings::set (DbSettings::install_path_plugin, pluginPath, database)
-                            && (maxPath.isEmpty() || DbSettings::set (DbSettings::install_path_max, maxPath, database));
+        auto stored = DbSettings::set (DbSettings::install_path_plugin, pluginPath, database);
 
-        if (! stored)
-            return finish (Outcome::notRecorded, database.getLastError(), { database.getLastErrorStatement() });
+        if (stored.wasOk() && maxPath.isNotEmpty())
+            stored = DbSettings::set (DbSettings::install_path_max, maxPath, database);
 
-        if (! transaction.commit())
-            return finish (Outcome::notRecorded, database.getLastError());
+        if (stored.failed())
+            return finish (Outcome::notRecorded, stored.getErrorMessage(), { database.getLastErrorStatement() });
+
+        if (const auto committed = transaction.commit(); committed.failed())
+            return finish (Outcome::notRecorded, committed.getErrorMessage());
 
         return finish (Outcome::recorded);
     }

@@ -21,6 +21,15 @@ DbCommand::DbCommand (const char* statement, Database& db, RunLater)
 {
 }
 
+juce::Result DbCommand::getResult() const
+{
+    if (success)
+        return juce::Result::ok();
+
+    // Without a connection SQLite has no words for it.
+    return juce::Result::fail (message.isNotEmpty() ? message : juce::String ("the database is not open"));
+}
+
 void DbCommand::run (const juce::StringArray& values, const std::function<void (const DbStatement&)>& onRow)
 {
     auto text = juce::String::fromUTF8 (sql);
@@ -37,7 +46,7 @@ void DbCommand::run (const juce::StringArray& values, const std::function<void (
         if (! current.done())
         {
             success = false;
-            message = database.getLastError();
+            message = current.errorMessage();
             return;
         }
 

@@ -20,6 +20,9 @@ public:
     //==============================================================================
     bool success = false;
     juce::String message;
+
+    /** The outcome as a result: ok, or the failure in SQLite's words. */
+    juce::Result getResult() const;
     Database& database;
     const char* sql;
 

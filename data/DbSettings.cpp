@@ -53,7 +53,7 @@ juce::String DbSettings::get (const juce::String& key, Database& database)
     return getDefault (key, query.success ? query.result : juce::String());
 }
 
-bool DbSettings::set (const juce::String& key, const juce::String& value, Database& database)
+juce::Result DbSettings::set (const juce::String& key, const juce::String& value, Database& database)
 {
     const auto countSql = "SELECT COUNT(Name) FROM " + DbTable::settings + " WHERE Name = ?";
     DbSingleResult count (countSql.toRawUTF8(), database, { key });
@@ -62,11 +62,11 @@ bool DbSettings::set (const juce::String& key, const juce::String& value, Databa
     if (rows != 0)
     {
         const auto sql = "UPDATE " + DbTable::settings + " SET Value = ? WHERE Name = ?;";
-        return DbCommand (sql.toRawUTF8(), database, { value, key }).success;
+        return DbCommand (sql.toRawUTF8(), database, { value, key }).getResult();
     }
 
     const auto sql = "INSERT INTO " + DbTable::settings + " (Name, Value) VALUES (?, ?);";
-    return DbCommand (sql.toRawUTF8(), database, { key, value }).success;
+    return DbCommand (sql.toRawUTF8(), database, { key, value }).getResult();
 }
 
 juce::String DbSettings::getDefault (const juce::String& key, const juce::String& value)

@@ -11,8 +11,8 @@ public:
     /** The stored value, or the key's default when the row is missing, empty, NULL or unreadable. */
     static juce::String get (const juce::String& key, Database& database);
 
-    /** Stores the value under the key, updating its row or adding one; true if the storing statement succeeded. */
-    static bool set (const juce::String& key, const juce::String& value, Database& database);
+    /** Stores the value under the key, updating its row or adding one; fails with SQLite's words. */
+    static juce::Result set (const juce::String& key, const juce::String& value, Database& database);
 
     /** The value itself unless it is empty, else the key's default (empty for a key without one). */
     static juce::String getDefault (const juce::String& key, const juce::String& value);

@@ -120,6 +120,5 @@ void DbStatement::fail()
             error = "database is locked";
     }
 
-    database.lastError = error;
     database.lastErrorStatement = sql;
 }

@@ -6,7 +6,7 @@ class Database;
 struct sqlite3_stmt;
 
 /** One prepared statement whose values are bound, never spliced into the text. Finalized when destroyed.
-    A failure is kept in the database's lastError and lastErrorStatement, as DbCommand keeps it.
+    The statement of a failure is kept in the database's lastErrorStatement, for the log.
 */
 class DbStatement final
 {

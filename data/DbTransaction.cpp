@@ -4,21 +4,25 @@
 
 DbTransaction::DbTransaction (Database& db)
     : database (db)
-    , active (db.beginTransaction())
+    , begun (db.beginTransaction())
 {
 }
 
 DbTransaction::~DbTransaction()
 {
-    if (active && ! committed)
+    if (begun.wasOk() && ! committed)
         database.rollbackTransaction();
 }
 
-bool DbTransaction::commit()
+juce::Result DbTransaction::commit()
 {
-    if (! active || committed)
-        return committed;
+    if (begun.failed())
+        return begun;
 
-    committed = database.commitTransaction();
-    return committed;
+    if (committed)
+        return juce::Result::ok();
+
+    const auto result = database.commitTransaction();
+    committed = result.wasOk();
+    return result;
 }

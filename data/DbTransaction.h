@@ -17,14 +17,17 @@ public:
     ~DbTransaction();
 
     /** True if the begin succeeded. */
-    bool isActive() const noexcept { return active; }
+    bool isActive() const noexcept { return begun.wasOk(); }
 
-    /** Commits; true on success. A failed commit is still rolled back at the end of the scope. */
-    bool commit();
+    /** How the begin went: ok, or SQLite's words. */
+    const juce::Result& getBeginResult() const noexcept { return begun; }
+
+    /** Commits. A failed commit is still rolled back at the end of the scope. */
+    juce::Result commit();
 
 private:
     Database& database;
-    bool active = false;
+    juce::Result begun;
     bool committed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DbTransaction)

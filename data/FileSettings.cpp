@@ -47,10 +47,9 @@ bool FileSettings::set (const juce::String& key, const juce::String& value)
         return false;
 
     const juce::File target (name);
-    juce::String reason;
-    const auto temporary = ScratchFile::create (target.getParentDirectory(), temporaryPrefix (key), {}, reason);
+    juce::File temporary;
 
-    if (temporary == juce::File())
+    if (ScratchFile::create (target.getParentDirectory(), temporaryPrefix (key), {}, temporary).failed())
         return false;
 
     // After a power cut the file holds the old number or the new one, whole, never an empty or half-written file.

@@ -17,8 +17,8 @@ bool isOwnPlainFile (const juce::File& item, FileInfo& info)
 }
 } // namespace
 
-juce::File ScratchFile::create (const juce::File& folder, const juce::String& prefix, const juce::String& suffix,
-                                juce::String& reason)
+juce::Result ScratchFile::create (const juce::File& folder, const juce::String& prefix, const juce::String& suffix,
+                                  juce::File& created)
 {
     for (int attempt = 0; attempt < 8; ++attempt)
     {
@@ -32,18 +32,15 @@ juce::File ScratchFile::create (const juce::File& folder, const juce::String& pr
         if (fd >= 0)
         {
             FileDescriptor::close (fd);
-            return file;
+            created = file;
+            return juce::Result::ok();
         }
 
         if (errno != EEXIST)
-        {
-            reason = file.getFullPathName() + ": " + juce::String (std::strerror (errno));
-            return {};
-        }
+            return juce::Result::fail (file.getFullPathName() + ": " + juce::String (std::strerror (errno)));
     }
 
-    reason = "no free temporary name in " + folder.getFullPathName();
-    return {};
+    return juce::Result::fail ("no free temporary name in " + folder.getFullPathName());
 }
 
 bool ScratchFile::parse (const juce::String& name, const juce::String& prefix, const juce::String& suffix, int& pid)

@@ -8,10 +8,10 @@
 class ScratchFile final
 {
 public:
-    /** Creates a new, empty file of this process in folder, exclusively: never one that already exists.
-        Gives juce::File() and the reason when that fails. */
-    static juce::File create (const juce::File& folder, const juce::String& prefix, const juce::String& suffix,
-                              juce::String& reason);
+    /** Creates a new, empty file of this process in folder, exclusively: never one that already exists, and
+        gives it in created. */
+    static juce::Result create (const juce::File& folder, const juce::String& prefix, const juce::String& suffix,
+                                juce::File& created);
 
     /** Removes the files in folder of exactly the scratch shape (with one of the extra endings, if any)
         that are plain files of this user and whose process is gone. */

@@ -284,10 +284,7 @@ bool InstallRecord::read (const juce::File& dataRoot, InstallRecord& record)
 
     if (parsed.hasProperty ("receipt"))
     {
-        juce::String problem;
-        record.receipt = Receipt::fromVar (parsed["receipt"], problem);
-
-        if (! record.receipt)
+        if (Receipt::fromVar (parsed["receipt"], record.receipt).failed())
             return false;
     }
 

@@ -69,7 +69,7 @@ InstallRun::Result InstallRun::runSteps (const InstallRequest& request)
     if (request.withMaxDevice)
         folders.add (request.maxPath);
 
-    if (const auto last = Receipt::read (dataRoot); last && last->refusalForRoot().isEmpty())
+    if (const auto last = Receipt::read (dataRoot); last && last->checkFoldersForRoot().wasOk())
     {
         folders.add (last->vst3Folder.getFullPathName());
 

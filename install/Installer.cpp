@@ -300,9 +300,8 @@ uint64_t Installer::preflight (const juce::Array<juce::File>& moved) const
             fail ("A link stands where the installer expects a file or folder of its own:\n" + link.getFullPathName()
                   + "\n\nNothing was written.");
 
-    if (const auto nested = nestingProblem (withDevice (deviceFile()), bundleFolder(), manualFile());
-        nested.isNotEmpty())
-        fail (nested);
+    if (const auto apart = checkNesting (withDevice (deviceFile()), bundleFolder(), manualFile()); apart.failed())
+        fail (apart.getErrorMessage());
 
     // The item that moves away must be removable where it stands.
     for (const auto& old : moved)
@@ -533,9 +532,9 @@ void Installer::placeAll (const std::vector<Step>& steps)
     const auto restoreFirst = [this, &steps] (size_t count, juce::String message)
     {
         for (auto j = count; j-- > 0;)
-            if (juce::String why; ! steps[j].item->restore (why))
+            if (const auto restored = steps[j].item->restore(); restored.failed())
             {
-                message << "\n\n" << why;
+                message << "\n\n" << restored.getErrorMessage();
                 restoreFailed = true;
             }
 
@@ -547,14 +546,11 @@ void Installer::placeAll (const std::vector<Step>& steps)
     for (size_t i = 0; i < steps.size(); ++i)
     {
         const auto& step = steps[i];
-        juce::String reason;
-        const auto outcome =
-            step.leaving ? step.item->moveAside (reason) : step.item->place (step.mayReplaceFolder, reason);
+        const auto moved = step.leaving ? step.item->moveAside() : step.item->place (step.mayReplaceFolder);
 
-        if (outcome != StagedItem::Outcome::done)
-            restoreFirst (i, outcome == StagedItem::Outcome::targetNotRemovable
-                                 ? deleteText (step.item->getTarget())
-                                 : copyText (step.item->getTarget(), reason));
+        if (moved.failed())
+            restoreFirst (i, step.item->wasRefused() ? deleteText (step.item->getTarget())
+                                                     : copyText (step.item->getTarget(), moved.getErrorMessage()));
     }
 
     // Only what reached the disk counts as installed.
@@ -576,8 +572,8 @@ juce::Array<juce::File> Installer::movedItems (const std::optional<Receipt>& las
         return moved;
 
     // Run for another user's home, the receipt is that user's to write: it leads root nowhere else.
-    if (const auto refusal = last->refusalForRoot(); refusal.isNotEmpty())
-        fail (refusal);
+    if (const auto trusted = last->checkFoldersForRoot(); trusted.failed())
+        fail (trusted.getErrorMessage());
 
     // A device left out this time is an item that moves nowhere: it leaves too.
     for (const auto& [item, now] : { std::pair{ "device", withDevice (deviceFile()) },
@@ -596,7 +592,7 @@ juce::Array<juce::File> Installer::movedItems (const std::optional<Receipt>& las
     return moved;
 }
 
-juce::String Installer::nestingProblem (const juce::File& device, const juce::File& bundle, const juce::File& manual)
+juce::Result Installer::checkNesting (const juce::File& device, const juce::File& bundle, const juce::File& manual)
 {
     struct Place
     {
@@ -616,11 +612,12 @@ juce::String Installer::nestingProblem (const juce::File& device, const juce::Fi
     for (const auto& outer : places)
         for (const auto& inner : places)
             if (&outer != &inner && (inner.folder == outer.item || inner.folder.isAChildOf (outer.item)))
-                return "The " + juce::String (inner.folderName) + " lies inside the " + outer.itemName
-                       + ", which the installation replaces as a whole:\n" + inner.folder.getFullPathName()
-                       + "\n\nChoose a folder outside it. Nothing was written.";
+                return juce::Result::fail ("The " + juce::String (inner.folderName) + " lies inside the "
+                                           + outer.itemName + ", which the installation replaces as a whole:\n"
+                                           + inner.folder.getFullPathName()
+                                           + "\n\nChoose a folder outside it. Nothing was written.");
 
-    return {};
+    return juce::Result::ok();
 }
 
 void Installer::writeReceipt (const juce::File& dataRoot) const

@@ -46,10 +46,10 @@ public:
         every file rounded up to whole blocks, plus a block for each entry's metadata. */
     static juce::int64 spaceFor (const juce::Array<juce::int64>& fileSizes, int folderCount, juce::int64 blockSize);
 
-    /** Why the three items cannot go where they are asked to: one folder lies inside another item, which the
-        install replaces as a whole (a Max folder inside the bundle, say). Links are resolved first. Empty when
-        none does. device is none when the device is left out. */
-    static juce::String nestingProblem (const juce::File& device, const juce::File& bundle, const juce::File& manual);
+    /** Fails when the three items cannot go where they are asked to, saying why: one folder lies inside another
+        item, which the install replaces as a whole (a Max folder inside the bundle, say). Links are resolved
+        first. device is none when the device is left out. */
+    static juce::Result checkNesting (const juce::File& device, const juce::File& bundle, const juce::File& manual);
 
 private:
     /** One item's part in the change: a new item put in place, or an old one leaving without a successor. */

@@ -193,16 +193,16 @@ juce::Result Receipt::write (const juce::File& root) const
     return FileSink::replace (fileIn (root), JsonText::toString (toVar()).toStdString());
 }
 
-std::optional<Receipt> Receipt::fromVar (const juce::var& json, juce::String& problem)
+juce::Result Receipt::fromVar (const juce::var& json, std::optional<Receipt>& result)
 {
     const auto& folders = json["folders"];
     Receipt receipt;
+    result.reset();
 
     if (json.getDynamicObject() == nullptr || ! json["version"].isString() || ! json["time"].isString()
         || folders.getDynamicObject() == nullptr)
     {
-        problem = "it is not a receipt of this installer";
-        return std::nullopt;
+        return juce::Result::fail ("it is not a receipt of this installer");
     }
 
     receipt.version = json["version"].toString();
@@ -219,8 +219,7 @@ std::optional<Receipt> Receipt::fromVar (const juce::var& json, juce::String& pr
 
         if (! folders[key].isString() || ! isCleanAbsolutePath (path))
         {
-            problem = "its " + juce::String (key) + " folder is not an absolute path of UTF-8 text";
-            return std::nullopt;
+            return juce::Result::fail ("its " + juce::String (key) + " folder is not an absolute path of UTF-8 text");
         }
 
         *file = TextValue::toFile (path);
@@ -228,40 +227,38 @@ std::optional<Receipt> Receipt::fromVar (const juce::var& json, juce::String& pr
 
     if (! readFiles (json["files"], receipt.files))
     {
-        problem = "its list of files is not one this installer wrote";
-        return std::nullopt;
+        return juce::Result::fail ("its list of files is not one this installer wrote");
     }
 
     if (receipt.maxFolder == juce::File() && receipt.hasItem ("device"))
     {
-        problem = "it lists a Max for Live device but no folder for it";
-        return std::nullopt;
+        return juce::Result::fail ("it lists a Max for Live device but no folder for it");
     }
 
+    result = std::move (receipt);
+    return juce::Result::ok();
+}
+
+std::optional<Receipt> Receipt::read (const juce::File& root)
+{
+    std::optional<Receipt> receipt;
+    read (root, receipt);
     return receipt;
 }
 
-std::optional<Receipt> Receipt::read (const juce::File& root, juce::String* problem)
+juce::Result Receipt::read (const juce::File& root, std::optional<Receipt>& receipt)
 {
     const auto file = fileIn (root);
     juce::String why;
-    const auto unreadable = [&problem, &why]() -> std::optional<Receipt>
-    {
-        if (problem != nullptr)
-            *problem = why;
-
-        return std::nullopt;
-    };
-
-    if (problem != nullptr)
-        problem->clear();
+    const auto unreadable = [&why] { return juce::Result::fail (why); };
+    receipt.reset();
 
     FileInfo info;
 
     if (! FileSystem::lookAt (file, info))
     {
         if (errno == ENOENT)
-            return std::nullopt;
+            return juce::Result::ok();
 
         why = "it cannot be looked at (" + whyNot() + ")";
         return unreadable();
@@ -297,21 +294,21 @@ std::optional<Receipt> Receipt::read (const juce::File& root, juce::String* prob
     if (why.isNotEmpty())
         return unreadable();
 
-    auto receipt = fromVar (parsed, why);
-    return receipt ? receipt : unreadable();
+    return fromVar (parsed, receipt);
 }
 
-juce::String Receipt::refusalForRoot() const
+juce::Result Receipt::checkFoldersForRoot() const
 {
     for (const auto& [folder, mayBeSystem] :
          { std::pair{ vst3Folder, true }, std::pair{ maxFolder, false }, std::pair{ dataRoot, false } })
         if (folder != juce::File() && ! HomeOwner::isTrusted (folder, mayBeSystem))
-            return "The receipt in " + HomeOwner::getHome().getFullPathName() + " names a folder outside that home:\n"
-                   + folder.getFullPathName()
-                   + "\n\nRun for another user's home, the installer works only in that home and in the system "
-                     "plug-in folder. Nothing was changed.";
+            return juce::Result::fail (
+                "The receipt in " + HomeOwner::getHome().getFullPathName() + " names a folder outside that home:\n"
+                + folder.getFullPathName()
+                + "\n\nRun for another user's home, the installer works only in that home and in the system "
+                  "plug-in folder. Nothing was changed.");
 
-    return {};
+    return juce::Result::ok();
 }
 
 juce::Result Receipt::remove (const juce::File& root)

@@ -62,20 +62,23 @@ public:
         An old receipt stays as it was when this fails. */
     juce::Result write (const juce::File& dataRoot) const;
 
-    /** The receipt in dataRoot; nothing when there is none, or when it cannot be trusted as one: a link, not a
-        plain file, too large, not UTF-8, not a receipt. problem, when given, then says which of these it is (empty
-        when there is no receipt at all). */
-    static std::optional<Receipt> read (const juce::File& dataRoot, juce::String* problem = nullptr);
+    /** Reads the receipt in dataRoot into receipt: nothing and ok when there is none. Fails, with receipt empty,
+        when the file there cannot be trusted as one (a link, not a plain file, too large, not UTF-8, not a
+        receipt), saying which of these it is. */
+    static juce::Result read (const juce::File& dataRoot, std::optional<Receipt>& receipt);
 
-    /** The receipt as the JSON object it is written as, and back; fromVar gives nothing, with the reason, for an
-        object that is not a whole receipt. */
+    /** The receipt in dataRoot, for callers that need not say why there is none: nothing when there is none or
+        when it cannot be trusted. */
+    static std::optional<Receipt> read (const juce::File& dataRoot);
+
+    /** The receipt as the JSON object it is written as, and back; fromVar fails, with the reason, for an object
+        that is not a whole receipt. */
     juce::var toVar() const;
-    static std::optional<Receipt> fromVar (const juce::var& json, juce::String& problem);
+    static juce::Result fromVar (const juce::var& json, std::optional<Receipt>& receipt);
 
-    /** Run for another user's home, a receipt is that user's to write: the first of its folders root must not
-        work in (anything outside the home but the system plug-in folder), as a refusal that names it. Empty when
-        every folder may be used. */
-    juce::String refusalForRoot() const;
+    /** Run for another user's home, a receipt is that user's to write: fails on the first of its folders root must
+        not work in (anything outside the home but the system plug-in folder), with a refusal that names it. */
+    juce::Result checkFoldersForRoot() const;
 
     /** Removes the receipt in dataRoot durably; none there is fine. */
     static juce::Result remove (const juce::File& dataRoot);

@@ -46,6 +46,9 @@ int moveToFreeName (const juce::File& from, const juce::File& to)
 
 bool cannotSwapHere (int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
 
+// The user may not remove the item there: a fault of rights or of the file system, not of the installer.
+bool isRefusal (int error) { return error == EACCES || error == EPERM || error == EROFS || error == EBUSY; }
+
 /** Whether name is exactly prefix + pid + "-" + serial + "-" + hex + ".new" or ".old"; gives the pid. */
 bool isStagedName (const juce::String& name, const juce::String& prefix, int& pid)
 {
@@ -116,18 +119,16 @@ bool StagedItem::canRemove (const juce::File& item)
     return (folder.mode & FileInfo::sticky) == 0 || user == 0 || user == self.owner || user == folder.owner;
 }
 
-StagedItem::Outcome StagedItem::place (bool mayReplaceFolder, juce::String& reason)
+juce::Result StagedItem::place (bool mayReplaceFolder)
 {
     // An item outside the home (the system plug-in folder) is root's to change.
     const ScopedRootRights rights (target.getParentDirectory());
     jassert (state == State::staged);
     const auto to = target.getFullPathName();
+    refused = false;
 
     if (target.isDirectory() && ! mayReplaceFolder)
-    {
-        reason = "A folder is in the way: " + to;
-        return Outcome::failed;
-    }
+        return juce::Result::fail ("A folder is in the way: " + to);
 
     const auto hadTarget = itemExists (target);
     int error = 0;
@@ -154,11 +155,9 @@ StagedItem::Outcome StagedItem::place (bool mayReplaceFolder, juce::String& reas
                 error = errno;
 
                 if (! FileSystem::rename (aside, target))
-                {
-                    reason = "Failed to move " + to + " into place (" + juce::String (std::strerror (error))
-                             + "), and the former item stays at " + aside.getFullPathName();
-                    return Outcome::failed;
-                }
+                    return juce::Result::fail ("Failed to move " + to + " into place ("
+                                               + juce::String (std::strerror (error))
+                                               + "), and the former item stays at " + aside.getFullPathName());
             }
         }
     }
@@ -173,40 +172,38 @@ StagedItem::Outcome StagedItem::place (bool mayReplaceFolder, juce::String& reas
 
     if (state == State::staged)
     {
-        if (hadTarget && (error == EACCES || error == EPERM || error == EROFS || error == EBUSY))
-            return Outcome::targetNotRemovable;
-
-        reason = "Failed to move " + to + " into place (" + juce::String (std::strerror (error)) + ")";
-        return Outcome::failed;
+        refused = hadTarget && isRefusal (error);
+        return juce::Result::fail ("Failed to move " + to + " into place (" + juce::String (std::strerror (error))
+                                   + ")");
     }
 
-    return Outcome::done;
+    return juce::Result::ok();
 }
 
-StagedItem::Outcome StagedItem::moveAside (juce::String& reason)
+juce::Result StagedItem::moveAside()
 {
     const ScopedRootRights rights (target.getParentDirectory());
     jassert (state == State::staged);
 
     FileInfo info;
+    refused = false;
 
     // Only an item that is certainly not there is fine; one that cannot be looked at is not removed.
     if (! FileSystem::lookAt (target, info) && errno == ENOENT)
-        return Outcome::done;
+        return juce::Result::ok();
 
     if (! FileSystem::rename (target, aside))
     {
         const auto error = errno;
-        reason = juce::String (std::strerror (error));
-        return error == EACCES || error == EPERM || error == EROFS || error == EBUSY ? Outcome::targetNotRemovable
-                                                                                     : Outcome::failed;
+        refused = isRefusal (error);
+        return juce::Result::fail (std::strerror (error));
     }
 
     state = State::leftAside;
-    return Outcome::done;
+    return juce::Result::ok();
 }
 
-bool StagedItem::restore (juce::String& reason)
+juce::Result StagedItem::restore()
 {
     // An item outside the home (the system plug-in folder) is root's to change.
     const ScopedRootRights rights (target.getParentDirectory());
@@ -231,18 +228,15 @@ bool StagedItem::restore (juce::String& reason)
             break;
         case State::staged:
         case State::committed:
-            return true;
+            return juce::Result::ok();
     }
 
     if (! ok)
-    {
-        reason = "Couldn't restore " + to + " (" + juce::String (std::strerror (errno)) + ")";
-        return false;
-    }
+        return juce::Result::fail ("Couldn't restore " + to + " (" + juce::String (std::strerror (errno)) + ")");
 
     state = State::staged;
     DiskSync::sync (target.getParentDirectory());
-    return true;
+    return juce::Result::ok();
 }
 
 void StagedItem::commit()

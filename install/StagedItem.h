@@ -21,28 +21,25 @@ public:
     /** Where the old item waits when the file system cannot swap. */
     const juce::File& getAsidePath() const noexcept { return aside; }
 
-    enum class Outcome
-    {
-        done,
-        targetNotRemovable,
-        failed
-    };
-
     /** Puts the staged item in place of the target. An existing target trades places with the staged
         item in one step, so the final path always holds a whole item; where the file system cannot
         swap, the old item is renamed aside first. A target that is a folder is replaced only when
-        mayReplaceFolder is set. The caller syncs the target's folder afterwards. reason receives the
-        text of a failure; on failure nothing has changed. */
-    Outcome place (bool mayReplaceFolder, juce::String& reason);
+        mayReplaceFolder is set. The caller syncs the target's folder afterwards. On failure nothing has
+        changed, and the result says why. */
+    juce::Result place (bool mayReplaceFolder);
 
     /** For an item that leaves without a successor: moves the item at target to the aside name in one rename,
         so it is whole or not moved at all. restore() brings it back, commit() removes it. Nothing at target is
-        fine (done, nothing moved). On failure reason is the system's word for why. */
-    Outcome moveAside (juce::String& reason);
+        fine (nothing moved). On failure the result holds the system's word for why. */
+    juce::Result moveAside();
+
+    /** After a failed place() or moveAside(): whether the old item stayed because this user may not remove it
+        (no right, a read-only or busy file system), which the user can act on, rather than for another reason. */
+    bool wasRefused() const noexcept { return refused; }
 
     /** Undoes place() or moveAside(): the old item returns to the target as it was, or, when there was none, the
-        new item leaves it. False, with reason, when that did not work. */
-    bool restore (juce::String& reason);
+        new item leaves it. */
+    juce::Result restore();
 
     /** Drops the old item that place() kept; the new item stays for good. */
     void commit();
@@ -76,6 +73,7 @@ private:
 
     juce::File target, staged, aside;
     State state = State::staged;
+    bool refused = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StagedItem)
 };

@@ -40,8 +40,11 @@ InstallOutcome Uninstaller::uninstall (const Receipt& receipt, const juce::File&
     // An install or uninstall cut off earlier is brought to one release first, so that its hidden items go too.
     InstallRecord::recover (dataRoot);
 
-    if (outcome.message = receipt.refusalForRoot(); outcome.message.isNotEmpty())
+    if (const auto trusted = receipt.checkFoldersForRoot(); trusted.failed())
+    {
+        outcome.message = trusted.getErrorMessage();
         return outcome;
+    }
 
     std::vector<std::unique_ptr<StagedItem>> items;
     InstallRecord record;
@@ -85,24 +88,26 @@ InstallOutcome Uninstaller::uninstall (const Receipt& receipt, const juce::File&
     // Only when all three are aside is anything removed; until then each can come back as it was.
     for (size_t i = 0; i < items.size(); ++i)
     {
-        juce::String reason;
+        const auto moved = items[i]->moveAside();
 
-        if (items[i]->moveAside (reason) == StagedItem::Outcome::done)
+        if (moved.wasOk())
             continue;
 
-        outcome.message =
-            "Couldn't delete existing file:\n" + items[i]->getTarget().getFullPathName() + "\n\nReason:\n" + reason;
-        bool restored = true;
+        outcome.message = "Couldn't delete existing file:\n" + items[i]->getTarget().getFullPathName() + "\n\nReason:\n"
+                          + moved.getErrorMessage();
+        bool allBack = true;
 
         for (auto j = i; j-- > 0;)
-            if (juce::String why; ! items[j]->restore (why))
+            if (const auto back = items[j]->restore(); back.failed())
             {
-                outcome.message << "\n\n" << why << ", it waits at " << items[j]->getAsidePath().getFullPathName();
-                restored = false;
+                outcome.message << "\n\n"
+                                << back.getErrorMessage() << ", it waits at "
+                                << items[j]->getAsidePath().getFullPathName();
+                allBack = false;
             }
 
         // What could not be put back stays recorded, so that the next start tries again.
-        if (restored)
+        if (allBack)
             InstallRecord::retire (dataRoot);
 
         return outcome;

@@ -61,7 +61,7 @@ protected:
         const auto result = db.createBackup();
         EXPECT_TRUE (db.isOpen()) << "reopened after the copy";
         EXPECT_TRUE (DbCommand ("select 1;", db).success);
-        return result;
+        return result.wasOk();
     }
 
     /** The same inside a child process; exit code 1 for a backup, 0 for none, 2 when the file did not open. */
@@ -709,7 +709,7 @@ TEST_F (BackupTest, FullDiskKeepsTheOldValue)
 
             close (filler);
 
-            const bool backedUp = DatabaseKorvid (databasePath).createBackup();
+            const bool backedUp = DatabaseKorvid (databasePath).createBackup().wasOk();
             const auto left = filesIn (juce::File (dataFolder));
 
             if (! backedUp)

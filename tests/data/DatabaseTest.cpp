@@ -159,7 +159,6 @@ TEST_F (DatabaseTest, CommandsReportOutcomes)
     DbCommand failing ("select * from Missing;", db);
     EXPECT_FALSE (failing.success);
     EXPECT_EQ (failing.message, "no such table: Missing");
-    EXPECT_EQ (db.getLastError(), "no such table: Missing");
     EXPECT_EQ (db.getLastErrorStatement(), "select * from Missing;");
     EXPECT_TRUE (logEntries().empty()) << "a command alone logs nothing";
 

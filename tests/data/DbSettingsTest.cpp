@@ -139,8 +139,9 @@ TEST_F (DbSettingsTest, SetWithoutSettingsTableFails)
     auto db = emptySettings();
     DbCommand drop ("drop table Settings;", *db);
 
-    EXPECT_FALSE (DbSettings::set (DbSettings::install_path_max, "/x", *db));
-    EXPECT_EQ (db->getLastError(), "no such table: Settings");
+    const auto stored = DbSettings::set (DbSettings::install_path_max, "/x", *db);
+    EXPECT_TRUE (stored.failed());
+    EXPECT_EQ (stored.getErrorMessage(), "no such table: Settings");
     EXPECT_TRUE (db->getLastErrorStatement().isNotEmpty());
     EXPECT_FALSE (db->getLastErrorStatement().contains ("/x")) << "the value is bound, not part of the statement";
     EXPECT_TRUE (logEntries().empty()) << "storing logs nothing";
@@ -178,8 +179,11 @@ TEST_F (DbSettingsTest, AwkwardTextRoundTripsExactly)
     for (const auto& value : values)
     {
         const auto key = "key " + value.substring (0, 40);
-        EXPECT_TRUE (DbSettings::set (key, "first", *db)) << value << ": " << db->getLastError();
-        EXPECT_TRUE (DbSettings::set (key, value, *db)) << value << ": " << db->getLastError();
+        for (const auto& text : { juce::String ("first"), value })
+        {
+            const auto stored = DbSettings::set (key, text, *db);
+            EXPECT_TRUE (stored.wasOk()) << value << ": " << stored.getErrorMessage();
+        }
         EXPECT_EQ (DbSettings::get (key, *db), value);
 
         EXPECT_TRUE (DbSettings::set (DbSettings::install_path_max, value, *db));

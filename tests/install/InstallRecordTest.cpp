@@ -115,8 +115,8 @@ TEST_P (InterruptedInstallTest, TheNextStartLeavesOneRelease)
 
     for (int i = 0; i < param.swapsDone; ++i)
     {
-        juce::String reason;
-        ASSERT_EQ (items[(size_t) i]->place (i == 1, reason), StagedItem::Outcome::done) << reason;
+        const auto placed = items[(size_t) i]->place (i == 1);
+        ASSERT_TRUE (placed.wasOk()) << placed.getErrorMessage();
     }
 
     for (int i = 0; i < param.oldRemoved; ++i)
@@ -208,8 +208,8 @@ TEST_P (InterruptedUninstallTest, TheNextStartLeavesAllOrNone)
 
     for (int i = 0; i < GetParam().aside; ++i)
     {
-        juce::String reason;
-        ASSERT_EQ (items[(size_t) i]->moveAside (reason), StagedItem::Outcome::done) << reason;
+        const auto moved = items[(size_t) i]->moveAside();
+        ASSERT_TRUE (moved.wasOk()) << moved.getErrorMessage();
     }
 
     for (int i = 0; i < GetParam().removed; ++i)

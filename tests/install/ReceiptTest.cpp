@@ -237,14 +237,15 @@ TEST_P (UnreadableReceiptTest, IsNoReceiptAndSaysWhy)
     ASSERT_TRUE (file.deleteFile());
 
     GetParam().plant (file, valid);
-    juce::String problem = "not set";
-    EXPECT_FALSE (Receipt::read (dataFolder, &problem).has_value());
+    std::optional<Receipt> receipt;
+    const auto read = Receipt::read (dataFolder, receipt);
+    EXPECT_FALSE (receipt.has_value());
 
     // Only a receipt that is not there at all is "no receipt"; anything else there is one that cannot be read.
     if (juce::String (GetParam().name) == "Missing")
-        EXPECT_TRUE (problem.isEmpty()) << problem;
+        EXPECT_TRUE (read.wasOk()) << read.getErrorMessage();
     else
-        EXPECT_TRUE (problem.isNotEmpty());
+        EXPECT_TRUE (read.failed() && read.getErrorMessage().isNotEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P (Receipts, UnreadableReceiptTest,

@@ -50,13 +50,13 @@ TEST_P (StagedItemTest, PlaceRestoreAndCommit)
         StagedItem staged (target);
         ASSERT_TRUE (staged.getPath().createDirectory());
         ASSERT_TRUE (staged.getPath().getChildFile ("x").replaceWithText ("new"));
-
-        juce::String reason;
-        ASSERT_EQ (staged.place (true, reason), StagedItem::Outcome::done) << reason;
+        const auto placed = staged.place (true);
+        ASSERT_TRUE (placed.wasOk()) << placed.getErrorMessage();
         EXPECT_EQ (standing (target), "folder:new");
         EXPECT_EQ (hidden (tmp.get()).size(), before == "none" ? 0 : 1) << "the old item waits, hidden";
 
-        ASSERT_TRUE (staged.restore (reason)) << reason;
+        const auto restored = staged.restore();
+        ASSERT_TRUE (restored.wasOk()) << restored.getErrorMessage();
         EXPECT_EQ (standing (target), before);
     }
     EXPECT_TRUE (hidden (tmp.get()).isEmpty()) << "the restored new item goes with its owner";
@@ -65,8 +65,8 @@ TEST_P (StagedItemTest, PlaceRestoreAndCommit)
         StagedItem staged (target);
         ASSERT_TRUE (staged.getPath().createDirectory());
         ASSERT_TRUE (staged.getPath().getChildFile ("x").replaceWithText ("newer"));
-        juce::String reason;
-        ASSERT_EQ (staged.place (true, reason), StagedItem::Outcome::done) << reason;
+        const auto placed = staged.place (true);
+        ASSERT_TRUE (placed.wasOk()) << placed.getErrorMessage();
         staged.commit();
     }
     EXPECT_EQ (standing (target), "folder:newer");
@@ -94,8 +94,8 @@ TEST (StagedItem, AFolderInTheWayOfAFileIsLeftAlone)
     ASSERT_TRUE (target.createDirectory());
     StagedItem staged (target);
     ASSERT_TRUE (staged.getPath().replaceWithText ("new"));
-    juce::String reason;
-    EXPECT_EQ (staged.place (false, reason), StagedItem::Outcome::failed);
-    EXPECT_EQ (reason, "A folder is in the way: " + target.getFullPathName());
+    const auto placed = staged.place (false);
+    EXPECT_TRUE (placed.failed());
+    EXPECT_EQ (placed.getErrorMessage(), "A folder is in the way: " + target.getFullPathName());
     EXPECT_TRUE (target.isDirectory());
 }

@@ -34,9 +34,9 @@ int main (int argc, char** argv)
         }
     }
 
-    if (const auto refusal = HomeOwner::actAsHomeOwner(); refusal.isNotEmpty())
+    if (const auto acting = HomeOwner::actAsHomeOwner(); acting.failed())
     {
-        std::cout << refusal << std::endl;
+        std::cout << acting.getErrorMessage() << std::endl;
         return 1;
     }
 
