@@ -8,7 +8,7 @@ runs="${1:-9}"
 build="${KORVID_BUILD_DIR:-$root/build}"
 
 if [ -z "${BENCH_INNER:-}" ]; then
-    bash "$root/scripts/build" --target KorvidInstaller BareWindow korvid_xclose >/dev/null
+    bash "$root/scripts/build" --target KorvidInstaller BareWindow korvid_first_paint >/dev/null
     export BENCH_INNER=1
     if [ "$(id -u)" -eq 0 ]; then
         # The installer creates its default plug-in folder, /usr/local/lib/vst3, and may write below /opt; keep
@@ -25,20 +25,7 @@ installer="$build/KorvidInstaller_artefacts/Release/KORVID Installer"
 bare="$build/bench/BareWindow_artefacts/Release/Bare Window"
 
 # Prints milliseconds from start to first painted window of "$1" titled "$2".
-time_one()
-{
-    local app="$1" title="$2" t0 t1 pid wid=""
-    t0=$(date +%s%N)
-    "$app" >/dev/null 2>&1 &
-    pid=$!
-    while [ -z "$wid" ]; do
-        wid=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$title\$" 2>/dev/null | head -n 1 || true)
-    done
-    until [ "$(import -window "$wid" -crop 1x1+5+300 txt:- 2>/dev/null | grep -o '#303030')" = "#303030" ]; do :; done
-    t1=$(date +%s%N)
-    kill "$pid"; wait "$pid" 2>/dev/null || true
-    echo $(((t1 - t0) / 1000000))
-}
+time_one() { "$build/bench/korvid_first_paint" 303030 5 300 "$2" "$1"; }
 
 median() { sort -n | awk '{a[NR]=$1} END{print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
