@@ -1,5 +1,7 @@
 #include "app/KORVID_InstallerApplication.h"
 
+#include "app/FontScan.h"
+
 #include "core/AppVar.h"
 #include "core/HomeOwner.h"
 #include "core/Installation.h"
@@ -8,7 +10,6 @@
 #include "ui/MainComponent.h"
 
 #include <iostream>
-#include <thread>
 
 const juce::String KORVID_InstallerApplication::getApplicationName() { return "KORVID Installer"; }
 
@@ -21,25 +22,14 @@ void KORVID_InstallerApplication::initialise (const juce::String&)
     // The display is opened while the process still has the rights it was started with: its authority
     // file is the starter's, not the home owner's. The desktop settings it reads through a helper program
     // would otherwise leave a cache of root's in the home.
-    const auto forAnotherHome = HomeOwner::isRootForAnotherHome();
-
-    if (forAnotherHome)
+    if (HomeOwner::isRootForAnotherHome())
         Process::setEnvironmentDefault ("GSETTINGS_BACKEND", "memory");
-
-    // The first font JUCE looks up makes it read every installed font file, a good part of the start-up. That
-    // happens on the other core while this thread waits for the display and the desktop's settings; nothing
-    // here uses a font before it is done. Not for another user's home: root would read the fonts in it.
-    std::thread fontScan;
-
-    if (! forAnotherHome)
-        fontScan = std::thread ([] { juce::Font::findAllTypefaceNames(); });
 
     // The desktop's scaling factor is read on a display connection of its own, here for the same reason. On a
     // high-density screen the window is then drawn at that factor; JUCE alone would stay at 1x on Linux.
     DesktopScale::apply ({ MainComponent::windowWidth, MainComponent::windowHeight });
 
-    if (fontScan.joinable())
-        fontScan.join();
+    FontScan::finish();
 
     // Before any file is touched: run by root for another user's home, act as that user there.
     if (const auto acting = HomeOwner::actAsHomeOwner(); acting.failed())

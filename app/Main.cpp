@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/FontScan.h"
 #include "app/KORVID_InstallerApplication.h"
 
 #include <iostream>
@@ -17,6 +18,7 @@ int main (int argc, char* argv[])
         return CommandLine::usage;
     }
 
+    FontScan::start();
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
 }

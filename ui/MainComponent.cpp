@@ -75,7 +75,6 @@ MainComponent::MainComponent()
     // While installing, the whole window shows the wait cursor and takes no clicks; the message
     // loop keeps running, so a plain wait cursor would give way at the first mouse move.
     busyOverlay.setName ("uiBusy");
-    busyOverlay.setMouseCursor (juce::MouseCursor::WaitCursor);
     busyOverlay.setInterceptsMouseClicks (true, true);
     addChildComponent (busyOverlay);
 
@@ -439,6 +438,9 @@ void MainComponent::install()
     Installation::isActive = true;
     progress = 0.0;
     setButtons();
+    // Set only now: making an X cursor costs a round trip and a cursor theme look-up, which the start-up
+    // would otherwise wait for.
+    busyOverlay.setMouseCursor (juce::MouseCursor::WaitCursor);
     busyOverlay.setVisible (true);
     busyOverlay.toFront (false);
     juce::MouseCursor::showWaitCursor();
