@@ -4,13 +4,13 @@
 #include "core/HomeOwner.h"
 #include "core/JsonText.h"
 #include "core/TextValue.h"
-#include "install/Discovery.h"
-#include "install/InstallLock.h"
-#include "install/InstallRun.h"
-#include "install/InstalledRelease.h"
-#include "install/Receipt.h"
-#include "install/ReleaseCheck.h"
-#include "install/Uninstaller.h"
+#include "install/lifecycle/BundleVersion.h"
+#include "install/lifecycle/Discovery.h"
+#include "install/lifecycle/InstallJob.h"
+#include "install/lifecycle/InstallLock.h"
+#include "install/lifecycle/Receipt.h"
+#include "install/lifecycle/ReceiptCheck.h"
+#include "install/lifecycle/Uninstaller.h"
 #include "platform/Display.h"
 #include "platform/Process.h"
 
@@ -152,9 +152,9 @@ Options parse (const juce::StringArray& args, const juce::StringArray& allowedFl
 }
 
 /** Shows the files' progress on stderr while the run goes on, when stderr is a terminal. */
-InstallRun::Result runWithProgress (const InstallRequest& request, std::ostream& err)
+InstallJob::Result runWithProgress (const InstallRequest& request, std::ostream& err)
 {
-    InstallRun run;
+    InstallJob run;
 
     if (! Process::errorGoesToTerminal())
         return run.run (request);
@@ -164,7 +164,7 @@ InstallRun::Result runWithProgress (const InstallRequest& request, std::ostream&
 
     while (! over)
     {
-        if (run.getStage() == InstallRun::Stage::database)
+        if (run.getStage() == InstallJob::Stage::database)
             err << "\r\033[KBacking up the product database..." << std::flush;
         else if (const auto total = run.getBytesTotal(); total > 0)
             err << "\r\033[KInstalling: " << (run.getBytesWritten() * 100 / total) << " %" << std::flush;
@@ -177,7 +177,7 @@ InstallRun::Result runWithProgress (const InstallRequest& request, std::ostream&
 }
 
 /** Fills report from an install run's outcome; success reads as done. */
-void describeRun (const InstallRun::Result& result, Report& report, const juce::String& done)
+void describeRun (const InstallJob::Result& result, Report& report, const juce::String& done)
 {
     if (result.busy)
     {
@@ -290,7 +290,7 @@ int verify (const Options&, Report& report, std::ostream& out, std::ostream& err
     if (! receipt)
         return finish (report, out, err);
 
-    const auto check = ReleaseCheck::verify (*receipt);
+    const auto check = ReceiptCheck::verify (*receipt);
 
     if (check.isIntact())
     {
@@ -457,7 +457,7 @@ int install (const Options& options, Report& report, std::ostream& out, std::ost
     report.data = request.dataPath;
     report.components =
         request.withMaxDevice ? juce::StringArray{ "vst3", "manual", "max" } : juce::StringArray{ "vst3", "manual" };
-    report.previous = InstalledRelease::read (TextValue::toFile (request.pluginPath));
+    report.previous = BundleVersion::read (TextValue::toFile (request.pluginPath));
 
     if (report.previous > found.newVersion && ! options.flags.contains ("--allow-downgrade"))
     {
@@ -471,7 +471,7 @@ int install (const Options& options, Report& report, std::ostream& out, std::ost
     // written, not even a backup.
     if (const auto receipt = Receipt::read (TextValue::toFile (request.dataPath));
         receipt && receipt->databaseRecorded && receipt->sameInstallAs (Receipt::forInstall (request, request.payload))
-        && ReleaseCheck::verify (*receipt).isIntact())
+        && ReceiptCheck::verify (*receipt).isIntact())
     {
         report.result = "unchanged";
         report.message = "KORVID " + receipt->version + " is installed and intact; nothing was changed.";

@@ -2,7 +2,7 @@
 
 #include "BenchSupport.h"
 #include "core/AppVar.h"
-#include "install/Installer.h"
+#include "install/engine/InstallTransaction.h"
 
 #include <cstdio>
 
@@ -22,7 +22,7 @@ inline double timedInstall (const juce::File& root, const Payload& payload, cons
     request.maxPath = max.getFullPathName();
     request.payload = payload;
 
-    Installer installer (request);
+    InstallTransaction installer (request);
     installer.userRoot = user;
     installer.commonRoot = root.getChildFile ("common");
 

@@ -6,8 +6,8 @@
 //
 // Usage: korvid_install_bench [runs]
 #include "DurableWriter.h"
-#include "install/Installer.h"
-#include "install/ZipArchive.h"
+#include "install/engine/InstallTransaction.h"
+#include "install/engine/ZipArchive.h"
 
 #include "BenchInstall.h"
 #include "BenchSupport.h"

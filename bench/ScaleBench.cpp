@@ -5,8 +5,8 @@
 //
 // Usage: korvid_scale_bench [--runs N] ARCHIVE.zip...   (bench/scale.sh makes the archives)
 #include "DurableWriter.h"
-#include "install/Installer.h"
-#include "install/ZipArchive.h"
+#include "install/engine/InstallTransaction.h"
+#include "install/engine/ZipArchive.h"
 
 #include "BenchInstall.h"
 #include "BenchSupport.h"
@@ -33,7 +33,7 @@ Payload payloadFor (const juce::MemoryMappedFile& mapped)
     return payload;
 }
 
-struct InstallRun
+struct InstallJob
 {
     double ms = -1.0;
     uint64_t written = 0, total = 0;
@@ -41,9 +41,9 @@ struct InstallRun
 };
 
 /** One installation into fresh folders below root, progress reporting included. */
-InstallRun installOnce (const juce::File& root, const Payload& payload)
+InstallJob installOnce (const juce::File& root, const Payload& payload)
 {
-    InstallRun run;
+    InstallJob run;
     run.ms = timedInstall (root, payload,
                            [&run] (uint64_t written, uint64_t total)
                            {
@@ -200,7 +200,7 @@ int main (int argc, char** argv)
         const auto payload = payloadFor (mapped);
         const auto work = juce::File::createTempFile ("korvid-scale");
         std::vector<double> install, raw, durable;
-        InstallRun last;
+        InstallJob last;
 
         // Interleaved, so that a busy moment of the machine hits both alike; the first round warms up.
         for (int i = 0; i <= runs; ++i)

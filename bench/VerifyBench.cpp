@@ -2,7 +2,7 @@
 // coreutils' sha256sum of the same files, both with the files in the page cache; and an unchanged install's cost
 // estimate, which is a verify: the receipt already says what must stand there.
 #include "BenchInstall.h"
-#include "install/ReleaseCheck.h"
+#include "install/lifecycle/ReceiptCheck.h"
 
 #include <cstdio>
 #include <sys/wait.h>
@@ -72,7 +72,7 @@ int main (int argc, char** argv)
     }
 
     // Both read from the page cache: one untimed round of each first.
-    if (! ReleaseCheck::verify (*receipt).isIntact() || timedSha256sum (files) < 0)
+    if (! ReceiptCheck::verify (*receipt).isIntact() || timedSha256sum (files) < 0)
     {
         std::fprintf (stderr, "the installed release does not verify, or sha256sum failed\n");
         return 1;
@@ -84,7 +84,7 @@ int main (int argc, char** argv)
     for (int i = 0; i < runs; ++i)
     {
         const auto start = BenchSupport::Clock::now();
-        const auto result = ReleaseCheck::verify (*receipt);
+        const auto result = ReceiptCheck::verify (*receipt);
         verifyMs.push_back (BenchSupport::msSince (start));
 
         if (! result.isIntact())

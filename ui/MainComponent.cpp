@@ -455,7 +455,7 @@ void MainComponent::timerCallback()
     if (! installing)
         return stopTimer();
 
-    if (installRun.getStage() == InstallRun::Stage::files)
+    if (installRun.getStage() == InstallJob::Stage::files)
     {
         const auto total = installRun.getBytesTotal();
         const auto written = juce::jmin (installRun.getBytesWritten(), total);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "install/Discovery.h"
-#include "install/InstallRun.h"
+#include "install/lifecycle/Discovery.h"
+#include "install/lifecycle/InstallJob.h"
 #include "theme/LookAndFeelBase.h"
 #include "theme/Theme.h"
 #include "ui/Data.h"
@@ -51,7 +51,7 @@ public:
     bool isInstalling() const noexcept { return installing; }
 
     /** The installation the window starts and follows; tests replace its steps. */
-    InstallRun installRun;
+    InstallJob installRun;
 
     /** How long an install runs before its progress shows, and how often the bar follows it. */
     static constexpr int progressDelayMs = 250;

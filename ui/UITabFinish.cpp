@@ -1,7 +1,7 @@
 #include "ui/UITabFinish.h"
 
 #include "core/TextValue.h"
-#include "install/Installer.h"
+#include "install/engine/InstallTransaction.h"
 
 #include <tuple>
 
@@ -112,17 +112,19 @@ void UITabFinish::showed()
         databaseLabel.setText (data.databaseMessage, juce::dontSendNotification);
         databaseLabel.setVisible (data.databaseMessage.isNotEmpty());
 
-        showDestination (pluginDestination, TextValue::toFile (data.pluginPath).getChildFile (Installer::bundleName));
+        showDestination (pluginDestination,
+                         TextValue::toFile (data.pluginPath).getChildFile (InstallTransaction::bundleName));
         showDestination (manualDestination, TextValue::toFile (data.dataPath)
-                                                .getChildFile (Installer::helpFolderName)
-                                                .getChildFile (Installer::manualName));
+                                                .getChildFile (InstallTransaction::helpFolderName)
+                                                .getChildFile (InstallTransaction::manualName));
 
         // Only what was installed is listed; a device left out is named only when an earlier one went with it.
         maxCaption.setText (data.installMaxDevice ? maxInstalledCaption : maxRemovedCaption,
                             juce::dontSendNotification);
 
         if (data.installMaxDevice)
-            showDestination (maxDestination, TextValue::toFile (data.maxPath).getChildFile (Installer::deviceName));
+            showDestination (maxDestination,
+                             TextValue::toFile (data.maxPath).getChildFile (InstallTransaction::deviceName));
         else
             showDestination (maxDestination, TextValue::toFile (data.removedDevicePath));
     }

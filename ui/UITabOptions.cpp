@@ -1,7 +1,7 @@
 #include "ui/UITabOptions.h"
 
 #include "core/TextValue.h"
-#include "install/InstallHelper.h"
+#include "install/lifecycle/InstallHelper.h"
 
 namespace
 {

@@ -475,7 +475,7 @@ def license_text():
 
 def installed_mode(zip_mode):
     """The permission bits the installer gives a file: only the executable bits of the archive's mode
-    count, the rest is the usual file mode (install/ArchiveUnpacker.cpp)."""
+    count, the rest is the usual file mode (install/engine/ArchiveUnpacker.cpp)."""
     return 0o755 if zip_mode & 0o111 else 0o644
 
 

@@ -1,8 +1,8 @@
 // The command line: exit codes, the JSON object and what each command leaves on disk.
 #include "app/CommandLine.h"
 #include "core/AppPath.h"
-#include "install/Installer.h"
-#include "install/Receipt.h"
+#include "install/engine/InstallTransaction.h"
+#include "install/lifecycle/Receipt.h"
 #include "support/ScopedProcessState.h"
 #include "support/StrictJson.h"
 #include "support/TempFolder.h"
@@ -225,7 +225,7 @@ TEST_F (CommandLineTest, FoldersAndAVersionWithControlCharactersStayStrictJson)
     ASSERT_TRUE (StrictJson::check (out));
     EXPECT_EQ (json()["folders"]["vst3"].toString(), vst3.getFullPathName());
     EXPECT_EQ (json()["folders"]["max"].toString(), max.getFullPathName());
-    EXPECT_TRUE (vst3.getChildFile (Installer::bundleName).isDirectory());
+    EXPECT_TRUE (vst3.getChildFile (InstallTransaction::bundleName).isDirectory());
 
     const auto receipt = Receipt::fileIn (AppPath::rootPath);
     EXPECT_TRUE (StrictJson::check (receipt.loadFileAsString().toStdString()));
@@ -260,8 +260,8 @@ TEST_F (CommandLineTest, InstallsAndSaysWhereInOneJsonObject)
     EXPECT_EQ (result["folders"]["data"].toString(), AppPath::rootPath.getFullPathName());
     EXPECT_EQ ((int) result["exit"], 0);
 
-    EXPECT_TRUE (vst3.getChildFile (Installer::bundleName).isDirectory());
-    EXPECT_TRUE (max.getChildFile (Installer::deviceName).existsAsFile());
+    EXPECT_TRUE (vst3.getChildFile (InstallTransaction::bundleName).isDirectory());
+    EXPECT_TRUE (max.getChildFile (InstallTransaction::deviceName).existsAsFile());
     EXPECT_TRUE (AppPath::dbPath.existsAsFile());
 }
 
@@ -275,10 +275,10 @@ TEST_F (CommandLineTest, ANewerReleaseStaysUnlessADowngradeIsAllowed)
     EXPECT_EQ (run (install()), CommandLine::newerInstalled) << out << err;
     EXPECT_EQ (json()["previous"].toString(), "9.0.0");
     EXPECT_FALSE ((bool) json()["changed"]);
-    EXPECT_FALSE (max.getChildFile (Installer::deviceName).exists()) << "nothing changed";
+    EXPECT_FALSE (max.getChildFile (InstallTransaction::deviceName).exists()) << "nothing changed";
 
     EXPECT_EQ (run (install ({ "--allow-downgrade" })), CommandLine::done) << out << err;
-    EXPECT_TRUE (max.getChildFile (Installer::deviceName).existsAsFile());
+    EXPECT_TRUE (max.getChildFile (InstallTransaction::deviceName).existsAsFile());
 }
 
 TEST_F (CommandLineTest, AFailureSaysWhyAndChangesNothing)
@@ -288,6 +288,6 @@ TEST_F (CommandLineTest, AFailureSaysWhyAndChangesNothing)
     EXPECT_EQ (run (install()), CommandLine::failed) << out << err;
     EXPECT_EQ (json()["result"].toString(), "failed");
     EXPECT_TRUE (juce::String (err).contains ("No valid Ableton User Library path")) << err;
-    EXPECT_FALSE (vst3.getChildFile (Installer::bundleName).exists());
+    EXPECT_FALSE (vst3.getChildFile (InstallTransaction::bundleName).exists());
 }
 } // namespace

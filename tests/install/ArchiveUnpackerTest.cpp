@@ -1,6 +1,6 @@
-#include "install/ArchiveUnpacker.h"
-#include "install/ZipArchive.h"
+#include "install/engine/ArchiveUnpacker.h"
 #include "install/ZipBuilder.h"
+#include "install/engine/ZipArchive.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

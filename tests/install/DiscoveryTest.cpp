@@ -3,8 +3,8 @@
 
 #include "core/AppPath.h"
 #include "core/AppVar.h"
-#include "install/Discovery.h"
-#include "install/InstallRun.h"
+#include "install/lifecycle/Discovery.h"
+#include "install/lifecycle/InstallJob.h"
 #include "tests/data/DataTestSupport.h"
 #include "ui/MainComponent.h"
 
@@ -146,8 +146,8 @@ TEST_F (DiscoveryTest, APlainProgramDiscoversInstallsAndRecordsWithoutAWindow)
     request.pluginPath = plugins.getFullPathName();
     request.maxPath = found.maxPath;
 
-    InstallRun run;
-    std::vector<InstallRun::Stage> stages;
+    InstallJob run;
+    std::vector<InstallJob::Stage> stages;
     std::atomic<bool> ended{ false };
     ASSERT_TRUE (run.start (request, [&] { ended = true; }));
     EXPECT_FALSE (run.start (request, {})) << "one run at a time";
@@ -166,8 +166,8 @@ TEST_F (DiscoveryTest, APlainProgramDiscoversInstallsAndRecordsWithoutAWindow)
     ASSERT_TRUE (result.database.has_value());
     EXPECT_TRUE (result.database->succeeded()) << result.database->cause;
     EXPECT_EQ (result.database->userMessage(), juce::String());
-    EXPECT_EQ (stages.front(), InstallRun::Stage::files);
-    EXPECT_EQ (run.getStage(), InstallRun::Stage::finished);
+    EXPECT_EQ (stages.front(), InstallJob::Stage::files);
+    EXPECT_EQ (run.getStage(), InstallJob::Stage::finished);
     EXPECT_EQ (run.getBytesWritten(), run.getBytesTotal());
 
     EXPECT_TRUE (plugins.getChildFile ("Korvid.vst3/Contents/Info.plist").existsAsFile());
@@ -183,7 +183,7 @@ TEST_F (DiscoveryTest, APlainProgramDiscoversInstallsAndRecordsWithoutAWindow)
 TEST_F (DiscoveryTest, NoDatabaseStepAfterTheFilesFailed)
 {
     Discovery::discover();
-    InstallRun run;
+    InstallJob run;
     bool stepRan = false;
     run.engine = [] (const InstallRequest&, const InstallProgress&) { return InstallOutcome{ false, "no room" }; };
     run.databaseStep = [&] (const juce::String&, const juce::String&)
@@ -274,7 +274,7 @@ void installAsOrdinaryUser()
     request.pluginPath = found.pluginPath;
     request.maxPath = found.maxPath;
 
-    InstallRun run;
+    InstallJob run;
     const auto result = run.run (request);
     ASSERT_TRUE (result.files.success) << result.files.message;
     ASSERT_TRUE (result.database.has_value());

@@ -2,8 +2,8 @@
 
 #include "core/AppVar.h"
 #include "core/Installation.h"
-#include "install/Installer.h"
-#include "install/Payload.h"
+#include "install/engine/InstallTransaction.h"
+#include "install/engine/Payload.h"
 #include "support/ScopedProcessState.h"
 #include "support/TempFolder.h"
 
@@ -38,7 +38,7 @@ public:
     }
 
     /** Gives an installer the fixture's roots. */
-    void configure (Installer& installer)
+    void configure (InstallTransaction& installer)
     {
         installer.userRoot = userRoot;
         installer.commonRoot = commonRoot;
@@ -50,7 +50,7 @@ public:
     {
         auto withPayload = request;
         withPayload.payload = payload;
-        Installer installer (withPayload);
+        InstallTransaction installer (withPayload);
         configure (installer);
         reports.clear();
         const auto outcome =
@@ -73,10 +73,10 @@ public:
         return false;
     }
 
-    juce::File device() const { return max.getChildFile (Installer::deviceName); }
-    juce::File bundle() const { return vst3.getChildFile (Installer::bundleName); }
-    juce::File help() const { return dataFolder.getChildFile (Installer::helpFolderName); }
-    juce::File manual() const { return help().getChildFile (Installer::manualName); }
+    juce::File device() const { return max.getChildFile (InstallTransaction::deviceName); }
+    juce::File bundle() const { return vst3.getChildFile (InstallTransaction::bundleName); }
+    juce::File help() const { return dataFolder.getChildFile (InstallTransaction::helpFolderName); }
+    juce::File manual() const { return help().getChildFile (InstallTransaction::manualName); }
 
     /** Every item below folder, hidden ones too, as relative paths (folders end with "/"). */
     static juce::StringArray tree (const juce::File& folder)

@@ -1,4 +1,4 @@
-#include "install/InstallLock.h"
+#include "install/lifecycle/InstallLock.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "install/Payload.h"
+#include "install/engine/Payload.h"
 #include "core/AppVar.h"
-#include "install/ZipArchive.h"
+#include "install/engine/ZipArchive.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "install/Receipt.h"
+#include "install/lifecycle/Receipt.h"
 #include "install/InstallFixture.h"
 
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "install/StagedItem.h"
+#include "install/engine/StagedItem.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

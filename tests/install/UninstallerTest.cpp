@@ -1,6 +1,6 @@
-#include "install/Uninstaller.h"
+#include "install/lifecycle/Uninstaller.h"
 #include "install/InstallFixture.h"
-#include "install/ReleaseCheck.h"
+#include "install/lifecycle/ReceiptCheck.h"
 #include "support/ChildProcess.h"
 
 #include <grp.h>
@@ -23,7 +23,7 @@ juce::String snapshotOf (const juce::File& root)
 
     for (const auto& f : root.findChildFiles (juce::File::findFilesAndDirectories, true, "*"))
         lines.add (f.getRelativePathFrom (root)
-                   + (f.isDirectory() ? juce::String ("/") : " " + ReleaseCheck::sha256Of (f)));
+                   + (f.isDirectory() ? juce::String ("/") : " " + ReceiptCheck::sha256Of (f)));
 
     lines.sort (false);
     return lines.joinIntoString ("\n");
@@ -54,7 +54,7 @@ struct Surroundings
                  f.max.getChildFile ("Other.amxd"),
                  f.vst3.getChildFile ("Other.vst3/Contents/Info.plist"),
                  AppPath::getMaxPluginCacheDirectory (f.userRoot).getChildFile ("Other.vst3info") };
-        removed = { f.max.getChildFile (Installer::formerDeviceName) };
+        removed = { f.max.getChildFile (InstallTransaction::formerDeviceName) };
 
         for (const auto& root : { f.userRoot, f.commonRoot })
             for (const auto* name : { "Korvid.vst3info", "Korvid_Fx.vst3info" })

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "install/Discovery.h"
+#include "install/lifecycle/Discovery.h"
 
 #include <juce_core/juce_core.h>
 #include <unistd.h>

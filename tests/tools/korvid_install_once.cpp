@@ -7,8 +7,8 @@
 // HOME decides the product data root. Exit: 0 installed, 1 failed, 5 another installation holds the lock,
 // 7 the files are in place but the database step failed. The outcome's text goes to stdout.
 #include "core/HomeOwner.h"
-#include "install/Discovery.h"
-#include "install/InstallRun.h"
+#include "install/lifecycle/Discovery.h"
+#include "install/lifecycle/InstallJob.h"
 
 #include <iostream>
 
@@ -51,7 +51,7 @@ int main (int argc, char** argv)
     request.pluginPath = vst3.isNotEmpty() ? vst3 : found.pluginPath;
     request.maxPath = max.isNotEmpty() ? max : found.maxPath;
 
-    InstallRun run;
+    InstallJob run;
     const auto result = run.run (request);
 
     if (result.busy)

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Installation.h"
-#include "install/Discovery.h"
+#include "install/lifecycle/Discovery.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/data/ProductProcess.h"
 #include "ui/MainComponent.h"

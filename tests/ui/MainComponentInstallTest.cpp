@@ -4,7 +4,7 @@
 #include "core/Installation.h"
 #include "data/DatabaseKorvid.h"
 #include "data/DbSettings.h"
-#include "install/InstallHelper.h"
+#include "install/lifecycle/InstallHelper.h"
 #include "support/ScopedProcessState.h"
 #include "ui/MainComponent.h"
 #include "ui/UITabFinish.h"
@@ -25,7 +25,7 @@ public:
     {
     }
 
-    InstallRun::Engine engine()
+    InstallJob::Engine engine()
     {
         return [this] (const InstallRequest& request, const InstallProgress& progress)
         {

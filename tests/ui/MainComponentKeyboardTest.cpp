@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Installation.h"
-#include "install/InstallHelper.h"
+#include "install/lifecycle/InstallHelper.h"
 #include "tests/support/ScopedProcessState.h"
 #include "theme/HeadlessWindow.h"
 #include "ui/MainComponent.h"

@@ -6,7 +6,7 @@
 #include "core/Installation.h"
 #include "data/DatabaseKorvid.h"
 #include "data/DbSettings.h"
-#include "install/InstallHelper.h"
+#include "install/lifecycle/InstallHelper.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/data/ProductProcess.h"
 #include "tests/support/ScopedProcessState.h"
@@ -416,7 +416,7 @@ TEST_F (MainFixture, ReturnPressesTheForwardButtonAndEscapeCancel)
     EXPECT_FALSE (mc.keyPressed (juce::KeyPress ('a')));
 }
 
-TEST_F (MainFixture, InstalledReleaseFillsTheHeaderAndArmsTheQuestion)
+TEST_F (MainFixture, BundleVersionFillsTheHeaderAndArmsTheQuestion)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "the system VST3 folder is one only root can isolate";

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "install/InstallHelper.h"
+#include "install/lifecycle/InstallHelper.h"
 #include "support/TempFolder.h"
 #include "ui/UITabOptions.h"
 

@@ -1,8 +1,0 @@
-#include "install/InstallHelper.h"
-
-juce::File InstallHelper::getMax4LivePath()
-{
-    return juce::File::getSpecialLocation (juce::File::userMusicDirectory)
-        .getChildFile ("Ableton")
-        .getChildFile ("User Library");
-}

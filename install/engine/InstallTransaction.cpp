@@ -1,0 +1,687 @@
+#include "install/engine/InstallTransaction.h"
+
+#include "core/AppVar.h"
+#include "core/HomeOwner.h"
+#include "core/ScopedRootRights.h"
+#include "core/TextValue.h"
+#include "core/string_exception.h"
+#include "data/Log.h"
+#include "install/engine/ArchiveUnpacker.h"
+#include "install/engine/InstallJournal.h"
+#include "install/engine/ProgressMeter.h"
+#include "install/engine/StagedItem.h"
+#include "install/engine/ZipArchive.h"
+#include "install/lifecycle/Receipt.h"
+#include "platform/DiskSync.h"
+#include "platform/FileSink.h"
+#include "platform/FileSystem.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+juce::File nearestExisting (juce::File path)
+{
+    while (! StagedItem::itemExists (path) && path.getParentDirectory() != path)
+        path = path.getParentDirectory();
+
+    return path;
+}
+
+/** Whether new items can be made at path: the path itself or its nearest existing parent must be
+    writable. Unlike File::hasWriteAccess, a read-only file system counts for root too. */
+bool isWritable (const juce::File& path) { return FileSystem::mayAccess (nearestExisting (path), FileSystem::write); }
+
+/** 0 when the folder could be created with its missing parents, else the error that creating it
+    would meet. Creates nothing. */
+int whyNotCreatable (const juce::File& folder)
+{
+    const auto existing = nearestExisting (folder);
+
+    if (! existing.isDirectory())
+        return ENOTDIR;
+
+    return FileSystem::mayAccess (existing, FileSystem::write | FileSystem::search) ? 0 : errno;
+}
+
+[[noreturn]] void fail (const juce::String& text) { throw string_exception (text); }
+
+/** A missing folder must be creatable, with the text creating it would fail with ("data-path", "help-path"). */
+void checkCreatable (const juce::File& folder, const char* what)
+{
+    if (folder.exists())
+        return;
+
+    if (const auto error = whyNotCreatable (folder); error != 0)
+        fail ("Couldn't create " + juce::String (what) + ":\n" + folder.getFullPathName() + "\n\nReason:\n"
+              + juce::String (std::strerror (error)));
+}
+
+juce::String copyText (const juce::File& item, const juce::String& reason)
+{
+    return "Couldn't copy new file:\n" + item.getFullPathName() + "\n\nReason:\n" + reason;
+}
+
+juce::String deleteText (const juce::File& item) { return "Couldn't delete existing file:\n" + item.getFullPathName(); }
+
+[[noreturn]] void failCopy (const juce::File& item, const juce::String& reason) { fail (copyText (item, reason)); }
+
+[[noreturn]] void failDelete (const juce::File& item) { fail (deleteText (item)); }
+
+void check (const juce::Result& result)
+{
+    if (result.failed())
+        fail (result.getErrorMessage());
+}
+
+/** Runs a copy section: any failure inside it names the item it was copying. */
+template <typename Section>
+void copySection (const juce::File& item, Section&& section)
+{
+    try
+    {
+        section();
+    }
+    catch (const string_exception& e)
+    {
+        failCopy (item, e.getMessage());
+    }
+    catch (const std::exception& e)
+    {
+        failCopy (item, TextValue::fromUtf8Lenient (e.what()));
+    }
+}
+
+/** The old item must go when the new one takes its place; say so before writing anything. */
+void checkRemovable (const juce::File& item, bool folderToo)
+{
+    if (StagedItem::itemExists (item) && (folderToo || ! item.isDirectory()) && ! StagedItem::canRemove (item))
+        failDelete (item);
+}
+
+/** Where path really lies: its nearest existing part with every link resolved, and the rest as named. */
+juce::File resolved (const juce::File& path)
+{
+    juce::StringArray rest;
+    auto existing = path;
+
+    while (! StagedItem::itemExists (existing) && existing.getParentDirectory() != existing)
+    {
+        rest.insert (0, existing.getFileName());
+        existing = existing.getParentDirectory();
+    }
+
+    auto found = existing;
+
+    if (const auto real = FileSystem::realPath (existing))
+        found = TextValue::toFile (TextValue::fromUtf8Lenient (real->c_str()));
+
+    for (const auto& part : rest)
+        found = found.getChildFile (part);
+
+    return found;
+}
+
+juce::String megabytes (juce::int64 bytes) { return juce::String ((double) bytes / (1024.0 * 1024.0), 1); }
+} // namespace
+
+InstallTransaction::InstallTransaction (InstallRequest r)
+    : request (std::move (r))
+{
+}
+
+juce::File InstallTransaction::deviceFile() const
+{
+    return TextValue::toFile (request.maxPath).getChildFile (deviceName);
+}
+juce::File InstallTransaction::withDevice (const juce::File& device) const
+{
+    return request.withMaxDevice ? device : juce::File();
+}
+juce::File InstallTransaction::bundleFolder() const
+{
+    return TextValue::toFile (request.pluginPath).getChildFile (bundleName);
+}
+juce::File InstallTransaction::helpFolder() const
+{
+    return TextValue::toFile (request.dataPath).getChildFile (helpFolderName);
+}
+juce::File InstallTransaction::manualFile() const { return helpFolder().getChildFile (manualName); }
+
+juce::String InstallTransaction::validate() const
+{
+    const auto expected =
+        AppPath::getDataDirectory (request.dataLocation == DataLocation::user ? userRoot : commonRoot);
+
+    if (request.dataPath.isEmpty()
+        || ! TextValue::toFile (request.dataPath).getFullPathName().equalsIgnoreCase (expected.getFullPathName()))
+        return "No valid data location:\n\n" + request.dataPath;
+
+    if (! TextValue::toFile (request.pluginPath).getFullPathName().containsIgnoreCase ("vst3"))
+        return "No valid VST3 plugin path:\n\n" + request.pluginPath;
+
+    if (request.withMaxDevice && ! TextValue::toFile (request.maxPath).exists())
+        return "No valid Ableton User Library path:\n\n" + request.maxPath;
+
+    return {};
+}
+
+InstallOutcome InstallTransaction::install (const InstallProgress& progress)
+{
+    InstallOutcome outcome;
+    outcome.message = validate();
+
+    if (outcome.message.isNotEmpty())
+        return outcome;
+
+    const auto dataRoot = TextValue::toFile (request.dataPath);
+    bool recorded = false;
+    restoreFailed = false;
+
+    try
+    {
+        // An install cut off earlier is brought to one release before anything is judged or written.
+        InstallJournal::recover (dataRoot);
+
+        // An item the last install put into another folder than this one's leaves in the same change: two
+        // bundles would both be loaded by hosts, and the receipt would forget one.
+        const auto last = Receipt::read (dataRoot);
+        const auto moved = movedItems (last);
+        std::vector<std::unique_ptr<StagedItem>> leaving;
+
+        for (const auto& old : moved)
+            leaving.push_back (std::make_unique<StagedItem> (old));
+
+        const auto bytesToWrite = preflight (moved);
+        createDataFolder();
+        createHelpFolder();
+
+        // The device only when chosen; the plug-in and the manual always.
+        StagedItem bundle (bundleFolder()), manual (manualFile());
+        std::optional<StagedItem> device;
+        std::vector<const StagedItem*> items;
+
+        if (request.withMaxDevice)
+            items.push_back (&device.emplace (deviceFile()));
+
+        items.insert (items.end(), { &bundle, &manual });
+
+        for (const auto* item : items)
+            StagedItem::removeLeftovers (item->getTarget());
+
+        // Even the staged copies are recorded first: a run killed while writing them leaves a record by which
+        // the next start removes them. Without fingerprints it says that nothing was placed yet. It needs no
+        // flush: a power cut takes the staged names, never flushed into their folders, with it.
+        auto record = recordFor (items, leaving, false);
+
+        if (const auto written = record.write (dataRoot, false); written.failed())
+            failCopy (items.front()->getTarget(), written.getErrorMessage());
+
+        recorded = true;
+        ProgressMeter meter (progress, bytesToWrite);
+
+        // Nothing takes its place before all three stand complete and checked beside their places.
+        // Every staged file is flushed as it is closed and the bundle's own folders once unpacked.
+        if (device)
+            copySection (deviceFile(), [&] { stageDevice (*device, meter); });
+
+        copySection (bundleFolder(),
+                     [&]
+                     {
+                         const ScopedRootRights rights (bundleFolder().getParentDirectory());
+                         stageBundle (bundle, meter);
+                     });
+        copySection (manualFile(), [&] { stageManual (manual, meter); });
+
+        // The record of the change is on the disk before the first swap: whatever cuts the swaps short,
+        // the next start finds it and brings the three items to one release.
+        record = recordFor (items, leaving, true);
+
+        if (const auto written = record.write (dataRoot); written.failed())
+            failCopy (items.front()->getTarget(), written.getErrorMessage());
+
+        std::vector<Step> steps;
+
+        if (device)
+            steps.push_back ({ &*device, false, false });
+
+        steps.insert (steps.end(), { { &bundle, true, false }, { &manual, false, false } });
+
+        for (auto& old : leaving)
+            steps.push_back ({ old.get(), false, true });
+
+        placeAll (steps);
+
+        for (auto& step : steps)
+            step.item->commit();
+
+        for (const auto& file : record.removeWhenDone)
+            if (file.existsAsFile())
+                file.deleteFile();
+
+        // Where an old item was removed, that removal is durable before the record goes, so no hidden copy
+        // outlives it. The record's own removal may be lost: the next start then finds all placed and is done.
+        for (const auto& item : record.items)
+            if (item.hadOld)
+            {
+                const ScopedRootRights rights (item.target.getParentDirectory());
+                DiskSync::sync (item.target.getParentDirectory());
+            }
+
+        writeReceipt (dataRoot);
+
+        if (const auto retired = InstallJournal::retire (dataRoot, false); retired.failed())
+            Log::write (retired.getErrorMessage(), "InstallTransaction.install", LogEntryTyp::Warning, {});
+
+        outcome.success = true;
+        // A device the last install put in and this one leaves out went with the change.
+        if (! request.withMaxDevice && last && last->hasItem ("device") && moved.contains (last->itemFile ("device")))
+            outcome.removedDevice = last->itemFile ("device");
+        meter.complete();
+    }
+    catch (const string_exception& e)
+    {
+        outcome.message = e.getMessage();
+    }
+    catch (const std::exception& e)
+    {
+        outcome.message = TextValue::fromUtf8Lenient (e.what());
+    }
+
+    // The staged copies are gone with their owners by now. What could not be put back stays recorded, so
+    // that the next start tries again.
+    if (recorded && ! outcome.success && ! restoreFailed)
+        InstallJournal::retire (dataRoot);
+
+    return outcome;
+}
+
+uint64_t InstallTransaction::preflight (const juce::Array<juce::File>& moved) const
+{
+    const auto dataFolder = TextValue::toFile (request.dataPath);
+
+    // Inside the home nothing of ours may be a link: it could lead the install out of the home.
+    for (const auto& path : { dataFolder, helpFolder(), manualFile(), withDevice (deviceFile()), bundleFolder() })
+        if (const auto link = HomeOwner::linkInside (path); link != juce::File())
+            fail ("A link stands where the installer expects a file or folder of its own:\n" + link.getFullPathName()
+                  + "\n\nNothing was written.");
+
+    if (const auto apart = checkNesting (withDevice (deviceFile()), bundleFolder(), manualFile()); apart.failed())
+        fail (apart.getErrorMessage());
+
+    // The item that moves away must be removable where it stands.
+    for (const auto& old : moved)
+    {
+        const ScopedRootRights rights (old.getParentDirectory());
+        checkRemovable (old, true);
+    }
+
+    checkCreatable (dataFolder, "data-path");
+
+    if (request.withMaxDevice)
+    {
+        const auto device = deviceFile();
+        checkRemovable (device, false);
+
+        // The new device is made beside the old one, so the folder is what must be writable.
+        if (! isWritable (device.getParentDirectory()))
+            failCopy (device, "Access denied.");
+
+        if (device.isDirectory())
+            failCopy (device, "A folder is in the way: " + device.getFullPathName());
+    }
+
+    const auto bundle = bundleFolder();
+    {
+        const ScopedRootRights rights (bundle.getParentDirectory());
+        checkRemovable (bundle, true);
+
+        if (! isWritable (bundle.getParentDirectory()))
+            failCopy (bundle, "Access denied.");
+    }
+
+    const auto help = helpFolder();
+
+    checkCreatable (help, "help-path");
+
+    const auto manual = manualFile();
+    checkRemovable (manual, false);
+
+    if (! isWritable (help))
+        failCopy (manual, "No write-access");
+
+    // A folder in the manual's place cannot be opened as a file.
+    if (manual.isDirectory())
+        failCopy (manual, "Failed to open");
+
+    return checkSpace();
+}
+
+juce::int64 InstallTransaction::spaceFor (const juce::Array<juce::int64>& fileSizes, int folderCount,
+                                          juce::int64 blockSize)
+{
+    blockSize = juce::jmax ((juce::int64) 512, blockSize);
+    juce::int64 total = (fileSizes.size() + folderCount) * blockSize;
+
+    for (const auto size : fileSizes)
+        total += (size + blockSize - 1) / blockSize * blockSize;
+
+    return total;
+}
+
+uint64_t InstallTransaction::checkSpace() const
+{
+    struct Need
+    {
+        juce::File item;
+        juce::Array<juce::int64> files;
+        int folders = 0;
+    };
+
+    // The old items stay until all three new ones stand, so each new item needs its whole size.
+    Need device{ deviceFile(), {}, 0 };
+    Need bundle{ bundleFolder(), {}, 1 };
+    // The help folder and the data folder may be new.
+    Need manual{ manualFile(), { (juce::int64) payload.manualSize }, 2 };
+
+    // An archive that does not open counts as empty here; writing it reports why.
+    if (ZipArchive archive (payload.deviceZip, payload.deviceZipSize, payload);
+        request.withMaxDevice && archive.open().wasOk())
+        device.files.add ((juce::int64) archive.getEntries().front().size);
+
+    if (ZipArchive archive (payload.bundleZip, payload.bundleZipSize, payload); archive.open().wasOk())
+        for (const auto& entry : archive.getEntries())
+        {
+            if (entry.isFolder)
+                ++bundle.folders;
+            else
+                bundle.files.add ((juce::int64) entry.size);
+        }
+
+    struct Disk
+    {
+        juce::uint64 id;
+        juce::File firstItem;
+        juce::int64 needed;
+        juce::int64 available;
+    };
+
+    std::vector<Disk> disks;
+
+    for (const auto* need : { &device, &bundle, &manual })
+    {
+        if (need == &device && ! request.withMaxDevice)
+            continue;
+
+        const auto existing = nearestExisting (need->item.getParentDirectory());
+        FileSystem::Space space;
+
+        // What cannot be looked at is not judged here; writing reports what goes wrong.
+        if (! FileSystem::spaceAt (existing, space))
+            continue;
+
+        const auto block = space.blockSize;
+        const auto bytes = spaceFor (need->files, need->folders, block);
+        auto disk = std::find_if (disks.begin(), disks.end(), [&] (const Disk& d) { return d.id == space.device; });
+
+        if (disk == disks.end())
+        {
+            // A small margin for what the file system itself writes: folder blocks, journal, inodes.
+            disks.push_back ({ space.device, need->item, 16 * block, space.available });
+            disk = disks.end() - 1;
+        }
+
+        disk->needed += bytes;
+    }
+
+    for (const auto& disk : disks)
+        if (disk.needed > disk.available)
+            failCopy (disk.firstItem, "Not enough disk space: " + megabytes (disk.needed) + " MB needed, "
+                                          + megabytes (disk.available) + " MB free");
+
+    uint64_t bytes = 0;
+
+    for (const auto* need : { &device, &bundle, &manual })
+        for (const auto size : need->files)
+            bytes += (uint64_t) size;
+
+    return bytes;
+}
+
+void InstallTransaction::createDataFolder()
+{
+    const auto folder = TextValue::toFile (request.dataPath);
+
+    if (folder.exists())
+        return;
+
+    if (const auto result = DiskSync::createFolder (folder); result.failed())
+        fail ("Couldn't create data-path:\n" + folder.getFullPathName() + "\n\nReason:\n" + result.getErrorMessage());
+}
+
+void InstallTransaction::createHelpFolder()
+{
+    const auto help = helpFolder();
+
+    if (! help.exists())
+        if (const auto result = DiskSync::createFolder (help); result.failed())
+            fail ("Couldn't create help-path:\n" + help.getFullPathName() + "\n\nReason:\n" + result.getErrorMessage());
+}
+
+void InstallTransaction::stageDevice (const StagedItem& staged, ProgressMeter& meter) const
+{
+    const auto device = deviceFile();
+    ZipArchive archive (payload.deviceZip, payload.deviceZipSize, payload);
+    check (archive.open());
+
+    const auto& entry = archive.getEntries().front();
+
+    if (entry.isFolder || entry.isSymbolicLink || entry.name != deviceName)
+        fail ("The device archive's first entry is " + entry.name + ", not the device file");
+
+    FileSink file (device.getFullPathName());
+    check (file.create (staged.getPath(), 0644));
+    check (archive.extract (entry,
+                            [&file, &meter] (const uint8_t* bytes, size_t count)
+                            {
+                                auto written = file.write (bytes, count);
+
+                                if (written.wasOk())
+                                    meter.add (count);
+
+                                return written;
+                            }));
+    check (file.finish ((juce::int64) entry.size, entry.modified));
+}
+
+void InstallTransaction::stageBundle (const StagedItem& staged, ProgressMeter& meter) const
+{
+    const auto folder = TextValue::toFile (request.pluginPath);
+    ZipArchive archive (payload.bundleZip, payload.bundleZipSize, payload);
+    check (archive.open());
+    // Exactly 0755 whatever the umask, like every folder of the bundle: every user's host must read them.
+    check (DiskSync::createFolder (folder, 0755));
+
+    // Made private, then opened to readers, so that under no umask can another user put anything into it
+    // meanwhile. Not flushed: a power cut takes the staged name with it, as the record written before expects.
+    const auto stagedPath = staged.getPath().getFullPathName();
+
+    if (! FileSystem::makeFolder (staged.getPath(), 0700) || ! FileSystem::setMode (staged.getPath(), 0755))
+        fail ("Failed to create target folder: " + stagedPath + " (" + juce::String (std::strerror (errno)) + ")");
+
+    ArchiveUnpacker unpacker (staged.getPath(), bundleFolder());
+    unpacker.meter = &meter;
+
+    for (const auto& entry : archive.getEntries())
+        check (unpacker.unpack (archive, entry));
+
+    check (unpacker.syncFolders());
+}
+
+void InstallTransaction::stageManual (const StagedItem& staged, ProgressMeter& meter) const
+{
+    const auto manual = manualFile();
+    FileSink file (manual.getFullPathName());
+
+    if (file.create (staged.getPath(), 0644).failed())
+        fail ("Failed to open");
+
+    check (file.write (payload.manual, payload.manualSize));
+    meter.add (payload.manualSize);
+    check (file.finish ((juce::int64) payload.manualSize));
+    check (file.compareWith (staged.getPath(), payload.manual, payload.manualSize));
+    payload.releasePages (payload.manual, payload.manual + payload.manualSize);
+}
+
+void InstallTransaction::placeAll (const std::vector<Step>& steps)
+{
+    // Every item already placed goes back as it was, the last one first.
+    const auto restoreFirst = [this, &steps] (size_t count, juce::String message)
+    {
+        for (auto j = count; j-- > 0;)
+            if (const auto restored = steps[j].item->restore(); restored.failed())
+            {
+                message << "\n\n" << restored.getErrorMessage();
+                restoreFailed = true;
+            }
+
+        fail (message);
+    };
+
+    // The swaps follow each other directly: only between the first and the last can another process
+    // see a mix of the two releases.
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        const auto& step = steps[i];
+        const auto moved = step.leaving ? step.item->moveAside() : step.item->place (step.mayReplaceFolder);
+
+        if (moved.failed())
+            restoreFirst (i, step.item->wasRefused() ? deleteText (step.item->getTarget())
+                                                     : copyText (step.item->getTarget(), moved.getErrorMessage()));
+    }
+
+    // Only what reached the disk counts as installed.
+    for (const auto& step : steps)
+    {
+        const auto folder = step.item->getTarget().getParentDirectory();
+        const ScopedRootRights rights (folder);
+
+        if (const auto synced = DiskSync::sync (folder); synced.failed())
+            restoreFirst (steps.size(), copyText (step.item->getTarget(), synced.getErrorMessage()));
+    }
+}
+
+juce::Array<juce::File> InstallTransaction::movedItems (const std::optional<Receipt>& last) const
+{
+    juce::Array<juce::File> moved;
+
+    if (! last)
+        return moved;
+
+    // Run for another user's home, the receipt is that user's to write: it leads root nowhere else.
+    if (const auto trusted = last->checkFoldersForRoot(); trusted.failed())
+        fail (trusted.getErrorMessage());
+
+    // A device left out this time is an item that moves nowhere: it leaves too.
+    for (const auto& [item, now] : { std::pair{ "device", withDevice (deviceFile()) },
+                                     std::pair{ "bundle", bundleFolder() }, std::pair{ "manual", manualFile() } })
+    {
+        if (! last->hasItem (item))
+            continue;
+
+        const auto before = last->itemFile (item);
+        const ScopedRootRights rights (before.getParentDirectory());
+
+        if (before != now && StagedItem::itemExists (before))
+            moved.add (before);
+    }
+
+    return moved;
+}
+
+juce::Result InstallTransaction::checkNesting (const juce::File& device, const juce::File& bundle,
+                                               const juce::File& manual)
+{
+    struct Place
+    {
+        juce::File item, folder;
+        const char *itemName, *folderName;
+    };
+
+    std::vector<Place> places{ { resolved (bundle), resolved (bundle.getParentDirectory()), "plug-in bundle",
+                                 "VST3 folder" },
+                               { resolved (manual), resolved (manual.getParentDirectory()), "manual", "help folder" } };
+
+    if (device != juce::File())
+        places.insert (places.begin(), { resolved (device), resolved (device.getParentDirectory()),
+                                         "Max for Live device", "Max for Live folder" });
+
+    // One item replaced whole would take another with it: the old bundle, say, with a device placed inside it.
+    for (const auto& outer : places)
+        for (const auto& inner : places)
+            if (&outer != &inner && (inner.folder == outer.item || inner.folder.isAChildOf (outer.item)))
+                return juce::Result::fail ("The " + juce::String (inner.folderName) + " lies inside the "
+                                           + outer.itemName + ", which the installation replaces as a whole:\n"
+                                           + inner.folder.getFullPathName()
+                                           + "\n\nChoose a folder outside it. Nothing was written.");
+
+    return juce::Result::ok();
+}
+
+void InstallTransaction::writeReceipt (const juce::File& dataRoot) const
+{
+    // Written before the record is retired: from then on the receipt, not the record, tells what stands here.
+    // The items are placed and the old ones gone, so nothing can be undone any more: a receipt that cannot be
+    // written does not turn the install into a failure. The previous receipt must not outlive it, though: it
+    // would name another release and perhaps other folders, which an uninstall would then empty.
+    const auto receipt = Receipt::forInstall (request, payload);
+
+    // A payload without a manifest (one a test or a benchmark builds) says nothing a receipt could hold.
+    if (receipt.files.empty())
+    {
+        Receipt::remove (dataRoot);
+        return;
+    }
+
+    if (const auto written = receipt.write (dataRoot); written.failed())
+    {
+        const auto removed = Receipt::remove (dataRoot);
+        Log::write (written.getErrorMessage() + (removed.failed() ? "; " + removed.getErrorMessage() : juce::String()),
+                    "InstallTransaction.install", LogEntryTyp::Warning, {});
+    }
+}
+
+InstallJournal InstallTransaction::recordFor (const std::vector<const StagedItem*>& items,
+                                              const std::vector<std::unique_ptr<StagedItem>>& leaving,
+                                              bool staged) const
+{
+    InstallJournal record;
+
+    for (const auto* item : items)
+    {
+        const ScopedRootRights rights (item->getTarget().getParentDirectory());
+        record.items.push_back ({ item->getTarget(), item->getPath(), item->getAsidePath(),
+                                  StagedItem::itemExists (item->getTarget()),
+                                  staged ? InstallJournal::fingerprint (item->getPath()) : juce::String(), false });
+    }
+
+    for (const auto& item : leaving)
+        record.items.push_back ({ item->getTarget(), item->getPath(), item->getAsidePath(), true, {}, true });
+
+    // A recovery that completes this install leaves the receipt the install would have left.
+    if (auto receipt = Receipt::forInstall (request, payload); ! receipt.files.empty())
+        record.receipt = std::move (receipt);
+
+    if (request.withMaxDevice)
+        record.removeWhenDone.add (TextValue::toFile (request.maxPath).getChildFile (formerDeviceName));
+
+    // Max's cached descriptions of the former plug-in, in both application-data roots.
+    for (const auto& root : { userRoot, commonRoot })
+        for (const auto* name : { "Korvid.vst3info", "Korvid_Fx.vst3info" })
+            record.removeWhenDone.add (AppPath::getMaxPluginCacheDirectory (root).getChildFile (name));
+
+    return record;
+}

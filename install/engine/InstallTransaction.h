@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/AppPath.h"
+#include "install/engine/InstallJournal.h"
+#include "install/engine/InstallOutcome.h"
+#include "install/engine/InstallProgress.h"
+#include "install/engine/InstallRequest.h"
+#include "install/engine/StagedItem.h"
+
+#include <juce_core/juce_core.h>
+
+class ProgressMeter;
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+/** Puts the product on the machine: checks the three folders of the request, checks before the first
+    write that every destination can be written and has room, then stages the Max for Live device,
+    the plug-in bundle and the manual beside their places, and puts all three in place or none.
+    Only then are the former device file and Max's cached plug-in descriptions removed. A durable record
+    of the swaps is kept in the data root while they happen (see InstallJournal); once they are done, a receipt of
+    every installed file takes its place (see Receipt). */
+class InstallTransaction final
+{
+public:
+    explicit InstallTransaction (InstallRequest request);
+
+    /** Runs the installation on the calling thread: success, or the message that says why not.
+        progress, when given, hears the bytes written so far out of all the bytes to write; it
+        reaches the total only on success, and is never called after this returns. */
+    InstallOutcome install (const InstallProgress& progress = {});
+
+    static constexpr const char* deviceName = "=(Korvid)=.amxd";
+    static constexpr const char* formerDeviceName = "-=(KORVID)=-.amxd";
+    static constexpr const char* bundleName = "Korvid.vst3";
+    static constexpr const char* helpFolderName = "help";
+    static constexpr const char* manualName = "Korvid_User_Manual_en.pdf";
+
+    /** The two application-data roots: the expected data folder lies below one of them, and Max's
+        settings below both. */
+    juce::File userRoot = AppPath::getApplicationDataRoot (DataLocation::user);
+    juce::File commonRoot = AppPath::getApplicationDataRoot (DataLocation::common);
+
+    /** Space that writing an item of these sizes takes on a file system of the given block size:
+        every file rounded up to whole blocks, plus a block for each entry's metadata. */
+    static juce::int64 spaceFor (const juce::Array<juce::int64>& fileSizes, int folderCount, juce::int64 blockSize);
+
+    /** Fails when the three items cannot go where they are asked to, saying why: one folder lies inside another
+        item, which the install replaces as a whole (a Max folder inside the bundle, say). Links are resolved
+        first. device is none when the device is left out. */
+    static juce::Result checkNesting (const juce::File& device, const juce::File& bundle, const juce::File& manual);
+
+private:
+    /** One item's part in the change: a new item put in place, or an old one leaving without a successor. */
+    struct Step
+    {
+        StagedItem* item;
+        bool mayReplaceFolder;
+        bool leaving;
+    };
+
+    juce::String validate() const;
+    /** Both return the bytes the installation writes, which the space check adds up anyway. moved are the old
+        items that leave their folders. */
+    uint64_t preflight (const juce::Array<juce::File>& moved) const;
+    uint64_t checkSpace() const;
+    void createDataFolder();
+    void createHelpFolder();
+    void stageDevice (const StagedItem& staged, ProgressMeter& meter) const;
+    void stageBundle (const StagedItem& staged, ProgressMeter& meter) const;
+    void stageManual (const StagedItem& staged, ProgressMeter& meter) const;
+    /** Places every item or none; a failure restores those already placed (restoreFailed when one of them
+        could not be). */
+    void placeAll (const std::vector<Step>& steps);
+    /** The items the last install (its receipt) put where this one will not: they leave in the same change. */
+    juce::Array<juce::File> movedItems (const std::optional<Receipt>& last) const;
+    /** The durable note of this install's items and of the files that go once they are placed; with the
+        new items' fingerprints once they are staged. */
+    /** Leaves the receipt of this install in the data root, or, when it cannot, no receipt at all. */
+    void writeReceipt (const juce::File& dataRoot) const;
+    InstallJournal recordFor (const std::vector<const StagedItem*>& items,
+                              const std::vector<std::unique_ptr<StagedItem>>& leaving, bool staged) const;
+
+    juce::File deviceFile() const;
+    /** device when the device is chosen, none otherwise. */
+    juce::File withDevice (const juce::File& device) const;
+    juce::File bundleFolder() const;
+    juce::File helpFolder() const;
+    juce::File manualFile() const;
+
+    InstallRequest request;
+    bool restoreFailed = false;
+    const Payload& payload = request.payload;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstallTransaction)
+};

@@ -1,0 +1,25 @@
+#include "install/engine/ProgressMeter.h"
+
+#include <algorithm>
+#include <utility>
+
+ProgressMeter::ProgressMeter (InstallProgress cb, uint64_t t)
+    : callback (std::move (cb))
+    , total (t)
+{
+    report (0);
+}
+
+void ProgressMeter::add (uint64_t bytes)
+{
+    written += bytes;
+    report (std::min (written, total > 0 ? total - 1 : 0));
+}
+
+void ProgressMeter::complete() { report (total); }
+
+void ProgressMeter::report (uint64_t count) const
+{
+    if (callback)
+        callback (count, total);
+}

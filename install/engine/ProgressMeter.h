@@ -1,0 +1,30 @@
+#pragma once
+
+#include "install/engine/InstallProgress.h"
+
+#include <cstdint>
+
+/** Counts the bytes an installation writes and passes the count on. The last byte is held back
+    until the installation as a whole has succeeded, so that a report of everything written means
+    installed, never merely staged. */
+class ProgressMeter final
+{
+public:
+    /** callback may be empty; it is called on the thread that writes. */
+    ProgressMeter (InstallProgress callback, uint64_t total);
+
+    /** Counts bytes that were written and reports the new count. */
+    void add (uint64_t bytes);
+
+    /** Reports that everything was written and put in place. */
+    void complete();
+
+    uint64_t getTotal() const noexcept { return total; }
+
+private:
+    void report (uint64_t count) const;
+
+    InstallProgress callback;
+    uint64_t total;
+    uint64_t written = 0;
+};

@@ -1,0 +1,164 @@
+#include "install/lifecycle/Uninstaller.h"
+
+#include "core/HomeOwner.h"
+#include "core/ScopedRootRights.h"
+#include "data/Log.h"
+#include "install/engine/InstallJournal.h"
+#include "install/engine/InstallTransaction.h"
+#include "install/engine/StagedItem.h"
+#include "platform/DiskSync.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr auto context = "Uninstaller.uninstall";
+} // namespace
+
+juce::Array<juce::File> Uninstaller::otherFiles (const Receipt& receipt) const
+{
+    juce::Array<juce::File> files;
+
+    if (receipt.hasItem ("device"))
+        files.add (receipt.maxFolder.getChildFile (InstallTransaction::formerDeviceName));
+
+    for (const auto& root : { userRoot, commonRoot })
+        for (const auto* name : { "Korvid.vst3info", "Korvid_Fx.vst3info" })
+            files.add (AppPath::getMaxPluginCacheDirectory (root).getChildFile (name));
+
+    return files;
+}
+
+InstallOutcome Uninstaller::uninstall (const Receipt& receipt, const juce::File& dataRoot)
+{
+    InstallOutcome outcome;
+
+    // An install or uninstall cut off earlier is brought to one release first, so that its hidden items go too.
+    InstallJournal::recover (dataRoot);
+
+    if (const auto trusted = receipt.checkFoldersForRoot(); trusted.failed())
+    {
+        outcome.message = trusted.getErrorMessage();
+        return outcome;
+    }
+
+    std::vector<std::unique_ptr<StagedItem>> items;
+    InstallJournal record;
+
+    // Exactly what the install put in: a device left out is not looked for.
+    for (const auto* item : { "device", "bundle", "manual" })
+    {
+        if (! receipt.hasItem (item))
+            continue;
+
+        const auto target = receipt.itemFile (item);
+
+        // Inside the home nothing of ours may be a link: it could lead the removal out of the home.
+        if (const auto link = HomeOwner::linkInside (target); link != juce::File())
+        {
+            outcome.message = "A link stands where the installer expects a file or folder of its own:\n"
+                              + link.getFullPathName() + "\n\nNothing was removed.";
+            return outcome;
+        }
+
+        items.push_back (std::make_unique<StagedItem> (target));
+        const auto& staged = *items.back();
+        const ScopedRootRights rights (target.getParentDirectory());
+        record.items.push_back (
+            { target, staged.getPath(), staged.getAsidePath(), StagedItem::itemExists (target), {}, true });
+    }
+
+    record.removeWhenDone = otherFiles (receipt);
+    record.removesReceipt = true;
+
+    // The record is on the disk before the first item moves: a kill or a power cut part-way leaves it, and the
+    // next start brings all three back, or, once all are aside, finishes the removal.
+    if (const auto written = record.write (dataRoot); written.failed())
+    {
+        outcome.message = "Couldn't record the uninstall in " + dataRoot.getFullPathName() + ":\n"
+                          + written.getErrorMessage() + "\n\nNothing was removed.";
+        return outcome;
+    }
+
+    // Each item goes aside under a hidden name in its own folder: one rename, so it is whole or not moved at all.
+    // Only when all three are aside is anything removed; until then each can come back as it was.
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        const auto moved = items[i]->moveAside();
+
+        if (moved.wasOk())
+            continue;
+
+        outcome.message = "Couldn't delete existing file:\n" + items[i]->getTarget().getFullPathName() + "\n\nReason:\n"
+                          + moved.getErrorMessage();
+        bool allBack = true;
+
+        for (auto j = i; j-- > 0;)
+            if (const auto back = items[j]->restore(); back.failed())
+            {
+                outcome.message << "\n\n"
+                                << back.getErrorMessage() << ", it waits at "
+                                << items[j]->getAsidePath().getFullPathName();
+                allBack = false;
+            }
+
+        // What could not be put back stays recorded, so that the next start tries again.
+        if (allBack)
+            InstallJournal::retire (dataRoot);
+
+        return outcome;
+    }
+
+    juce::StringArray problems;
+
+    for (auto& item : items)
+    {
+        // What cannot be removed stays hidden and recorded; the next start removes it.
+        item->commit();
+
+        if (const ScopedRootRights rights (item->getTarget().getParentDirectory());
+            StagedItem::itemExists (item->getAsidePath()))
+            problems.add ("Couldn't remove " + item->getAsidePath().getFullPathName());
+    }
+
+    for (const auto& file : record.removeWhenDone)
+    {
+        const ScopedRootRights rights (file.getParentDirectory());
+
+        if (file.existsAsFile() && ! file.deleteFile())
+            problems.add ("Couldn't remove " + file.getFullPathName());
+    }
+
+    // The removals are durable before the receipt goes: a receipt never outlives what it lists by less than a
+    // power cut.
+    for (const auto& item : items)
+    {
+        const auto folder = item->getTarget().getParentDirectory();
+        const ScopedRootRights rights (folder);
+
+        if (folder.isDirectory())
+            if (const auto synced = DiskSync::sync (folder); synced.failed())
+                problems.add (synced.getErrorMessage());
+    }
+
+    if (const auto removed = Receipt::remove (dataRoot); removed.failed())
+        problems.add (removed.getErrorMessage());
+
+    // A hidden item that stayed keeps the record, so that the next start removes it; otherwise the change is over.
+    // The record's own removal may be lost: the next start then finds all gone and is done.
+    if (problems.isEmpty())
+        InstallJournal::retire (dataRoot, false);
+
+    // The items are gone from their places whatever went wrong after: the uninstall has happened.
+    if (! problems.isEmpty())
+        Log::write (problems.joinIntoString ("; "), context, LogEntryTyp::Warning, {});
+
+    outcome.success = true;
+    outcome.message = "Korvid " + receipt.version + " was removed. The product database, its backups, the log and the "
+                      + "data folder hold your data and were kept:\n" + dataRoot.getFullPathName();
+    return outcome;
+}
