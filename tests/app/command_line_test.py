@@ -15,6 +15,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import private_mounts  # noqa: E402
 from checks import fail  # noqa: E402
 import checks  # noqa: E402
+from product_data import settings  # noqa: E402
 
 PROGRAM = os.path.abspath(sys.argv[1])
 
@@ -102,15 +103,6 @@ def arguments(root):
     for made in (not_utf8, os.fsencode(root) + "/x\ufffd".encode()):
         if os.path.lexists(made):
             fail("not UTF-8: %r was created" % made)
-
-
-def settings(data):
-    import sqlite3
-    con = sqlite3.connect(os.path.join(data, "data", "korvid.db"))
-    try:
-        return dict(con.execute("select Name, Value from Settings where Name like 'install_path_%'").fetchall())
-    finally:
-        con.close()
 
 
 def components(root):

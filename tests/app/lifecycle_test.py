@@ -10,7 +10,6 @@ import hashlib
 import json
 import os
 import shutil
-import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -19,6 +18,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import private_mounts  # noqa: E402
 from checks import fail  # noqa: E402
 import checks  # noqa: E402
+from product_data import settings  # noqa: E402
 
 PROGRAM = os.path.abspath(sys.argv[1])
 USER, GROUP = 65534, 65534
@@ -65,16 +65,6 @@ def hidden_leftovers(*folders):
             found += [os.path.join(folder, n) for n in os.listdir(folder)
                       if ".korvid-" in n or n.startswith(".receipt.json-") or n.startswith(".install-pending.json-")]
     return found
-
-
-def settings(data):
-    con = sqlite3.connect(os.path.join(data, "data", "korvid.db"))
-    try:
-        return dict(con.execute("select Name, Value from Settings where Name like 'install_path_%'").fetchall())
-    except sqlite3.OperationalError:
-        return {}
-    finally:
-        con.close()
 
 
 def log_lines(data):

@@ -1,0 +1,14 @@
+"""What an install left in the product's data root, read the way the product reads it."""
+import os
+import sqlite3
+
+
+def settings(data):
+    """The two install keys of the Settings table in data's product database; none when there is no table yet."""
+    con = sqlite3.connect(os.path.join(data, "data", "korvid.db"))
+    try:
+        return dict(con.execute("select Name, Value from Settings where Name like 'install_path_%'").fetchall())
+    except sqlite3.OperationalError:
+        return {}
+    finally:
+        con.close()
