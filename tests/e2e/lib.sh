@@ -116,6 +116,13 @@ e2e_where()
         echo "[e2e] thread ${task##*/} $(cut -d' ' -f2,3 "$task/stat" 2>/dev/null) in $(cat "$task/wchan" 2>/dev/null)" \
             "$(tr '\0' ' ' <"$task/syscall" 2>/dev/null | cut -d' ' -f1)" >&2
     done
+    # A box or a second window in front of the wizard takes the clicks meant for it.
+    local window
+    for window in $(xdotool search --all --onlyvisible --pid "$1" 2>/dev/null); do
+        echo "[e2e] window $window \"$(xdotool getwindowname "$window" 2>/dev/null)\" $(e2e_size "$window")" >&2
+        import -window "$window" "${TMPDIR:-/tmp}/e2e-hung-$1-$window.png" 2>/dev/null &&
+            echo "[e2e] its screenshot: ${TMPDIR:-/tmp}/e2e-hung-$1-$window.png" >&2
+    done
     tail -n 20 "${E2E_HOME:-/tmp}"/app-$$-*.log 2>/dev/null | sed 's/^/[e2e] app: /' >&2 || true
     if command -v gdb >/dev/null; then
         gdb -p "$1" -batch -ex "thread apply all bt 12" 2>/dev/null | grep '^#\|^Thread' >&2 || true
