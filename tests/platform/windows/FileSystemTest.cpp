@@ -251,6 +251,7 @@ TEST (FileSystemTest, DescriptorsOpenAsTheirFlagsSay)
     ASSERT_EQ (FileDescriptor::write (first, "cd", 2), 2);
     ASSERT_EQ (FileDescriptor::write (second, "ef", 2), 2);
     ASSERT_EQ (FileDescriptor::write (first, "gh", 2), 2);
+    EXPECT_TRUE (FileDescriptor::flush (first)) << errorText (errno);
     FileDescriptor::close (first);
     FileDescriptor::close (second);
     EXPECT_EQ ((tmp / "file").loadFileAsString(), "abcdefgh");
