@@ -42,7 +42,7 @@ TEST (FileSinkTest, ReplaceLeavesTheWholeNewFileAndNothingElse)
         { Before::file, false, false },
         { Before::file, true, true },
         { Before::nothing, false, true },
-    // Links are not shown on Windows here: wine shows a Unix link as a plain entry.
+    // No link cases on Windows here: wine 8's CreateSymbolicLinkW reports success and makes nothing.
 #if ! defined(_WIN32)
         { Before::link, true, false },
         { Before::link, true, true },
