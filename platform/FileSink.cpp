@@ -7,7 +7,6 @@
 #include "platform/UserIdentity.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 FileSink::FileSink (const juce::String& path)
@@ -122,8 +121,9 @@ juce::Result FileSink::replace (const juce::File& file, const std::string& bytes
     if (result.wasOk())
         result = sink.finish ((juce::int64) bytes.size(), {}, durable);
 
-    if (result.wasOk()
-        && std::rename (temporary.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
+    // Through the platform's rename, which replaces what stands at the name on Windows too (std::rename refuses
+    // there).
+    if (result.wasOk() && ! FileSystem::rename (temporary, file))
         result = juce::Result::fail ("Couldn't write " + file.getFullPathName() + " ("
                                      + juce::String (std::strerror (errno)) + ")");
 

@@ -1,5 +1,7 @@
 #include "install/engine/ZipArchive.h"
 
+#include "platform/MemoryPages.h"
+
 #include <algorithm>
 #include <cstring>
 #include <zlib.h>
@@ -267,7 +269,7 @@ void ZipArchive::releaseReadPages (const uint8_t* upTo) const
     owner.releasePages (releasedUpTo, upTo);
 
     // Only whole pages are handed back: the one upTo lies in waits for a later call.
-    static const auto pageSize = (uintptr_t) sysconf (_SC_PAGESIZE);
+    static const auto pageSize = (uintptr_t) MemoryPages::pageSize();
     const auto* wholePages = reinterpret_cast<const uint8_t*> ((uintptr_t) upTo & ~(pageSize - 1));
 
     if (wholePages > releasedUpTo)

@@ -37,9 +37,16 @@ TEST (FileSinkTest, ReplaceLeavesTheWholeNewFileAndNothingElse)
     };
 
     const Case cases[] = {
-        { Before::nothing, true, false }, { Before::file, true, false }, { Before::link, true, false },
-        { Before::file, false, false },   { Before::file, true, true },  { Before::link, true, true },
+        { Before::nothing, true, false },
+        { Before::file, true, false },
+        { Before::file, false, false },
+        { Before::file, true, true },
         { Before::nothing, false, true },
+    // No link cases on Windows here: wine 8's CreateSymbolicLinkW reports success and makes nothing.
+#if ! defined(_WIN32)
+        { Before::link, true, false },
+        { Before::link, true, true },
+#endif
     };
 
     for (const auto& c : cases)
@@ -95,6 +102,7 @@ TEST (FileSinkTest, AFailedReplaceKeepsWhatWasThereAndRemovesItsScratchCopy)
     EXPECT_TRUE (FileSink::replace (missing, "new").failed());
     EXPECT_FALSE ((tmp / "missing").exists());
 
+#if ! defined(_WIN32)
     // A link where the scratch copy goes is refused, not written through.
     const auto outside = tmp / "outside.txt";
     ASSERT_TRUE (outside.replaceWithText ("not ours"));
@@ -103,4 +111,5 @@ TEST (FileSinkTest, AFailedReplaceKeepsWhatWasThereAndRemovesItsScratchCopy)
     EXPECT_TRUE (FileSink::replace (folder.getChildFile ("other.json"), "new").failed());
     EXPECT_EQ (outside.loadFileAsString(), "not ours");
     EXPECT_FALSE (folder.getChildFile ("other.json").exists());
+#endif
 }

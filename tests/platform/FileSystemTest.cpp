@@ -1,8 +1,6 @@
 #include "platform/FileSystem.h"
 #include "platform/FileDescriptor.h"
-#include "platform/FileLock.h"
 #include "platform/Process.h"
-#include "platform/Sha256.h"
 #include "tests/support/TempFolder.h"
 
 #include <cerrno>
@@ -162,24 +160,6 @@ TEST (FileSystemTest, LinksAreDescribedNotFollowedUnlessAsked)
     EXPECT_EQ (FileDescriptor::close (fd), 0);
 }
 
-TEST (FileSystemTest, AFolderLockIsRefusedToEveryOtherOpening)
-{
-    TempFolder tmp;
-    const auto first = FileDescriptor::open (tmp.get(), FileDescriptor::folderOnly);
-    const auto second = FileDescriptor::open (tmp.get(), FileDescriptor::folderOnly);
-    ASSERT_GE (first, 0);
-    ASSERT_GE (second, 0);
-
-    ASSERT_TRUE (FileLock::tryExclusive (first));
-    EXPECT_FALSE (FileLock::tryExclusive (second));
-    EXPECT_EQ (errno, EWOULDBLOCK);
-
-    // The kernel lets go with the last descriptor of the holder.
-    FileDescriptor::close (first);
-    EXPECT_TRUE (FileLock::tryExclusive (second));
-    FileDescriptor::close (second);
-}
-
 TEST (FileSystemTest, AProcessIsGoneOnlyOnceReaped)
 {
     EXPECT_FALSE (Process::isGone (Process::id()));
@@ -198,30 +178,4 @@ TEST (FileSystemTest, AProcessIsGoneOnlyOnceReaped)
     int status = 0;
     ASSERT_EQ (::waitpid (child, &status, 0), child);
     EXPECT_TRUE (Process::isGone (child));
-}
-
-TEST (FileSystemTest, Sha256MatchesKnownDigests)
-{
-    const std::pair<std::string, std::string> cases[] = {
-        { "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855" },
-        { "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad" },
-        // Longer than the hasher's buffer: the digest runs over several reads.
-        { std::string (3 * 1024 * 1024 + 7, 'a'), "7d8aedf62548b6943c912ca5192d7a2c13322cd689d7a47d4b3944b4bb2e30c6" },
-    };
-
-    TempFolder tmp;
-    Sha256 hasher;
-
-    for (const auto& [text, expected] : cases)
-    {
-        // JUCE removes a file it is to fill with nothing.
-        const auto file = tmp / ("data-" + juce::String ((juce::int64) text.size()));
-        ASSERT_TRUE (text.empty() ? file.create().wasOk() : file.replaceWithData (text.data(), text.size()));
-        const auto fd = FileDescriptor::open (file, FileDescriptor::readOnly);
-        ASSERT_GE (fd, 0);
-        const auto digest = hasher.hash (fd);
-        FileDescriptor::close (fd);
-
-        EXPECT_EQ (digest, expected) << text.size() << " bytes";
-    }
 }

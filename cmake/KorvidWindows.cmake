@@ -1,0 +1,52 @@
+# The Windows build, included by the top-level CMakeLists.txt when it cross-builds with cmake/mingw-w64-x86_64.cmake.
+# What it shares with the Linux build is defined there before this file is read: JUCE's settings, the installer's
+# identity, JUCE's core module (korvid_juce_core) and the embedded resources.
+#
+# For now: the install engine (platform/, core/, data/, install/) and the platform layer's tests, run under wine.
+
+include("${CMAKE_SOURCE_DIR}/Warnings.cmake")
+
+#==============================================================================
+# SQLite, compiled from the amalgamation that scripts/setup-windows makes from Debian's source package.
+set(KORVID_SQLITE_AMALGAMATION "/var/cache/korvid-windows/sqlite" CACHE PATH
+    "Folder with sqlite3.c and sqlite3.h made from Debian's source package (scripts/setup-windows)")
+if(NOT EXISTS "${KORVID_SQLITE_AMALGAMATION}/sqlite3.c")
+    message(FATAL_ERROR "No sqlite3.c in ${KORVID_SQLITE_AMALGAMATION}: run scripts/setup-windows first")
+endif()
+
+add_library(korvid_sqlite STATIC "${KORVID_SQLITE_AMALGAMATION}/sqlite3.c")
+target_include_directories(korvid_sqlite SYSTEM PUBLIC "${KORVID_SQLITE_AMALGAMATION}")
+# Serialized threading, as Debian builds it; the engine needs none of SQLite's optional parts.
+target_compile_definitions(korvid_sqlite PRIVATE SQLITE_THREADSAFE=1)
+target_compile_options(korvid_sqlite PRIVATE -O2 -w)
+add_library(SQLite::SQLite3 ALIAS korvid_sqlite)
+
+find_package(ZLIB REQUIRED)
+
+#==============================================================================
+# The install engine, as on Linux, with the platform layer's Windows files in place of the POSIX ones they stand
+# for (platform/windows/X.cpp for platform/X.cpp).
+file(GLOB_RECURSE KORVID_ENGINE_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/platform/*.cpp"
+    "${CMAKE_SOURCE_DIR}/core/*.cpp"
+    "${CMAKE_SOURCE_DIR}/data/*.cpp"
+    "${CMAKE_SOURCE_DIR}/install/*.cpp")
+file(GLOB KORVID_WINDOWS_PLATFORM_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/platform/windows/*.cpp")
+foreach(windows_source IN LISTS KORVID_WINDOWS_PLATFORM_SOURCES)
+    get_filename_component(name "${windows_source}" NAME)
+    list(REMOVE_ITEM KORVID_ENGINE_SOURCES "${CMAKE_SOURCE_DIR}/platform/${name}")
+endforeach()
+
+add_library(korvid_engine STATIC ${KORVID_ENGINE_SOURCES})
+target_include_directories(korvid_engine PUBLIC "${CMAKE_SOURCE_DIR}")
+target_link_libraries(korvid_engine PUBLIC korvid_juce_core korvid_identity SQLite::SQLite3 ZLIB::ZLIB
+    bcrypt userenv advapi32)
+if(TARGET korvid_resources)
+    target_link_libraries(korvid_engine PUBLIC korvid_resources)
+endif()
+target_link_libraries(korvid_engine PRIVATE korvid_warnings)
+target_precompile_headers(korvid_engine PRIVATE <juce_core/juce_core.h>)
+
+#==============================================================================
+enable_testing()
+add_subdirectory(tests/windows)

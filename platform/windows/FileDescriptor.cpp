@@ -1,0 +1,424 @@
+#include "platform/FileDescriptor.h"
+
+#include "platform/windows/DescriptorTable.h"
+#include "platform/windows/HandleInfo.h"
+#include "platform/windows/SystemError.h"
+#include "platform/windows/WidePath.h"
+#include "platform/windows/Win32.h"
+
+#include <cerrno>
+
+const int FileDescriptor::currentFolder = DescriptorTable::currentFolder;
+
+namespace
+{
+// Others may read, write, rename and remove what we hold open, as on POSIX; Windows still refuses to rename a folder
+// that holds an open file.
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+/** The path a name stands for: a whole path, or a name below an open folder. */
+bool pathFor (int folder, const char* name, std::wstring& path)
+{
+    if (name == nullptr || *name == 0)
+    {
+        errno = ENOENT;
+        return false;
+    }
+
+    if (folder == FileDescriptor::currentFolder)
+    {
+        path = WidePath::forSystem (name);
+    }
+    else
+    {
+        DescriptorTable::Entry entry;
+
+        if (! DescriptorTable::find (folder, entry))
+            return false;
+
+        if (! entry.folder)
+        {
+            errno = ENOTDIR;
+            return false;
+        }
+
+        path = WidePath::below (entry.path, name);
+    }
+
+    if (path.empty())
+    {
+        errno = ENOENT;
+        return false;
+    }
+
+    return true;
+}
+
+void closeHandle (HANDLE handle)
+{
+    const auto error = errno;
+    ::CloseHandle (handle);
+    errno = error;
+}
+
+/** Opens what stands at path with the given access, without following a link there. For the handles that only
+    describe an item or flush it. */
+HANDLE openItself (const std::wstring& path, DWORD access)
+{
+    return ::CreateFileW (path.c_str(), access, shareAll, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+} // namespace
+
+int FileDescriptor::open (const juce::File& path, int flags, int mode)
+{
+    return openAt (currentFolder, path.getFullPathName().toRawUTF8(), flags, mode);
+}
+
+int FileDescriptor::openAt (int folder, const char* name, int flags, int)
+{
+    std::wstring path;
+
+    if (! pathFor (folder, name, path))
+        return -1;
+
+    const bool writing = (flags & writeOnly) != 0;
+    const bool appending = writing && (flags & append) != 0;
+
+    // Appending without FILE_WRITE_DATA makes every write go to the end in one step, as O_APPEND does.
+    const DWORD access =
+        ! writing   ? GENERIC_READ
+        : appending ? FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE
+                    : GENERIC_WRITE | FILE_READ_ATTRIBUTES | READ_CONTROL;
+
+    DWORD disposition = OPEN_EXISTING;
+
+    // CREATE_ALWAYS and TRUNCATE_EXISTING refuse an existing hidden file; the size is cut below instead.
+    if ((flags & create) != 0)
+        disposition = (flags & exclusive) != 0 ? CREATE_NEW : OPEN_ALWAYS;
+
+    // Folders open only with backup semantics. A new file whose name starts with a dot is hidden as Windows hides.
+    DWORD attributes = FILE_FLAG_BACKUP_SEMANTICS | ((flags & noFollow) != 0 ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    attributes |=
+        (flags & create) != 0 && WidePath::isHiddenName (path) ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL;
+
+    auto handle = ::CreateFileW (path.c_str(), access, shareAll, nullptr, disposition, attributes, nullptr);
+
+    if (handle == INVALID_HANDLE_VALUE)
+    {
+        SystemError::fromLast();
+        return -1;
+    }
+
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+
+    if (! ::GetFileInformationByHandleEx (handle, FileAttributeTagInfo, &tag, sizeof (tag)))
+    {
+        SystemError::fromLast();
+        closeHandle (handle);
+        return -1;
+    }
+
+    if ((flags & noFollow) != 0 && (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    {
+        if (HandleInfo::isLink (tag.FileAttributes, tag.ReparseTag))
+        {
+            ::CloseHandle (handle);
+            errno = (flags & folderOnly) != 0 ? ENOTDIR : ELOOP;
+            return -1;
+        }
+
+        // A reparse point that is no link (a cloud placeholder, a deduplicated file) is opened as what it stands for,
+        // through its file system filter.
+        ::CloseHandle (handle);
+        handle =
+            ::CreateFileW (path.c_str(), access, shareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+
+        if (handle == INVALID_HANDLE_VALUE)
+        {
+            SystemError::fromLast();
+            return -1;
+        }
+    }
+
+    const bool isFolder = (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+
+    if (((flags & folderOnly) != 0 && ! isFolder) || (writing && isFolder))
+    {
+        ::CloseHandle (handle);
+        errno = isFolder ? EISDIR : ENOTDIR;
+        return -1;
+    }
+
+    if (writing && ! appending && (flags & truncate) != 0)
+    {
+        FILE_END_OF_FILE_INFO end{};
+
+        if (! ::SetFileInformationByHandle (handle, FileEndOfFileInfo, &end, sizeof (end)))
+        {
+            SystemError::fromLast();
+            closeHandle (handle);
+            return -1;
+        }
+    }
+
+    DescriptorTable::Entry entry;
+    entry.handle = handle;
+    entry.path = std::move (path);
+    entry.folder = isFolder;
+    entry.writable = writing;
+    return DescriptorTable::add (std::move (entry));
+}
+
+int FileDescriptor::duplicate (int fd)
+{
+    DescriptorTable::Entry entry;
+
+    if (! DescriptorTable::find (fd, entry))
+        return -1;
+
+    HANDLE copy = nullptr;
+
+    if (! ::DuplicateHandle (::GetCurrentProcess(), entry.handle, ::GetCurrentProcess(), &copy, 0, FALSE,
+                             DUPLICATE_SAME_ACCESS))
+    {
+        SystemError::fromLast();
+        return -1;
+    }
+
+    entry.handle = copy;
+    return DescriptorTable::add (std::move (entry));
+}
+
+int FileDescriptor::close (int fd)
+{
+    DescriptorTable::Entry entry;
+
+    if (! DescriptorTable::take (fd, entry))
+        return -1;
+
+    // The lock goes with the last descriptor that shares it (entry.lock), the handle with this one.
+    if (! ::CloseHandle (entry.handle))
+    {
+        SystemError::fromLast();
+        return -1;
+    }
+
+    return 0;
+}
+
+juce::int64 FileDescriptor::read (int fd, void* buffer, size_t count)
+{
+    DescriptorTable::Entry entry;
+
+    if (! DescriptorTable::find (fd, entry))
+        return -1;
+
+    if (entry.folder)
+    {
+        errno = EISDIR;
+        return -1;
+    }
+
+    DWORD got = 0;
+
+    if (! ::ReadFile (entry.handle, buffer, (DWORD) juce::jmin (count, (size_t) 1 << 30), &got, nullptr))
+    {
+        const auto error = ::GetLastError();
+
+        if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE)
+            return 0;
+
+        errno = SystemError::toErrno (error);
+        return -1;
+    }
+
+    return (juce::int64) got;
+}
+
+juce::int64 FileDescriptor::write (int fd, const void* bytes, size_t count)
+{
+    DescriptorTable::Entry entry;
+
+    if (! DescriptorTable::find (fd, entry))
+        return -1;
+
+    DWORD written = 0;
+
+    if (! ::WriteFile (entry.handle, bytes, (DWORD) juce::jmin (count, (size_t) 1 << 30), &written, nullptr))
+    {
+        SystemError::fromLast();
+        return -1;
+    }
+
+    return (juce::int64) written;
+}
+
+bool FileDescriptor::flush (int fd)
+{
+    DescriptorTable::Entry entry;
+
+    if (! DescriptorTable::find (fd, entry))
+        return false;
+
+    if (entry.writable && ::FlushFileBuffers (entry.handle))
+        return true;
+
+    // FlushFileBuffers needs write access, which a folder's handle and a file opened for reading lack: the same
+    // item is opened again for writing, only to flush it.
+    auto writable = ::ReOpenFile (entry.handle, GENERIC_WRITE, shareAll, FILE_FLAG_BACKUP_SEMANTICS);
+
+    if (writable == INVALID_HANDLE_VALUE)
+        writable = openItself (entry.path, GENERIC_WRITE);
+
+    if (writable == INVALID_HANDLE_VALUE)
+    {
+        const auto error = ::GetLastError();
+
+        // A folder this user may not write holds no entry of theirs waiting to be flushed.
+        if (entry.folder && error == ERROR_ACCESS_DENIED)
+            return true;
+
+        errno = SystemError::toErrno (error);
+        return false;
+    }
+
+    const auto flushed = ::FlushFileBuffers (writable) != 0;
+
+    if (! flushed)
+        SystemError::fromLast();
+
+    closeHandle (writable);
+    return flushed;
+}
+
+void FileDescriptor::willReadOnce (int)
+{
+    // Windows takes this hint only when a file is opened (FILE_FLAG_SEQUENTIAL_SCAN); its cache reads ahead anyway.
+}
+
+bool FileDescriptor::infoOf (int fd, FileInfo& info)
+{
+    DescriptorTable::Entry entry;
+    return DescriptorTable::find (fd, entry) && HandleInfo::read (entry.handle, info);
+}
+
+bool FileDescriptor::infoAt (int folder, const char* name, FileInfo& info)
+{
+    std::wstring path;
+
+    if (! pathFor (folder, name, path))
+        return false;
+
+    auto handle = openItself (path, FILE_READ_ATTRIBUTES | READ_CONTROL);
+
+    // Without the right to read its owner the item can still be described; it is then nobody's.
+    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED)
+        handle = openItself (path, FILE_READ_ATTRIBUTES);
+
+    if (handle == INVALID_HANDLE_VALUE)
+    {
+        SystemError::fromLast();
+        return false;
+    }
+
+    const auto ok = HandleInfo::read (handle, info);
+    closeHandle (handle);
+    return ok;
+}
+
+bool FileDescriptor::setMode (int fd, int)
+{
+    // Windows has no modes: who may do what is its access control lists', which the installer leaves to inherit
+    // from the folder. Only the descriptor is checked.
+    DescriptorTable::Entry entry;
+    return DescriptorTable::find (fd, entry);
+}
+
+bool FileDescriptor::setModified (int fd, juce::Time time)
+{
+    DescriptorTable::Entry entry;
+
+    if (! DescriptorTable::find (fd, entry))
+        return false;
+
+    const auto ticks = (juce::uint64) (time.toMilliseconds() * 10000 + 116444736000000000LL);
+    FILETIME when{};
+    when.dwLowDateTime = (DWORD) (ticks & 0xffffffffu);
+    when.dwHighDateTime = (DWORD) (ticks >> 32);
+
+    if (! ::SetFileTime (entry.handle, nullptr, &when, &when))
+    {
+        SystemError::fromLast();
+        return false;
+    }
+
+    return true;
+}
+
+bool FileDescriptor::makeFolderAt (int folder, const char* name, int)
+{
+    std::wstring path;
+
+    if (! pathFor (folder, name, path))
+        return false;
+
+    if (! ::CreateDirectoryW (path.c_str(), nullptr))
+    {
+        SystemError::fromLast();
+        return false;
+    }
+
+    if (WidePath::isHiddenName (path))
+        ::SetFileAttributesW (path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+
+    return true;
+}
+
+bool FileDescriptor::listFolder (int fd, std::vector<std::string>& names)
+{
+    DescriptorTable::Entry entry;
+
+    if (! DescriptorTable::find (fd, entry))
+        return false;
+
+    if (! entry.folder)
+    {
+        errno = ENOTDIR;
+        return false;
+    }
+
+    const auto pattern = entry.path + (entry.path.back() == L'\\' ? L"*" : L"\\*");
+    WIN32_FIND_DATAW found{};
+    const auto search = ::FindFirstFileExW (pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                            FIND_FIRST_EX_LARGE_FETCH);
+
+    if (search == INVALID_HANDLE_VALUE)
+    {
+        // A folder with nothing in it, not even "." (a drive's root).
+        if (::GetLastError() == ERROR_FILE_NOT_FOUND)
+            return true;
+
+        SystemError::fromLast();
+        return false;
+    }
+
+    do
+    {
+        const std::wstring name (found.cFileName);
+
+        if (name != L"." && name != L"..")
+            names.push_back (WidePath::toUtf8 (name));
+    } while (::FindNextFileW (search, &found));
+
+    const auto error = ::GetLastError();
+    ::FindClose (search);
+
+    if (error != ERROR_NO_MORE_FILES)
+    {
+        errno = SystemError::toErrno (error);
+        return false;
+    }
+
+    return true;
+}

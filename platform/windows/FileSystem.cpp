@@ -1,0 +1,535 @@
+#include "platform/FileSystem.h"
+
+#include "platform/FileDescriptor.h"
+#include "platform/windows/HandleInfo.h"
+#include "platform/windows/SystemError.h"
+#include "platform/windows/WidePath.h"
+#include "platform/windows/Win32.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+#include <winioctl.h>
+
+namespace
+{
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+/** Opens what stands at path, through a link there or not. */
+HANDLE openAt (const std::wstring& path, DWORD access, bool follow)
+{
+    return ::CreateFileW (path.c_str(), access, shareAll, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+}
+
+bool describe (const juce::File& path, FileInfo& info, bool follow)
+{
+    const auto wide = WidePath::forSystem (path);
+
+    if (wide.empty())
+    {
+        errno = ENOENT;
+        return false;
+    }
+
+    auto handle = openAt (wide, FILE_READ_ATTRIBUTES | READ_CONTROL, follow);
+
+    // Without the right to read its owner the item can still be described; it is then nobody's.
+    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED)
+        handle = openAt (wide, FILE_READ_ATTRIBUTES, follow);
+
+    if (handle == INVALID_HANDLE_VALUE)
+    {
+        SystemError::fromLast();
+        return false;
+    }
+
+    const auto ok = HandleInfo::read (handle, info);
+    const auto error = errno;
+    ::CloseHandle (handle);
+    errno = error;
+    return ok;
+}
+
+/** What stands at a system path, never following a link: none, a folder (a link to a folder is no folder here), or
+    anything else. */
+enum class Standing
+{
+    none,
+    folder,
+    other
+};
+
+Standing standingAt (const std::wstring& path)
+{
+    const auto attributes = ::GetFileAttributesW (path.c_str());
+
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return Standing::none;
+
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        return Standing::folder;
+
+    return Standing::other;
+}
+
+bool isEmptyFolder (const std::wstring& path)
+{
+    WIN32_FIND_DATAW found{};
+    const auto search =
+        ::FindFirstFileExW ((path + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+
+    bool empty = true;
+
+    do
+    {
+        const std::wstring name (found.cFileName);
+        empty = name == L"." || name == L"..";
+    } while (empty && ::FindNextFileW (search, &found));
+
+    ::FindClose (search);
+    return empty;
+}
+
+/** Gives the item about to move the hidden attribute its new name asks for, before the move, so that it never stands
+    at its final name with the wrong one. The attribute is taken away only where a hidden name gave it. Returns the
+    attributes to put back should the move fail. */
+DWORD matchHiddenName (const std::wstring& from, const std::wstring& to)
+{
+    const auto attributes = ::GetFileAttributesW (from.c_str());
+
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return attributes;
+
+    auto wanted = attributes;
+
+    if (WidePath::isHiddenName (to))
+        wanted |= FILE_ATTRIBUTE_HIDDEN;
+    else if (WidePath::isHiddenName (from))
+        wanted &= ~(DWORD) FILE_ATTRIBUTE_HIDDEN;
+
+    if (wanted != attributes)
+        ::SetFileAttributesW (from.c_str(), wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted);
+
+    return attributes;
+}
+
+bool moveItem (const std::wstring& from, const std::wstring& to, DWORD flags)
+{
+    const auto before = matchHiddenName (from, to);
+
+    // Write-through: the move is on the disk when the call returns, not only in the cache.
+    if (::MoveFileExW (from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH))
+        return true;
+
+    const auto error = ::GetLastError();
+
+    if (before != INVALID_FILE_ATTRIBUTES)
+        ::SetFileAttributesW (from.c_str(), before == 0 ? FILE_ATTRIBUTE_NORMAL : before);
+
+    errno = SystemError::toErrno (error);
+    return false;
+}
+
+/** The leading part of what FSCTL_GET_REPARSE_POINT returns for a symbolic link or a junction. */
+struct LinkHeader
+{
+    ULONG tag;
+    USHORT dataLength;
+    USHORT reserved;
+    USHORT substituteOffset;
+    USHORT substituteLength;
+    USHORT printOffset;
+    USHORT printLength;
+};
+
+HANDLE openToken()
+{
+    HANDLE token = nullptr;
+
+    if (::OpenThreadToken (::GetCurrentThread(), TOKEN_QUERY | TOKEN_DUPLICATE, TRUE, &token))
+        return token;
+
+    if (! ::OpenProcessToken (::GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &token))
+        return nullptr;
+
+    return token;
+}
+
+/** Whether the access control list of the item behind handle grants the process every right in desired. */
+bool grants (HANDLE item, DWORD desired)
+{
+    DWORD size = 0;
+    constexpr SECURITY_INFORMATION what =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    ::GetKernelObjectSecurity (item, what, nullptr, 0, &size);
+
+    if (size == 0)
+        return false;
+
+    std::vector<unsigned char> descriptor (size);
+
+    if (! ::GetKernelObjectSecurity (item, what, descriptor.data(), size, &size))
+        return false;
+
+    const auto process = openToken();
+
+    if (process == nullptr)
+        return false;
+
+    HANDLE token = nullptr;
+    const auto duplicated = ::DuplicateToken (process, SecurityImpersonation, &token);
+    ::CloseHandle (process);
+
+    if (! duplicated)
+        return false;
+
+    GENERIC_MAPPING mapping{ FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS };
+    PRIVILEGE_SET privileges{};
+    DWORD privilegesSize = sizeof (privileges);
+    DWORD granted = 0;
+    BOOL allowed = FALSE;
+    ::MapGenericMask (&desired, &mapping);
+    const auto checked =
+        ::AccessCheck (descriptor.data(), token, desired, &mapping, &privileges, &privilegesSize, &granted, &allowed);
+    ::CloseHandle (token);
+    return checked && allowed;
+}
+} // namespace
+
+FileInfo FileSystem::infoFrom (const void* systemInfo)
+{
+    // On Windows the system's description is read from an open handle, given here by its address.
+    FileInfo info;
+    HandleInfo::read (*static_cast<void* const*> (systemInfo), info);
+    return info;
+}
+
+bool FileSystem::lookAt (const juce::File& path, FileInfo& info) { return describe (path, info, false); }
+
+bool FileSystem::lookThrough (const juce::File& path, FileInfo& info) { return describe (path, info, true); }
+
+std::optional<std::string> FileSystem::readLink (const juce::File& path)
+{
+    const auto handle = openAt (WidePath::forSystem (path), FILE_READ_ATTRIBUTES, false);
+
+    if (handle == INVALID_HANDLE_VALUE)
+    {
+        SystemError::fromLast();
+        return std::nullopt;
+    }
+
+    std::vector<unsigned char> data (16 * 1024);
+    DWORD size = 0;
+    const auto read = ::DeviceIoControl (handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(), (DWORD) data.size(),
+                                         &size, nullptr);
+    const auto error = ::GetLastError();
+    ::CloseHandle (handle);
+
+    if (! read)
+    {
+        errno = error == ERROR_NOT_A_REPARSE_POINT ? EINVAL : SystemError::toErrno (error);
+        return std::nullopt;
+    }
+
+    LinkHeader header{};
+
+    if (size < sizeof (header))
+    {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+
+    std::memcpy (&header, data.data(), sizeof (header));
+
+    // A symbolic link's names follow a flags field; a junction's follow the header at once.
+    size_t names = sizeof (header);
+
+    if (header.tag == IO_REPARSE_TAG_SYMLINK)
+        names += sizeof (ULONG);
+    else if (header.tag != IO_REPARSE_TAG_MOUNT_POINT)
+    {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+
+    const auto useSubstitute = header.printLength == 0;
+    const size_t offset = names + (useSubstitute ? header.substituteOffset : header.printOffset);
+    const size_t length = useSubstitute ? header.substituteLength : header.printLength;
+
+    if (offset + length > size)
+    {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+
+    std::wstring target (length / sizeof (wchar_t), L'\0');
+    std::memcpy (target.data(), data.data() + offset, target.size() * sizeof (wchar_t));
+
+    // The substitute name is the object manager's (\??\C:\...).
+    if (target.compare (0, 4, L"\\??\\") == 0)
+        target.erase (0, 4);
+
+    return WidePath::toUtf8 (target);
+}
+
+bool FileSystem::listFolder (const juce::File& path, std::vector<std::string>& names)
+{
+    const auto fd = FileDescriptor::open (path, FileDescriptor::folderOnly);
+
+    if (fd < 0)
+        return false;
+
+    const auto listed = FileDescriptor::listFolder (fd, names);
+    const auto error = errno;
+    FileDescriptor::close (fd);
+    errno = error;
+    return listed;
+}
+
+bool FileSystem::rename (const juce::File& from, const juce::File& to)
+{
+    const auto source = WidePath::forSystem (from), target = WidePath::forSystem (to);
+    const auto sourceIs = standingAt (source), targetIs = standingAt (target);
+
+    if (sourceIs == Standing::none)
+    {
+        errno = ENOENT;
+        return false;
+    }
+
+    if (sourceIs == Standing::folder)
+    {
+        // MoveFileExW never replaces a folder. An empty one at the name is removed first, as rename() replaces it;
+        // the name is then free for a moment, where POSIX replaces it in one step.
+        if (targetIs == Standing::other)
+        {
+            errno = ENOTDIR;
+            return false;
+        }
+
+        if (targetIs == Standing::folder)
+        {
+            if (source == target)
+                return true;
+
+            if (! isEmptyFolder (target))
+            {
+                errno = ENOTEMPTY;
+                return false;
+            }
+
+            if (! ::RemoveDirectoryW (target.c_str()))
+            {
+                SystemError::fromLast();
+                return false;
+            }
+        }
+
+        return moveItem (source, target, 0);
+    }
+
+    if (targetIs == Standing::folder)
+    {
+        errno = EISDIR;
+        return false;
+    }
+
+    return moveItem (source, target, MOVEFILE_REPLACE_EXISTING);
+}
+
+bool FileSystem::renameNoReplace (const juce::File& from, const juce::File& to)
+{
+    // Without MOVEFILE_REPLACE_EXISTING the move refuses any item at the name, in one step.
+    return moveItem (WidePath::forSystem (from), WidePath::forSystem (to), 0);
+}
+
+bool FileSystem::swap (const juce::File&, const juce::File&)
+{
+    // NTFS cannot trade two names in one step: the engine sets the old item aside instead.
+    errno = EINVAL;
+    return false;
+}
+
+bool FileSystem::link (const juce::File& existing, const juce::File& to)
+{
+    if (! ::CreateHardLinkW (WidePath::forSystem (to).c_str(), WidePath::forSystem (existing).c_str(), nullptr))
+    {
+        SystemError::fromLast();
+        return false;
+    }
+
+    return true;
+}
+
+bool FileSystem::remove (const juce::File& path)
+{
+    const auto wide = WidePath::forSystem (path);
+    const auto attributes = ::GetFileAttributesW (wide.c_str());
+
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+    {
+        SystemError::fromLast();
+        return false;
+    }
+
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+
+    if (folder && ! link)
+    {
+        errno = EISDIR;
+        return false;
+    }
+
+    // A link to a folder is a folder entry of its own; removing it leaves its target alone.
+    const auto removed = folder ? ::RemoveDirectoryW (wide.c_str()) : ::DeleteFileW (wide.c_str());
+
+    if (! removed)
+    {
+        SystemError::fromLast();
+        return false;
+    }
+
+    return true;
+}
+
+bool FileSystem::makeFolder (const juce::File& path, int)
+{
+    const auto wide = WidePath::forSystem (path);
+
+    if (! ::CreateDirectoryW (wide.c_str(), nullptr))
+    {
+        SystemError::fromLast();
+        return false;
+    }
+
+    if (WidePath::isHiddenName (wide))
+        ::SetFileAttributesW (wide.c_str(), FILE_ATTRIBUTE_HIDDEN);
+
+    return true;
+}
+
+bool FileSystem::setMode (const juce::File& path, int)
+{
+    // Windows has no modes (see FileDescriptor::setMode); only the item's existence is checked.
+    if (::GetFileAttributesW (WidePath::forSystem (path).c_str()) == INVALID_FILE_ATTRIBUTES)
+    {
+        SystemError::fromLast();
+        return false;
+    }
+
+    return true;
+}
+
+bool FileSystem::mayAccess (const juce::File& path, int access)
+{
+    const auto wide = WidePath::forSystem (path);
+    const auto handle = openAt (wide, READ_CONTROL | FILE_READ_ATTRIBUTES, true);
+
+    if (handle == INVALID_HANDLE_VALUE)
+    {
+        SystemError::fromLast();
+        return false;
+    }
+
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool described = ::GetFileInformationByHandle (handle, &info) != 0;
+    const bool folder = described && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    int error = described ? 0 : SystemError::fromLast();
+
+    if (error == 0 && (access & write) != 0)
+    {
+        DWORD volumeFlags = 0;
+
+        if (::GetVolumeInformationByHandleW (handle, nullptr, 0, nullptr, nullptr, &volumeFlags, nullptr, 0)
+            && (volumeFlags & FILE_READ_ONLY_VOLUME) != 0)
+            error = EROFS;
+        else if (! folder && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+            error = EACCES;
+        else if (! grants (handle, folder ? FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD
+                                          : FILE_WRITE_DATA | FILE_APPEND_DATA))
+            error = EACCES;
+    }
+
+    // Searching a folder needs no right of its own: every account holds the privilege that bypasses traverse checks.
+    if (error == 0 && (access & search) != 0 && ! folder)
+        error = EACCES;
+
+    ::CloseHandle (handle);
+    errno = error;
+    return error == 0;
+}
+
+std::optional<std::string> FileSystem::realPath (const juce::File& path)
+{
+    const auto handle = openAt (WidePath::forSystem (path), FILE_READ_ATTRIBUTES, true);
+
+    if (handle == INVALID_HANDLE_VALUE)
+    {
+        SystemError::fromLast();
+        return std::nullopt;
+    }
+
+    std::wstring real (1024, L'\0');
+    auto length = ::GetFinalPathNameByHandleW (handle, real.data(), (DWORD) real.size(), FILE_NAME_NORMALIZED);
+
+    if (length >= real.size())
+    {
+        real.resize (length + 1);
+        length = ::GetFinalPathNameByHandleW (handle, real.data(), (DWORD) real.size(), FILE_NAME_NORMALIZED);
+    }
+
+    const auto error = length == 0 || length >= real.size() ? SystemError::fromLast() : 0;
+    ::CloseHandle (handle);
+
+    if (error != 0)
+        return std::nullopt;
+
+    real.resize (length);
+    return WidePath::toUtf8 (WidePath::shown (real));
+}
+
+bool FileSystem::spaceAt (const juce::File& path, Space& space)
+{
+    const auto wide = WidePath::forSystem (path);
+    const auto handle = openAt (wide, FILE_READ_ATTRIBUTES, true);
+
+    if (handle == INVALID_HANDLE_VALUE)
+    {
+        SystemError::fromLast();
+        return false;
+    }
+
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool described = ::GetFileInformationByHandle (handle, &info) != 0;
+    ::CloseHandle (handle);
+
+    if (! described)
+    {
+        SystemError::fromLast();
+        return false;
+    }
+
+    // Both calls want a folder; the volume's root gives the cluster size.
+    const auto folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? wide : WidePath::parentOf (wide);
+    std::wstring root (folder.size() + 2, L'\0');
+    ULARGE_INTEGER available{}, total{}, free{};
+    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+
+    if (! ::GetDiskFreeSpaceExW (folder.c_str(), &available, &total, &free)
+        || ! ::GetVolumePathNameW (folder.c_str(), root.data(), (DWORD) root.size())
+        || ! ::GetDiskFreeSpaceW (root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
+    {
+        SystemError::fromLast();
+        return false;
+    }
+
+    space.device = info.dwVolumeSerialNumber;
+    space.blockSize = (juce::int64) sectorsPerCluster * bytesPerSector;
+    space.available = (juce::int64) available.QuadPart;
+    return true;
+}
