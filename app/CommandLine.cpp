@@ -570,12 +570,17 @@ juce::String CommandLine::noDisplayText()
 
 bool CommandLine::hasDisplay()
 {
+#if JUCE_WINDOWS
+    // Every interactive Windows session has a desktop; DISPLAY means nothing there.
+    return true;
+#else
     const auto* name = std::getenv ("DISPLAY");
 
     if (name == nullptr || *name == 0)
         return false;
 
     return Display::canOpen (name);
+#endif
 }
 
 int CommandLine::run (const juce::StringArray& args, std::ostream& out, std::ostream& err)

@@ -50,3 +50,7 @@ target_precompile_headers(korvid_engine PRIVATE <juce_core/juce_core.h>)
 #==============================================================================
 enable_testing()
 add_subdirectory(tests/windows)
+
+#==============================================================================
+# The installer's window and "KORVID Installer.exe" (JUCE's GUI modules for mingw, the pages, the theme, the app).
+include("${CMAKE_SOURCE_DIR}/cmake/KorvidWindowsGui.cmake")

@@ -1,0 +1,131 @@
+# The Windows installer with its window, included at the end of cmake/KorvidWindows.cmake: JUCE's GUI modules for
+# mingw (korvid_juce), the window, the pages and the theme (korvid), and "KORVID Installer.exe".
+#
+# Two of JUCE's module files are compiled from build-tree copies that CMake writes at configure time; the packaged
+# sources under /usr/share/juce stay as they are, and nothing of JUCE's is committed here:
+# - juce_graphics.cpp without its PNG and JPEG loaders, which need libpng and libjpeg (Debian strips JUCE's bundled
+#   copies and has no mingw build of either); cmake/windows/JuceImageFormatsAbsent.cpp stands in for them.
+# - juce_gui_basics.cpp with its Windows peer (juce_win32_Windowing.cpp) patched to repaint at once under wine.
+
+set(KORVID_JUCE_MODULES_DIR "/usr/share/juce/modules")
+set(KORVID_JUCE_COPIES "${CMAKE_BINARY_DIR}/juce_windows")
+file(MAKE_DIRECTORY "${KORVID_JUCE_COPIES}")
+
+# Replaces `from` with `to` in `text` (a variable's name), and stops the configure if `from` is not found exactly
+# once: a JUCE release that reads otherwise must be looked at again, not built unpatched.
+function(korvid_replace_once text from to)
+    string(FIND "${${text}}" "${from}" first)
+    string(FIND "${${text}}" "${from}" last REVERSE)
+    if(first EQUAL -1 OR NOT first EQUAL last)
+        message(FATAL_ERROR "JUCE's sources differ from what the Windows build patches: '${from}'")
+    endif()
+    string(REPLACE "${from}" "${to}" result "${${text}}")
+    set(${text} "${result}" PARENT_SCOPE)
+endfunction()
+
+# Writes a copy only when its text changed, so that a configure does not rebuild JUCE.
+function(korvid_write_if_changed path text)
+    file(WRITE "${path}.new" "${text}")
+    configure_file("${path}.new" "${path}" COPYONLY)
+endfunction()
+
+# juce_graphics.cpp: the two loaders out, the stand-in in their place.
+set(graphics_source "${KORVID_JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp")
+file(READ "${graphics_source}" graphics)
+korvid_replace_once(graphics "#include \"image_formats/juce_JPEGLoader.cpp\""
+    "// The PNG and JPEG loaders: the Windows build's stand-in (see KorvidWindowsGui.cmake)")
+korvid_replace_once(graphics "#include \"image_formats/juce_PNGLoader.cpp\""
+    "#include \"${CMAKE_SOURCE_DIR}/cmake/windows/JuceImageFormatsAbsent.cpp\"")
+korvid_write_if_changed("${KORVID_JUCE_COPIES}/juce_graphics.cpp" "${graphics}")
+
+# juce_win32_Windowing.cpp: JUCE holds every repaint until IDXGIOutput::WaitForVBlank returns, which wine 8 does not
+# implement (wine bug 56799), so a window never repaints after it first shows. Under wine (JUCE's own
+# juce_isRunningInWine: ntdll exports wine_get_version) a repaint is passed on at once, as the next vertical blank
+# would; on Windows the test is false and nothing changes.
+set(windowing_source "${KORVID_JUCE_MODULES_DIR}/juce_gui_basics/native/juce_win32_Windowing.cpp")
+file(READ "${windowing_source}" windowing)
+korvid_replace_once(windowing
+    "        deferredRepaints.add ((area.toDouble() * getPlatformScaleFactor()).getSmallestIntegerContainer());\n    }\n"
+    "        deferredRepaints.add ((area.toDouble() * getPlatformScaleFactor()).getSmallestIntegerContainer());
+
+        static const bool underWine = juce_isRunningInWine();
+
+        if (underWine)
+            dispatchDeferredRepaints();
+    }
+")
+korvid_write_if_changed("${KORVID_JUCE_COPIES}/juce_win32_Windowing.cpp" "${windowing}")
+
+set(gui_basics_source "${KORVID_JUCE_MODULES_DIR}/juce_gui_basics/juce_gui_basics.cpp")
+file(READ "${gui_basics_source}" gui_basics)
+korvid_replace_once(gui_basics "#include \"native/juce_win32_Windowing.cpp\""
+    "#include \"${KORVID_JUCE_COPIES}/juce_win32_Windowing.cpp\"")
+korvid_write_if_changed("${KORVID_JUCE_COPIES}/juce_gui_basics.cpp" "${gui_basics}")
+
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    "${graphics_source}" "${windowing_source}" "${gui_basics_source}")
+
+#==============================================================================
+# JUCE's GUI modules, as on Linux, with the two copies in place of their originals.
+add_library(korvid_juce STATIC)
+foreach(module IN LISTS KORVID_JUCE_GUI_MODULES)
+    get_target_property(module_sources juce::${module} INTERFACE_SOURCES)
+    foreach(module_source IN LISTS module_sources)
+        get_filename_component(name "${module_source}" NAME)
+        if(EXISTS "${KORVID_JUCE_COPIES}/${name}")
+            # The copy's own includes are relative to the module's folder.
+            set_source_files_properties("${KORVID_JUCE_COPIES}/${name}" PROPERTIES
+                INCLUDE_DIRECTORIES "${KORVID_JUCE_MODULES_DIR}/${module}")
+            set(module_source "${KORVID_JUCE_COPIES}/${name}")
+        endif()
+        target_sources(korvid_juce PRIVATE "${module_source}")
+    endforeach()
+    target_include_directories(korvid_juce SYSTEM PUBLIC
+        $<TARGET_PROPERTY:juce::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(korvid_juce PUBLIC
+        $<TARGET_PROPERTY:juce::${module},INTERFACE_COMPILE_DEFINITIONS>)
+endforeach()
+# The system libraries the modules name for mingw and Windows.
+target_link_libraries(korvid_juce
+    PRIVATE juce::juce_recommended_config_flags
+    PUBLIC korvid_juce_core dxgi gdi32 user32 comdlg32 imm32 shell32 ole32 oleaut32 uuid version winmm)
+target_compile_options(korvid_juce PRIVATE -w)
+
+#==============================================================================
+# The window, the pages and the theme, as on Linux.
+file(GLOB_RECURSE KORVID_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/theme/*.cpp"
+    "${CMAKE_SOURCE_DIR}/ui/*.cpp"
+    "${CMAKE_SOURCE_DIR}/app/*.cpp")
+list(FILTER KORVID_SOURCES EXCLUDE REGEX "/app/Main\\.cpp$")
+
+add_library(korvid STATIC ${KORVID_SOURCES})
+target_include_directories(korvid PUBLIC "${CMAKE_SOURCE_DIR}")
+target_link_libraries(korvid PUBLIC korvid_engine korvid_juce)
+target_link_libraries(korvid PRIVATE korvid_warnings)
+target_precompile_headers(korvid PRIVATE <juce_gui_basics/juce_gui_basics.h>)
+set_source_files_properties("${CMAKE_SOURCE_DIR}/ui/DesktopScale.cpp" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+
+#==============================================================================
+# "KORVID Installer.exe": one self-contained program (static, see the toolchain file) that asks for no more rights
+# than its caller has (cmake/windows/KorvidInstaller.manifest).
+juce_add_gui_app(KorvidInstaller PRODUCT_NAME "KORVID Installer" COMPANY_NAME "${KORVID_COMPANY_NAME}"
+    VERSION ${PROJECT_VERSION})
+target_sources(KorvidInstaller PRIVATE "${CMAKE_SOURCE_DIR}/app/Main.cpp"
+    "${CMAKE_SOURCE_DIR}/cmake/windows/KorvidInstallerManifest.rc")
+set_source_files_properties("${CMAKE_SOURCE_DIR}/cmake/windows/KorvidInstallerManifest.rc" PROPERTIES
+    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/windows/KorvidInstaller.manifest"
+    # windres looks for the files a resource names in its include folders.
+    INCLUDE_DIRECTORIES "${CMAKE_SOURCE_DIR}/cmake/windows")
+target_link_libraries(KorvidInstaller PRIVATE korvid korvid_warnings)
+
+#==============================================================================
+# The program's own tests, with the Windows label that scripts/test-windows runs.
+# The manifest that Windows reads from the program: asInvoker, so that it never asks for elevation.
+add_test(NAME windows.manifest_as_invoker
+    COMMAND grep -c -F "level=\"asInvoker\"" "$<TARGET_FILE:KorvidInstaller>")
+# The wizard under wine in Xvfb, with a prefix, a HOME and an X server of its own.
+add_test(NAME windows.wizard_wine
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/wizard_wine_test.sh" "$<TARGET_FILE:KorvidInstaller>")
+set_tests_properties(windows.manifest_as_invoker windows.wizard_wine PROPERTIES LABELS windows)
+set_tests_properties(windows.wizard_wine PROPERTIES TIMEOUT 300 RUN_SERIAL ON)

@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# The Windows wizard under wine in Xvfb: licence, options, Install, finish, driven with xdotool, with the outcome
+# checked on disk in the prefix and a screenshot of each page under docs/screenshots/.
+#
+#     bash tests/windows/wizard_wine_test.sh "build-windows/KorvidInstaller_artefacts/Release/KORVID Installer.exe"
+#
+# The run has a wine prefix and a HOME of its own (a prefix's Documents and Music are links into HOME), a wineserver
+# that stays up while it runs, and its own X server. wine now and then loses the first click into a new window, so
+# every click is repeated until its effect shows.
+set -euo pipefail
+
+exe="$(realpath "$1")"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+convert=/usr/bin/convert
+title='^KORVID Installer$'
+# The navigation buttons, in window coordinates (as on Linux: the window is 600x480 at a scale of 1).
+next=(448 462)
+cancel=(552 462)
+
+fail() { echo "[wine-wizard] FAIL: $*" >&2; exit 1; }
+say() { echo "[wine-wizard] $*" >&2; }
+
+if [ -z "${KORVID_WINE_WIZARD_INNER:-}" ]; then
+    export KORVID_WINE_WIZARD_INNER=1
+    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+fi
+
+run="$(mktemp -d /tmp/korvid-wine-wizard.XXXXXX)"
+export HOME="$run/home" WINEPREFIX="$run/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+mkdir -p "$HOME" "$WINEPREFIX"
+app=""
+
+cleanup() {
+    [ -n "$app" ] && kill "$app" 2>/dev/null || true
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$run"
+}
+trap cleanup EXIT
+
+started=$(date +%s.%N)
+wineserver -p
+wineboot --init >/dev/null 2>&1
+say "prefix ready in $(echo "$(date +%s.%N) - $started" | bc) s"
+
+# Waits until the command $1 succeeds, at most $2 seconds.
+wait_for() {
+    local i
+    for i in $(seq $(($2 * 10))); do
+        eval "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+window() { xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n 1; }
+
+# The window's rectangle cut from the whole screen (import -window can hang when a window goes away mid-shot).
+shot() {
+    local geometry
+    geometry="$(xdotool getwindowgeometry --shell "$wid" |
+        awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH/{w=$2} /^HEIGHT/{h=$2} END{print w "x" h "+" x "+" y}')"
+    import -window root -crop "$geometry" +repage "$1"
+}
+
+# Whether the image $1 has the colour $2 (RRGGBB) inside the rectangle $3 (WxH+X+Y).
+has_colour() {
+    "$convert" "$1" -crop "$3" +repage -format %c histogram:info:- | grep -i "#$2" >/dev/null
+}
+
+# A digest of the page's title and body, which changes when the page does.
+page() {
+    local tmp
+    tmp="$(mktemp --suffix=.png)"
+    shot "$tmp"
+    "$convert" "$tmp" -crop 576x340+12+90 +repage rgb:- | md5sum | cut -d' ' -f1
+    rm -f "$tmp"
+}
+
+doc_shot() {
+    local tmp
+    tmp="$(mktemp --suffix=.png)"
+    shot "$tmp"
+    mkdir -p "$root/docs/screenshots"
+    "$convert" "$tmp" -strip -define png:exclude-chunks=date,time "$root/docs/screenshots/$1"
+    rm -f "$tmp"
+}
+
+# Clicks at $1 $2 until the page changes (at most $3 tries, a second apart); prints how many clicks it took.
+click_until_page_changes() {
+    local before tries
+    before="$(page)"
+    for tries in $(seq "$3"); do
+        xdotool mousemove --window "$wid" "$1" "$2" click 1
+        if wait_for '[ "$(page)" != "$before" ]' 1; then
+            echo "$tries"
+            return 0
+        fi
+    done
+    return 1
+}
+
+outcome_shown() {
+    local tmp found=1
+    tmp="$(mktemp --suffix=.png)"
+    shot "$tmp"
+    if has_colour "$tmp" 52FF67 576x22+12+154 || has_colour "$tmp" FF5252 576x22+12+154; then
+        found=0
+    fi
+    rm -f "$tmp"
+    return $found
+}
+
+#==============================================================================
+started=$(date +%s.%N)
+wine "$exe" >"$run/app.log" 2>&1 &
+app=$!
+wait_for '[ -n "$(window)" ]' 30 || fail "no window titled KORVID Installer"
+wid="$(window)"
+say "window mapped in $(echo "$(date +%s.%N) - $started" | bc) s"
+read -r width height < <(xdotool getwindowgeometry --shell "$wid" | awk -F= '/^WIDTH/{w=$2} /^HEIGHT/{h=$2} END{print w, h}')
+[ "$width" = 600 ] && [ "$height" = 480 ] || fail "the window is ${width}x${height}, not 600x480"
+
+# The first paint, then the licence page in the theme's colours.
+tmp="$run/licence.png"
+wait_for 'shot "$tmp" && has_colour "$tmp" E28515 576x20+12+96' 15 || fail "the licence page's title never showed"
+has_colour "$tmp" 262626 20x20+220+60 || fail "no header band"
+doc_shot windows-1-licence.png
+
+tries="$(click_until_page_changes "${next[@]}" 5)" || fail "Next did not lead to the options page"
+say "options page after $tries click(s)"
+sleep 0.5
+doc_shot windows-2-options.png
+
+tries="$(click_until_page_changes "${next[@]}" 5)" || fail "Install did not start"
+say "install started after $tries click(s)"
+wait_for outcome_shown 120 || fail "the finish page showed no outcome line"
+sleep 0.3
+doc_shot windows-3-finish.png
+shot "$run/finish.png"
+if ! has_colour "$run/finish.png" 52FF67 576x22+12+154; then
+    say "the finish page's outcome is a failure; the app's log:"
+    sed 's/^/[wine-wizard] app: /' "$run/app.log" >&2 || true
+    find "$WINEPREFIX/drive_c/users" -name '*.log' -path '*Korvid*' -exec tail -n 20 {} + >&2 2>/dev/null || true
+    fail "no success line on the finish page (screenshot: docs/screenshots/windows-3-finish.png)"
+fi
+
+# Cancel closes the wizard once it has finished; repeated until the process ends.
+for tries in $(seq 5); do
+    xdotool mousemove --window "$wid" "${cancel[@]}" click 1
+    wait_for '! kill -0 $app 2>/dev/null' 2 && break
+done
+kill -0 "$app" 2>/dev/null && fail "the wizard did not close from the finish page"
+wait "$app" || fail "the wizard exited with $?"
+app=""
+
+#==============================================================================
+# On disk, in the prefix: the bundle byte for byte as shipped, in the system VST3 folder or the user's fallback,
+# the manual in the data root, and the product database with its tables.
+drive="$WINEPREFIX/drive_c"
+user="$(id -un)"
+shipped="$run/shipped"
+unzip -q "$root/resources/embed/pluginBundle.zip" -d "$shipped/bundle"
+
+bundle=""
+for vst3 in "$drive/Program Files/Common Files/VST3" "$drive/users/$user/AppData/Local/Programs/Common/VST3"; do
+    [ -d "$vst3/Korvid.vst3" ] && bundle="$vst3/Korvid.vst3" && break
+done
+[ -n "$bundle" ] || { find "$drive" -iname 'Korvid*' >&2; fail "no Korvid.vst3 in either VST3 folder"; }
+diff -r "$shipped/bundle" "$bundle" >/dev/null || fail "$bundle differs from the archive"
+say "bundle: ${bundle#"$drive/"}"
+
+data="$drive/users/$user/AppData/Roaming/Tollbergworks/Korvid"
+[ -d "$data" ] || { find "$drive/users" -iname 'Korvid' >&2; fail "no data root at ${data#"$drive/"}"; }
+cmp -s "$root/resources/embed/userManual.pdf" "$data/help/Korvid_User_Manual_en.pdf" || fail "manual differs"
+tables="$(sqlite3 -batch -noheader "$data/data/korvid.db" \
+    "select group_concat(name, ',') from (select name from sqlite_master where type='table' order by name)")"
+[ "$tables" = "MidiTargetDevices,MidiTargetParameters,Settings,_health_check" ] || fail "tables: $tables"
+echo "wine wizard: ok"
