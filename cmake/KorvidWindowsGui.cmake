@@ -119,11 +119,27 @@ set_source_files_properties("${CMAKE_SOURCE_DIR}/cmake/windows/KorvidInstallerMa
     INCLUDE_DIRECTORIES "${CMAKE_SOURCE_DIR}/cmake/windows")
 target_link_libraries(KorvidInstaller PRIVATE korvid korvid_warnings)
 
+# Its console twin, "KORVID Installer.com", the same program built for the console subsystem: cmd.exe and PowerShell
+# wait for a console program and take its exit code, but return at once from a GUI one (the .exe still prints to
+# their console). Typed without an extension, "KORVID Installer" finds the .com first (PATHEXT).
+add_executable(KorvidInstallerConsole "${CMAKE_SOURCE_DIR}/app/Main.cpp"
+    "${CMAKE_SOURCE_DIR}/cmake/windows/KorvidInstallerManifest.rc")
+set_target_properties(KorvidInstallerConsole PROPERTIES OUTPUT_NAME "KORVID Installer" SUFFIX ".com"
+    RUNTIME_OUTPUT_DIRECTORY "$<TARGET_FILE_DIR:KorvidInstaller>")
+target_link_libraries(KorvidInstallerConsole PRIVATE korvid korvid_warnings)
+target_link_options(KorvidInstallerConsole PRIVATE -mconsole)
+
 #==============================================================================
 # The program's own tests, with the Windows label that scripts/test-windows runs.
 # The manifest that Windows reads from the program: asInvoker, so that it never asks for elevation.
 add_test(NAME windows.manifest_as_invoker
     COMMAND grep -c -F "level=\"asInvoker\"" "$<TARGET_FILE:KorvidInstaller>")
+# The console twin runs a command and ends with its exit code: nothing is installed in the run's fresh prefix (6).
+add_test(NAME windows.console_verify_not_installed
+    COMMAND sh -c "out=$(bash \"$0\" \"$1\" verify --json); code=$?; echo \"$out\"; echo \"exit code $code\"
+                   case \"$out\" in *'\"exit\": 6'*) test $code -eq 6 ;; *) exit 1 ;; esac"
+        "${CMAKE_SOURCE_DIR}/tests/windows/wine_run.sh" "$<TARGET_FILE:KorvidInstallerConsole>")
+set_tests_properties(windows.console_verify_not_installed PROPERTIES LABELS windows)
 # The wizard under wine in Xvfb, with a prefix, a HOME and an X server of its own.
 add_test(NAME windows.wizard_wine
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/wizard_wine_test.sh" "$<TARGET_FILE:KorvidInstaller>")
