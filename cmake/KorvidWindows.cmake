@@ -50,3 +50,7 @@ target_precompile_headers(korvid_engine PRIVATE <juce_core/juce_core.h>)
 #==============================================================================
 enable_testing()
 add_subdirectory(tests/windows)
+
+#==============================================================================
+# Engine tests: the engine's and the data layer's unit tests that hold on Windows, run under wine.
+add_subdirectory(tests/windows/engine)
