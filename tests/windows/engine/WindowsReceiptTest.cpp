@@ -15,6 +15,7 @@ Receipt receiptOfBundle (const TempFolder& tmp)
     receipt.version = "1.3.29";
     receipt.vst3Folder = tmp / "VST3";
     receipt.dataRoot = tmp / "data";
+    receipt.dataRoot.createDirectory();
     receipt.time = juce::Time::getCurrentTime();
 
     for (const auto& [path, text] : { std::pair{ "Contents/x86_64-win/Korvid.vst3", "plug-in" },
