@@ -54,3 +54,7 @@ add_subdirectory(tests/windows)
 #==============================================================================
 # The installer's window and "KORVID Installer.exe" (JUCE's GUI modules for mingw, the pages, the theme, the app).
 include("${CMAKE_SOURCE_DIR}/cmake/KorvidWindowsGui.cmake")
+
+#==============================================================================
+# Engine tests: the engine's and the data layer's unit tests that hold on Windows, run under wine.
+add_subdirectory(tests/windows/engine)

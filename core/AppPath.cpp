@@ -2,6 +2,10 @@
 
 #include "core/AppVar.h"
 
+#if JUCE_WINDOWS
+#include "platform/windows/KnownFolder.h"
+#endif
+
 AppPath::Paths AppPath::paths;
 const juce::File& AppPath::rootPath = AppPath::paths.root;
 const bool& AppPath::rootPathExists = AppPath::paths.rootExists;
@@ -40,6 +44,9 @@ juce::File AppPath::getUserDataDirectory() { return getDataDirectory (getApplica
 
 juce::File AppPath::getDataDirectory (const juce::File& applicationDataRoot)
 {
+#if JUCE_WINDOWS
+    return applicationDataRoot.getChildFile (AppVar::companyName).getChildFile (AppVar::productName);
+#endif
     return applicationDataRoot.getChildFile ("Application Support")
         .getChildFile (AppVar::companyName)
         .getChildFile (AppVar::productName);
@@ -47,6 +54,12 @@ juce::File AppPath::getDataDirectory (const juce::File& applicationDataRoot)
 
 juce::File AppPath::getMaxPluginCacheDirectory (const juce::File& applicationDataRoot)
 {
+#if JUCE_WINDOWS
+    return applicationDataRoot.getChildFile ("Cycling '74")
+        .getChildFile ("Max 8")
+        .getChildFile ("Settings")
+        .getChildFile ("VST3s");
+#endif
     return applicationDataRoot.getChildFile ("Application Support")
         .getChildFile ("Cycling '74")
         .getChildFile ("Max 8")
@@ -56,6 +69,11 @@ juce::File AppPath::getMaxPluginCacheDirectory (const juce::File& applicationDat
 
 juce::File AppPath::getApplicationDataRoot (DataLocation dataLocation)
 {
+#if JUCE_WINDOWS
+    // %APPDATA% and %ProgramData%, read so that a test's temporary profile takes them along.
+    return KnownFolder::get (dataLocation == DataLocation::user ? KnownFolder::Which::roamingAppData
+                                                                : KnownFolder::Which::programData);
+#endif
     return juce::File::getSpecialLocation (dataLocation == DataLocation::user
                                                ? juce::File::userApplicationDataDirectory
                                                : juce::File::commonApplicationDataDirectory);
@@ -68,6 +86,8 @@ juce::File AppPath::getSystemPluginFolder()
         .getChildFile ("Audio")
         .getChildFile ("Plug-Ins")
         .getChildFile ("VST3");
+#elif JUCE_WINDOWS
+    return KnownFolder::get (KnownFolder::Which::commonProgramFiles).getChildFile ("VST3");
 #else
     // Where Linux hosts look for plug-ins installed outside the package manager.
     return juce::File ("/usr/local/lib/vst3");

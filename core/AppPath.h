@@ -35,7 +35,8 @@ public:
     static juce::File getMaxPluginCacheDirectory (const juce::File& applicationDataRoot);
 
     /** The VST3 folder every host scans for all users: /usr/local/lib/vst3 on Linux, /Library/Audio/Plug-Ins/VST3
-        on macOS. The one folder outside a user's home that the installer writes with root's rights. */
+        on macOS, %CommonProgramFiles%\\VST3 on Windows. The one folder outside a user's home that the installer
+        writes with root's rights (on Windows, only when the user may write it). */
     static juce::File getSystemPluginFolder();
 
     /** The application-data root that a data location names. */

@@ -2,8 +2,13 @@
 
 #include "core/AppPath.h"
 #include "core/TextValue.h"
+#include "platform/ErrorText.h"
 #include "platform/FileSystem.h"
 #include "platform/UserIdentity.h"
+
+#if JUCE_WINDOWS
+#include "platform/windows/KnownFolder.h"
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -39,6 +44,19 @@ const char* homeBytes()
 
     return UserIdentity::accountHome();
 }
+
+/** On Windows the home is the user profile, named in UTF-16, and no other owner is ever acted for: true when the
+    identity was settled so. */
+bool settledAsProfile (Identity& state)
+{
+#if JUCE_WINDOWS
+    state.home = KnownFolder::get (KnownFolder::Which::profile);
+    return true;
+#else
+    juce::ignoreUnused (state);
+    return false;
+#endif
+}
 } // namespace
 
 juce::String HomeOwner::refusalFor (const juce::File& home, const juce::String& reason)
@@ -51,65 +69,70 @@ juce::Result HomeOwner::actAsHomeOwner()
 {
     auto& state = identity();
 
-    std::call_once (state.once,
-                    [&state]
-                    {
-                        // JUCE takes the home's name as UTF-8 unchecked: other bytes would name another folder,
-                        // or none that its path functions can walk up from.
-                        if (const auto* raw = homeBytes();
-                            raw != nullptr && ! TextValue::fromUtf8 (raw, std::strlen (raw)))
-                        {
-                            state.refusal = "The name of the home folder (HOME) is not valid UTF-8: "
-                                            + TextValue::escapedBytes (raw, std::strlen (raw))
-                                            + ". Nothing was changed. Run the installer with a home whose name is "
-                                              "UTF-8.";
-                            return;
-                        }
+    std::call_once (
+        state.once,
+        [&state]
+        {
+            if (settledAsProfile (state))
+                return;
 
-                        state.home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+            // JUCE takes the home's name as UTF-8 unchecked: other bytes would name another folder,
+            // or none that its path functions can walk up from.
+            if (const auto* raw = homeBytes(); raw != nullptr && ! TextValue::fromUtf8 (raw, std::strlen (raw)))
+            {
+                state.refusal = "The name of the home folder (HOME) is not valid UTF-8: "
+                                + TextValue::escapedBytes (raw, std::strlen (raw))
+                                + ". Nothing was changed. Run the installer with a home whose name is "
+                                  "UTF-8.";
+                return;
+            }
 
-                        if (UserIdentity::effective() != 0)
-                            return;
+            state.home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 
-                        FileInfo info;
+            if (UserIdentity::effective() != 0)
+                return;
 
-                        if (! FileSystem::lookAt (state.home, info))
-                        {
-                            state.refusal = refusalFor (state.home, "the home cannot be looked at ("
-                                                                        + juce::String (std::strerror (errno)) + ")");
-                            return;
-                        }
+            FileInfo info;
 
-                        if (info.isLink())
-                        {
-                            // Whoever may change the link decides where a root process would write.
-                            if (info.owner != 0 || ! FileSystem::lookThrough (state.home, info) || info.owner != 0)
-                                state.refusal = refusalFor (state.home, "the home is a link");
+            if (! FileSystem::lookAt (state.home, info))
+            {
+                state.refusal = refusalFor (state.home, "the home cannot be looked at (" + ErrorText::of (errno) + ")");
+                return;
+            }
 
-                            return;
-                        }
+            if (info.isLink())
+            {
+                // Whoever may change the link decides where a root process would write.
+                if (info.owner != 0 || ! FileSystem::lookThrough (state.home, info) || info.owner != 0)
+                    state.refusal = refusalFor (state.home, "the home is a link");
 
-                        if (info.owner == 0)
-                            return;
+                return;
+            }
 
-                        state.uid = info.owner;
-                        state.gid = UserIdentity::primaryGroupOf (info.owner).value_or (info.group);
-                        state.groups = UserIdentity::groupsOf (state.uid, state.gid);
-                        state.acting = true;
+            if (info.owner == 0)
+                return;
 
-                        if (! switchTo (false))
-                        {
-                            state.acting = false;
-                            state.refusal = refusalFor (state.home, "its identity cannot be taken on ("
-                                                                        + juce::String (std::strerror (errno)) + ")");
-                        }
-                    });
+            state.uid = info.owner;
+            state.gid = UserIdentity::primaryGroupOf (info.owner).value_or (info.group);
+            state.groups = UserIdentity::groupsOf (state.uid, state.gid);
+            state.acting = true;
+
+            if (! switchTo (false))
+            {
+                state.acting = false;
+                state.refusal =
+                    refusalFor (state.home, "its identity cannot be taken on (" + ErrorText::of (errno) + ")");
+            }
+        });
 
     return state.refusal.isEmpty() ? juce::Result::ok() : juce::Result::fail (state.refusal);
 }
 
 bool HomeOwner::isRootForAnotherHome()
 {
+#if JUCE_WINDOWS
+    return false;
+#endif
     if (identity().acting)
         return true;
 

@@ -18,6 +18,10 @@ public:
         names nothing. */
     static juce::File toFile (const juce::String& path);
 
+    /** Whether a path, as a receipt or record stores it, starts at a root: "/" on Linux and macOS; a drive's root
+        ("C:\\", "C:/") or a share ("\\\\server\\share") on Windows. */
+    static bool isAbsolutePath (const juce::String& path);
+
     /** The text of bytes that should be UTF-8: nothing when they are not valid UTF-8 (overlong forms and
         surrogates included) or hold a zero byte. JUCE takes UTF-8 unchecked, and its readers then step past the
         end of a broken sequence. */

@@ -4,6 +4,10 @@
 #include "data/DbSingleResult.h"
 #include "data/Log.h"
 
+#if JUCE_WINDOWS
+#include "platform/FileSystem.h"
+#endif
+
 #include <sqlite3.h>
 
 namespace
@@ -21,7 +25,12 @@ bool isWalFile (const juce::File& file)
 /** The URI of a file for sqlite3_open_v2 with SQLITE_OPEN_URI; only these three characters need escaping. */
 juce::String fileUri (const juce::String& path)
 {
+#if JUCE_WINDOWS
+    // file:/C:/folder/name: a URI's separator is "/", and its path starts at a root.
+    return "file:/" + path.replace ("%", "%25").replace ("?", "%3f").replace ("#", "%23").replaceCharacter ('\\', '/');
+#else
     return "file:" + path.replace ("%", "%25").replace ("?", "%3f").replace ("#", "%23");
+#endif
 }
 } // namespace
 
@@ -61,6 +70,13 @@ void Database::open()
         if (opened)
             return;
     }
+
+#if JUCE_WINDOWS
+    // Only SQLite's Unix layer honours SQLITE_OPEN_NOFOLLOW: on Windows a link or junction (a reparse point) where
+    // the database belongs is refused here, before SQLite would follow it.
+    if (FileInfo info; FileSystem::lookAt (juce::File (path), info) && info.isLink())
+        return;
+#endif
 
     sqlite3* newHandle = nullptr;
     int rc = SQLITE_CANTOPEN;

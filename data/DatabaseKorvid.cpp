@@ -12,6 +12,7 @@
 #include "data/ScratchFile.h"
 #include "data/SeriesLock.h"
 #include "platform/DiskSync.h"
+#include "platform/ErrorText.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>
@@ -112,6 +113,12 @@ int renameToFreeName (const juce::File& from, const juce::File& to)
 juce::Result backupInto (sqlite3* source, const juce::File& file)
 {
     sqlite3* destination = nullptr;
+
+#if JUCE_WINDOWS
+    // SQLITE_OPEN_NOFOLLOW does nothing on Windows: a reparse point at the copy's name is refused here.
+    if (FileInfo info; FileSystem::lookAt (file, info) && info.isLink())
+        return juce::Result::fail ("the backup copy could not be made");
+#endif
 
     if (sqlite3_open_v2 (file.getFullPathName().toRawUTF8(), &destination,
                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr)
@@ -409,7 +416,7 @@ juce::Result DatabaseKorvid::createBackup()
 
     if (number == 0)
     {
-        const auto reason = juce::String (failure != 0 ? std::strerror (failure) : "no slot is free");
+        const auto reason = failure != 0 ? ErrorText::of (failure) : juce::String ("no slot is free");
         scratch.deleteFile();
         return juce::Result::fail ("the backup could not be put in place: " + reason);
     }

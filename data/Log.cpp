@@ -101,7 +101,9 @@ int openForAppending (const juce::File& file)
     if (parent.fd < 0)
         return -1;
 
-    const auto* name = folder.getFileName().toRawUTF8();
+    // Kept in a variable: the text of a temporary would be gone by the time the name is used.
+    const auto folderName = folder.getFileName();
+    const auto* name = folderName.toRawUTF8();
 
     // A recovery at start-up may come before anything else made the data store's folders; its line still counts.
     if (FileDescriptor::makeFolderAt (parent.fd, name, 0755))

@@ -1,5 +1,6 @@
 #include "data/ScratchFile.h"
 
+#include "platform/ErrorText.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
@@ -37,7 +38,7 @@ juce::Result ScratchFile::create (const juce::File& folder, const juce::String& 
         }
 
         if (errno != EEXIST)
-            return juce::Result::fail (file.getFullPathName() + ": " + juce::String (std::strerror (errno)));
+            return juce::Result::fail (file.getFullPathName() + ": " + ErrorText::of (errno));
     }
 
     return juce::Result::fail ("no free temporary name in " + folder.getFullPathName());

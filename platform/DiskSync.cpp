@@ -1,5 +1,6 @@
 #include "platform/DiskSync.h"
 
+#include "platform/ErrorText.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
 
@@ -19,7 +20,7 @@ juce::Result setMode (const juce::String& path, int mode)
         FileDescriptor::close (fd);
 
     if (error != 0)
-        return juce::Result::fail (path + ": " + juce::String (std::strerror (error)));
+        return juce::Result::fail (path + ": " + ErrorText::of (error));
 
     return juce::Result::ok();
 }
@@ -30,14 +31,14 @@ juce::Result DiskSync::sync (const juce::File& fileOrFolder)
     const auto fd = FileDescriptor::open (fileOrFolder, FileDescriptor::readOnly);
 
     if (fd < 0)
-        return juce::Result::fail (fileOrFolder.getFullPathName() + ": " + juce::String (std::strerror (errno)));
+        return juce::Result::fail (fileOrFolder.getFullPathName() + ": " + ErrorText::of (errno));
 
     const auto error = FileDescriptor::flush (fd) ? 0 : errno;
     FileDescriptor::close (fd);
 
     if (error != 0)
         return juce::Result::fail (fileOrFolder.getFullPathName()
-                                   + " could not be flushed to the disk: " + juce::String (std::strerror (error)));
+                                   + " could not be flushed to the disk: " + ErrorText::of (error));
 
     return juce::Result::ok();
 }
@@ -63,7 +64,7 @@ juce::Result DiskSync::createFolder (const juce::File& folder, std::optional<int
         }
         else if (! (errno == EEXIST && it->isDirectory()))
         {
-            return juce::Result::fail (juce::String (std::strerror (errno)));
+            return juce::Result::fail (ErrorText::of (errno));
         }
 
         // A folder whose name is not flushed into its parent vanishes in a power cut with all inside it.

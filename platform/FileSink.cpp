@@ -1,6 +1,7 @@
 #include "platform/FileSink.h"
 
 #include "platform/DiskSync.h"
+#include "platform/ErrorText.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
@@ -22,7 +23,7 @@ FileSink::~FileSink()
 
 juce::Result FileSink::failure (const juce::String& what, int error) const
 {
-    return juce::Result::fail (what + shownPath + " (" + juce::String (std::strerror (error)) + ")");
+    return juce::Result::fail (what + shownPath + " (" + ErrorText::of (error) + ")");
 }
 
 juce::Result FileSink::create (const juce::File& path, int mode)
@@ -124,8 +125,7 @@ juce::Result FileSink::replace (const juce::File& file, const std::string& bytes
     // Through the platform's rename, which replaces what stands at the name on Windows too (std::rename refuses
     // there).
     if (result.wasOk() && ! FileSystem::rename (temporary, file))
-        result = juce::Result::fail ("Couldn't write " + file.getFullPathName() + " ("
-                                     + juce::String (std::strerror (errno)) + ")");
+        result = juce::Result::fail ("Couldn't write " + file.getFullPathName() + " (" + ErrorText::of (errno) + ")");
 
     if (result.wasOk() && durable)
         result = DiskSync::sync (folder);

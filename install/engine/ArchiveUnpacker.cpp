@@ -1,6 +1,7 @@
 #include "install/engine/ArchiveUnpacker.h"
 
 #include "install/engine/ProgressMeter.h"
+#include "platform/ErrorText.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSink.h"
 
@@ -11,7 +12,7 @@ namespace
 {
 constexpr int folderFlags = FileDescriptor::folderOnly | FileDescriptor::noFollow;
 
-juce::String describe (int error) { return " (" + juce::String (std::strerror (error)) + ")"; }
+juce::String describe (int error) { return " (" + ErrorText::of (error) + ")"; }
 
 /** The parts of a relative entry name, or none when the name is unsafe to join to a folder. */
 juce::StringArray safeParts (const juce::String& name)
@@ -24,6 +25,12 @@ juce::StringArray safeParts (const juce::String& name)
     for (const auto& part : parts)
         if (part.isEmpty() || part == "." || part == "..")
             return {};
+
+#if JUCE_WINDOWS
+    // "C:x" names a drive's working folder and "name:x" a stream of the file "name".
+    if (name.containsChar (':'))
+        return {};
+#endif
 
     return parts;
 }

@@ -9,6 +9,7 @@
 #include "install/engine/StagedItem.h"
 #include "install/lifecycle/InstallLock.h"
 #include "platform/DiskSync.h"
+#include "platform/ErrorText.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSink.h"
 #include "platform/FileSystem.h"
@@ -122,7 +123,7 @@ bool isRemovableName (const juce::String& name)
 
 int exchange (const juce::File& a, const juce::File& b) { return FileSystem::swap (a, b) ? 0 : -1; }
 
-juce::String why() { return juce::String (std::strerror (errno)); }
+juce::String why() { return ErrorText::of (errno); }
 
 /** Puts the old item of a placed one back at its target; the new item leaves under its hidden name. */
 bool putBack (const InstallJournal::Item& item, juce::String& problem)
@@ -251,7 +252,7 @@ bool InstallJournal::read (const juce::File& dataRoot, InstallJournal& record)
         {
             const auto path = entry[key].toString();
 
-            if (! path.startsWithChar ('/'))
+            if (! TextValue::isAbsolutePath (path))
                 return false;
 
             *file = TextValue::toFile (path);
@@ -277,7 +278,7 @@ bool InstallJournal::read (const juce::File& dataRoot, InstallJournal& record)
     if (const auto* removals = parsed["removeWhenDone"].getArray())
         for (const auto& path : *removals)
             if (const auto file = TextValue::toFile (path.toString());
-                path.toString().startsWithChar ('/') && isRemovableName (file.getFileName())
+                TextValue::isAbsolutePath (path.toString()) && isRemovableName (file.getFileName())
                 && HomeOwner::isTrusted (file.getParentDirectory(), false))
                 record.removeWhenDone.add (file);
 

@@ -13,6 +13,7 @@
 #include "install/engine/ZipArchive.h"
 #include "install/lifecycle/Receipt.h"
 #include "platform/DiskSync.h"
+#include "platform/ErrorText.h"
 #include "platform/FileSink.h"
 #include "platform/FileSystem.h"
 
@@ -57,7 +58,7 @@ void checkCreatable (const juce::File& folder, const char* what)
 
     if (const auto error = whyNotCreatable (folder); error != 0)
         fail ("Couldn't create " + juce::String (what) + ":\n" + folder.getFullPathName() + "\n\nReason:\n"
-              + juce::String (std::strerror (error)));
+              + ErrorText::of (error));
 }
 
 juce::String copyText (const juce::File& item, const juce::String& reason)
@@ -510,7 +511,7 @@ void InstallTransaction::stageBundle (const StagedItem& staged, ProgressMeter& m
     const auto stagedPath = staged.getPath().getFullPathName();
 
     if (! FileSystem::makeFolder (staged.getPath(), 0700) || ! FileSystem::setMode (staged.getPath(), 0755))
-        fail ("Failed to create target folder: " + stagedPath + " (" + juce::String (std::strerror (errno)) + ")");
+        fail ("Failed to create target folder: " + stagedPath + " (" + ErrorText::of (errno) + ")");
 
     ArchiveUnpacker unpacker (staged.getPath(), bundleFolder());
     unpacker.meter = &meter;

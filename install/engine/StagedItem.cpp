@@ -2,6 +2,7 @@
 
 #include "core/ScopedRootRights.h"
 #include "platform/DiskSync.h"
+#include "platform/ErrorText.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "platform/UserIdentity.h"
@@ -155,8 +156,7 @@ juce::Result StagedItem::place (bool mayReplaceFolder)
                 error = errno;
 
                 if (! FileSystem::rename (aside, target))
-                    return juce::Result::fail ("Failed to move " + to + " into place ("
-                                               + juce::String (std::strerror (error))
+                    return juce::Result::fail ("Failed to move " + to + " into place (" + ErrorText::of (error)
                                                + "), and the former item stays at " + aside.getFullPathName());
             }
         }
@@ -173,8 +173,7 @@ juce::Result StagedItem::place (bool mayReplaceFolder)
     if (state == State::staged)
     {
         refused = hadTarget && isRefusal (error);
-        return juce::Result::fail ("Failed to move " + to + " into place (" + juce::String (std::strerror (error))
-                                   + ")");
+        return juce::Result::fail ("Failed to move " + to + " into place (" + ErrorText::of (error) + ")");
     }
 
     return juce::Result::ok();
@@ -196,7 +195,7 @@ juce::Result StagedItem::moveAside()
     {
         const auto error = errno;
         refused = isRefusal (error);
-        return juce::Result::fail (std::strerror (error));
+        return juce::Result::fail (ErrorText::of (error));
     }
 
     state = State::leftAside;
@@ -232,7 +231,7 @@ juce::Result StagedItem::restore()
     }
 
     if (! ok)
-        return juce::Result::fail ("Couldn't restore " + to + " (" + juce::String (std::strerror (errno)) + ")");
+        return juce::Result::fail ("Couldn't restore " + to + " (" + ErrorText::of (errno) + ")");
 
     state = State::staged;
     DiskSync::sync (target.getParentDirectory());

@@ -12,6 +12,10 @@
 #include "platform/DiskSync.h"
 #include "platform/FileSystem.h"
 
+#if JUCE_WINDOWS
+#include "platform/windows/KnownFolder.h"
+#endif
+
 Discovery::Result Discovery::discover()
 {
     // Whom the installer acts as in the home is settled before the first file is looked at.
@@ -74,6 +78,13 @@ juce::File Discovery::getSystemPluginFolder() { return AppPath::getSystemPluginF
 
 juce::File Discovery::getUserPluginFolder()
 {
+#if JUCE_WINDOWS
+    // Where hosts look for one user's plug-ins when the shared folder is not the user's to write.
+    return KnownFolder::get (KnownFolder::Which::localAppData)
+        .getChildFile ("Programs")
+        .getChildFile ("Common")
+        .getChildFile ("VST3");
+#endif
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 #if JUCE_MAC
     return home.getChildFile ("Library").getChildFile ("Audio").getChildFile ("Plug-Ins").getChildFile ("VST3");

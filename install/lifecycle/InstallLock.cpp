@@ -1,6 +1,9 @@
 #include "install/lifecycle/InstallLock.h"
 
 #include "core/TextValue.h"
+#if JUCE_WINDOWS
+#include "core/HomeOwner.h"
+#endif
 #include "platform/FileDescriptor.h"
 #include "platform/FileLock.h"
 #include "platform/FileSystem.h"
@@ -16,7 +19,11 @@ bool isFolder (const juce::File& path)
 
 InstallLock::InstallLock (const juce::StringArray& paths)
 {
+#if JUCE_WINDOWS
+    const auto home = HomeOwner::getHome();
+#else
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+#endif
     held = true;
 
     for (const auto& text : paths)

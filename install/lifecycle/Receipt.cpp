@@ -5,6 +5,7 @@
 #include "core/TextValue.h"
 #include "install/engine/InstallTransaction.h"
 #include "platform/DiskSync.h"
+#include "platform/ErrorText.h"
 #include "platform/FileSink.h"
 #include "platform/FileSystem.h"
 #include "platform/SmallFile.h"
@@ -49,6 +50,18 @@ bool readFiles (const juce::var& list, std::vector<Receipt::File>& files)
         file.path = entry["path"].toString();
         file.sha256 = entry["sha256"].toString();
 
+#if JUCE_WINDOWS
+        // Windows has no Unix modes: a file is its size and its bytes. A manifest's modes are left aside, so that
+        // a receipt (which has none) and its manifest describe the same files.
+        if (! entry.getDynamicObject() || ! entry["path"].isString() || ! isWholeNumber (entry["size"])
+            || ! isHex64 (file.sha256))
+            return false;
+
+        file.size = (juce::int64) entry["size"];
+
+        if (file.size < 0)
+            return false;
+#else
         if (! entry.getDynamicObject() || ! entry["path"].isString() || ! isWholeNumber (entry["size"])
             || ! isWholeNumber (entry["mode"]) || ! isHex64 (file.sha256))
             return false;
@@ -60,6 +73,7 @@ bool readFiles (const juce::var& list, std::vector<Receipt::File>& files)
             return false;
 
         file.mode = (int) mode;
+#endif
 
         // The device and the manual are single files: the item itself.
         const auto valid = file.item == "bundle"
@@ -85,7 +99,9 @@ juce::var filesToVar (const std::vector<Receipt::File>& files)
         object->setProperty ("item", file.item);
         object->setProperty ("path", file.path);
         object->setProperty ("size", file.size);
+#if ! JUCE_WINDOWS
         object->setProperty ("mode", file.mode);
+#endif
         object->setProperty ("sha256", file.sha256);
         list.add (juce::var (object));
     }
@@ -113,11 +129,11 @@ std::optional<juce::var> parseJson (const void* bytes, size_t size)
 bool isCleanAbsolutePath (const juce::String& path)
 {
     const auto utf8 = path.toStdString();
-    return path.startsWithChar ('/') && utf8.find ('\0') == std::string::npos
+    return TextValue::isAbsolutePath (path) && utf8.find ('\0') == std::string::npos
            && TextValue::fromUtf8 (utf8.data(), utf8.size());
 }
 
-juce::String whyNot() { return juce::String (std::strerror (errno)); }
+juce::String whyNot() { return ErrorText::of (errno); }
 } // namespace
 
 bool Receipt::File::operator== (const File& other) const

@@ -75,7 +75,12 @@ Found check (const Receipt& receipt, const Receipt::File& file, Sha256& hasher)
     FileInfo info;
     auto found = Found::changed;
 
+#if JUCE_WINDOWS
+    // No modes on Windows: the size and the bytes decide.
+    if (FileDescriptor::infoOf (fd, info) && info.isFile() && info.size == file.size)
+#else
     if (FileDescriptor::infoOf (fd, info) && info.isFile() && info.size == file.size && info.mode == file.mode)
+#endif
         found = hasher.hash (fd) == file.sha256.toStdString() ? Found::same : Found::changed;
 
     FileDescriptor::close (fd);

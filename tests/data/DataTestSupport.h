@@ -10,13 +10,17 @@
 #include "tests/support/TempFolder.h"
 
 #include <functional>
-#include <grp.h>
 #include <string>
+#include <vector>
+
+// The Windows build runs these fixtures without the POSIX child below.
+#if ! JUCE_WINDOWS
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace juce
 {
@@ -268,6 +272,7 @@ inline juce::StringArray filesIn (const juce::File& folder)
     return names;
 }
 
+#if ! JUCE_WINDOWS
 /** Runs body in a forked child, as the unprivileged user nobody when this process is root, and returns
         the child's exit code (or -1 when it did not exit normally). */
 inline int runInChild (const std::function<int()>& body, bool unprivileged, rlim_t fileSizeLimit = RLIM_INFINITY)
@@ -303,6 +308,7 @@ inline int runInChild (const std::function<int()>& body, bool unprivileged, rlim
 
     return WEXITSTATUS (status);
 }
+#endif
 
 /** Points the data root at a fresh temporary folder with its sub-folders, and the log there too;
         puts every process-wide value back afterwards. */

@@ -26,7 +26,11 @@ public:
         commonRoot = tmp / "common";
         vst3 = tmp / "Library/Audio/Plug-Ins/VST3";
         max = tmp / "Music/Ableton/User Library/Presets/MIDI Effects/Max MIDI Effect";
+#if JUCE_WINDOWS
+        dataFolder = userRoot.getChildFile ("Tollbergworks/Korvid");
+#else
         dataFolder = userRoot.getChildFile ("Application Support/Tollbergworks/Korvid");
+#endif
         ASSERT_TRUE (userRoot.createDirectory());
         ASSERT_TRUE (commonRoot.createDirectory());
         ASSERT_TRUE (max.createDirectory());

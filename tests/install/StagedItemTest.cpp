@@ -73,6 +73,19 @@ TEST_P (StagedItemTest, PlaceRestoreAndCommit)
     EXPECT_TRUE (hidden (tmp.get()).isEmpty()) << "the old item is gone after the commit";
 }
 
+// Wine makes no links (CreateSymbolicLinkW reports success and makes nothing): the Windows build leaves the dangling
+// link out rather than let wine's answer stand for Windows'.
+#if JUCE_WINDOWS
+#define KORVID_DANGLING_LINK_CASE
+#else
+#define KORVID_DANGLING_LINK_CASE                                                                                      \
+    , TargetCase                                                                                                       \
+    {                                                                                                                  \
+        "DanglingLink", [] (const juce::File& t)                                                                       \
+        { ASSERT_TRUE (t.getSiblingFile ("gone").createSymbolicLink (t, true)); }                                      \
+    }
+#endif
+
 INSTANTIATE_TEST_SUITE_P (
     Targets, StagedItemTest,
     ::testing::Values (TargetCase{ "Nothing", {} },
@@ -82,9 +95,7 @@ INSTANTIATE_TEST_SUITE_P (
                                    {
                                        ASSERT_TRUE (t.createDirectory());
                                        ASSERT_TRUE (t.getChildFile ("x").replaceWithText ("old folder"));
-                                   } },
-                       TargetCase{ "DanglingLink", [] (const juce::File& t)
-                                   { ASSERT_TRUE (t.getSiblingFile ("gone").createSymbolicLink (t, true)); } }),
+                                   } } KORVID_DANGLING_LINK_CASE),
     [] (const ::testing::TestParamInfo<TargetCase>& info) { return std::string (info.param.name); });
 
 TEST (StagedItem, AFolderInTheWayOfAFileIsLeftAlone)

@@ -1,0 +1,5 @@
+#include "platform/ErrorText.h"
+
+#include <cstring>
+
+juce::String ErrorText::of (int error) { return juce::String (std::strerror (error)); }

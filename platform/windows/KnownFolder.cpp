@@ -1,0 +1,75 @@
+#include "platform/windows/KnownFolder.h"
+
+#include "platform/windows/Win32.h"
+
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <string>
+
+namespace
+{
+juce::File fromEnvironment (const wchar_t* name)
+{
+    const auto size = ::GetEnvironmentVariableW (name, nullptr, 0);
+
+    if (size == 0)
+        return {};
+
+    std::wstring value (size, L'\0');
+    const auto length = ::GetEnvironmentVariableW (name, value.data(), size);
+
+    if (length == 0 || length >= size)
+        return {};
+
+    value.resize (length);
+    const juce::String text (value.c_str());
+    return juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
+}
+
+juce::File fromShell (const KNOWNFOLDERID& id)
+{
+    PWSTR path = nullptr;
+    juce::File folder;
+
+    if (SUCCEEDED (::SHGetKnownFolderPath (id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path != nullptr)
+        folder = juce::File (juce::String (path));
+
+    ::CoTaskMemFree (path);
+    return folder;
+}
+} // namespace
+
+juce::File KnownFolder::get (Which which)
+{
+    switch (which)
+    {
+        case Which::profile:
+            if (auto folder = fromEnvironment (L"USERPROFILE"); folder != juce::File())
+                return folder;
+            return fromShell (FOLDERID_Profile);
+        case Which::roamingAppData:
+            if (auto folder = fromEnvironment (L"APPDATA"); folder != juce::File())
+                return folder;
+            return fromShell (FOLDERID_RoamingAppData);
+        case Which::localAppData:
+            if (auto folder = fromEnvironment (L"LOCALAPPDATA"); folder != juce::File())
+                return folder;
+            return fromShell (FOLDERID_LocalAppData);
+        case Which::programData:
+            if (auto folder = fromEnvironment (L"ProgramData"); folder != juce::File())
+                return folder;
+            return fromShell (FOLDERID_ProgramData);
+        case Which::commonProgramFiles:
+            if (auto folder = fromEnvironment (L"CommonProgramFiles"); folder != juce::File())
+                return folder;
+            return fromShell (FOLDERID_ProgramFilesCommon);
+        case Which::documents:
+            // Below the profile the environment names, so that a profile pointed elsewhere takes its Documents along.
+            if (fromEnvironment (L"USERPROFILE") != juce::File())
+                return get (Which::profile).getChildFile ("Documents");
+            return fromShell (FOLDERID_Documents);
+    }
+
+    return {};
+}
