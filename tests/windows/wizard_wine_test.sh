@@ -181,6 +181,7 @@ app=""
 # the manual in the data root, and the product database with its tables.
 drive="$WINEPREFIX/drive_c"
 shipped="$run/shipped"
+mkdir -p "$shipped"
 unzip -q "$root/resources/embed/pluginBundle.zip" -d "$shipped/bundle"
 
 bundle=""
