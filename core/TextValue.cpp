@@ -3,6 +3,29 @@
 #include <climits>
 #include <cstring>
 
+namespace
+{
+/** The parts of a path below its root, joined by separator: "." and empty parts name the same folder, ".." the one
+    above, and above the root is the root. */
+juce::String withoutDots (const juce::String& belowRoot, const char* separator)
+{
+    juce::StringArray parts;
+
+    for (const auto& part : juce::StringArray::fromTokens (belowRoot, separator, ""))
+    {
+        if (part.isEmpty() || part == ".")
+            continue;
+
+        if (part == "..")
+            parts.remove (parts.size() - 1);
+        else
+            parts.add (part);
+    }
+
+    return parts.joinIntoString (separator);
+}
+} // namespace
+
 int TextValue::leadingInteger (const juce::String& text)
 {
     auto p = text.getCharPointer();
@@ -55,40 +78,14 @@ juce::File TextValue::toFile (const juce::String& path)
         text = text.substring (2);
     }
 
-    juce::StringArray parts;
-
-    for (const auto& part : juce::StringArray::fromTokens (text, "\\", ""))
-    {
-        if (part.isEmpty() || part == ".")
-            continue;
-
-        if (part == "..")
-            parts.remove (parts.size() - 1);
-        else
-            parts.add (part);
-    }
-
-    return juce::File (root + "\\" + parts.joinIntoString ("\\"));
+    return juce::File (root + "\\" + withoutDots (text, "\\"));
 #else
     // Read as the kernel reads a path: relative to the working folder unless it starts at the root, "." and
     // empty parts name the same folder, ".." the one above, and above the root is the root. JUCE's own
     // parsing takes a leading "~" for the home and can make "/../x" relative.
     const auto absolute =
         path.startsWithChar ('/') ? path : juce::File::getCurrentWorkingDirectory().getFullPathName() + "/" + path;
-    juce::StringArray parts;
-
-    for (const auto& part : juce::StringArray::fromTokens (absolute, "/", ""))
-    {
-        if (part.isEmpty() || part == ".")
-            continue;
-
-        if (part == "..")
-            parts.remove (parts.size() - 1);
-        else
-            parts.add (part);
-    }
-
-    return juce::File ("/" + parts.joinIntoString ("/"));
+    return juce::File ("/" + withoutDots (absolute, "/"));
 #endif
 }
 

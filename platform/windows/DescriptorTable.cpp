@@ -17,6 +17,24 @@ Table& table()
     static Table instance;
     return instance;
 }
+
+/** Runs use on the entry of fd under the table's lock; false with errno EBADF for a descriptor that is not open. */
+template <typename Use>
+bool withEntry (int fd, Use&& use)
+{
+    auto& t = table();
+    const std::lock_guard<std::mutex> guard (t.mutex);
+    const auto found = t.entries.find (fd);
+
+    if (found == t.entries.end())
+    {
+        errno = EBADF;
+        return false;
+    }
+
+    use (t.entries, found);
+    return true;
+}
 } // namespace
 
 int DescriptorTable::add (Entry entry)
@@ -41,49 +59,20 @@ int DescriptorTable::add (Entry entry)
 
 bool DescriptorTable::find (int fd, Entry& entry)
 {
-    auto& t = table();
-    const std::lock_guard<std::mutex> guard (t.mutex);
-    const auto found = t.entries.find (fd);
-
-    if (found == t.entries.end())
-    {
-        errno = EBADF;
-        return false;
-    }
-
-    entry = found->second;
-    return true;
+    return withEntry (fd, [&entry] (auto&, auto found) { entry = found->second; });
 }
 
 bool DescriptorTable::take (int fd, Entry& entry)
 {
-    auto& t = table();
-    const std::lock_guard<std::mutex> guard (t.mutex);
-    const auto found = t.entries.find (fd);
-
-    if (found == t.entries.end())
-    {
-        errno = EBADF;
-        return false;
-    }
-
-    entry = std::move (found->second);
-    t.entries.erase (found);
-    return true;
+    return withEntry (fd,
+                      [&entry] (auto& entries, auto found)
+                      {
+                          entry = std::move (found->second);
+                          entries.erase (found);
+                      });
 }
 
 bool DescriptorTable::setLock (int fd, std::shared_ptr<void> lock)
 {
-    auto& t = table();
-    const std::lock_guard<std::mutex> guard (t.mutex);
-    const auto found = t.entries.find (fd);
-
-    if (found == t.entries.end())
-    {
-        errno = EBADF;
-        return false;
-    }
-
-    found->second.lock = std::move (lock);
-    return true;
+    return withEntry (fd, [&lock] (auto&, auto found) { found->second.lock = std::move (lock); });
 }
