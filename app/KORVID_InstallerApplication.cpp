@@ -64,10 +64,13 @@ KORVID_InstallerApplication::MainWindow::MainWindow (const juce::String& name)
         juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
         DocumentWindow::minimiseButton | DocumentWindow::closeButton)
 {
-    setUsingNativeTitleBar (true);
-    setContentOwned (new MainComponent(), true);
+    // Sized and placed before the native title bar is asked for. With one, every change to the window's bounds asks
+    // the display for the window manager's frame and waits for the answer, and turning off resizing builds the
+    // native window again: together about 10 ms before the first paint.
     setResizable (false, false);
-    centreWithSize (getWidth(), getHeight());
+    setContentOwned (new MainComponent(), false);
+    centreWithSize (MainComponent::windowWidth, MainComponent::windowHeight);
+    setUsingNativeTitleBar (true);
     setVisible (true);
 }
 
