@@ -144,5 +144,4 @@ set_tests_properties(windows.console_verify_not_installed PROPERTIES LABELS wind
 add_test(NAME windows.wizard_wine
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/wizard_wine_test.sh" "$<TARGET_FILE:KorvidInstaller>")
 set_tests_properties(windows.manifest_as_invoker windows.wizard_wine PROPERTIES LABELS windows)
-# 77: the wizard went through to the finish page, but the engine does not yet name Windows' folders (the script says so).
-set_tests_properties(windows.wizard_wine PROPERTIES TIMEOUT 300 RUN_SERIAL ON SKIP_RETURN_CODE 77)
+set_tests_properties(windows.wizard_wine PROPERTIES TIMEOUT 300 RUN_SERIAL ON)

@@ -111,9 +111,7 @@ outcome_shown() {
 }
 
 #==============================================================================
-# The command line first: nothing is installed yet (exit 6), and the data root it names tells whether the engine
-# knows Windows' folders yet. Until it does, the wizard is driven to the finish page and the test reports itself
-# skipped (exit 77) instead of checking an install that cannot succeed.
+# The command line first: nothing is installed yet (exit 6), and it names Windows' own data root.
 user="$(id -un)"
 set +e
 verify="$(wine "$exe" verify --json 2>/dev/null)"
@@ -122,11 +120,7 @@ set -e
 [ "$code" = 6 ] || fail "verify before any install exited with $code, not 6: $verify"
 reported="$(printf '%s' "$verify" | python3 -c 'import json, sys; print(json.load(sys.stdin)["folders"]["data"])')"
 expected="C:\\users\\$user\\AppData\\Roaming\\Tollbergworks\\Korvid"
-engine_ready=1
-if [ "$reported" != "$expected" ]; then
-    engine_ready=""
-    say "the engine names the data root $reported, not $expected: its Windows folders are not there yet"
-fi
+[ "$reported" = "$expected" ] || fail "the data root is $reported, not $expected"
 
 started=$(date +%s.%N)
 wine "$exe" >"$run/app.log" 2>&1 &
@@ -154,12 +148,6 @@ wait_for outcome_shown 120 || fail "the finish page showed no outcome line"
 sleep 0.3
 doc_shot windows-3-finish.png
 shot "$run/finish.png"
-if [ -z "$engine_ready" ]; then
-    kill "$app" 2>/dev/null || true
-    app=""
-    echo "wine wizard: licence, options, Install and finish page driven; the install itself waits for the engine's Windows folders (skipped)"
-    exit 77
-fi
 if ! has_colour "$run/finish.png" 52FF67 576x22+12+154; then
     say "the finish page's outcome is a failure; the app's log:"
     sed 's/^/[wine-wizard] app: /' "$run/app.log" >&2 || true
