@@ -49,10 +49,7 @@ LookAndFeelBase::~LookAndFeelBase()
     arrowImageSelected.reset();
 }
 
-juce::Colour LookAndFeelBase::themeColour (const juce::String& key) const
-{
-    return juce::Colour::fromString (theme->getColorString (key));
-}
+juce::Colour LookAndFeelBase::themeColour (const juce::String& key) const { return theme->getColour (key); }
 
 //==============================================================================
 void LookAndFeelBase::drawScrollbar (juce::Graphics& g, juce::ScrollBar& scrollBar, int x, int y, int width, int height,

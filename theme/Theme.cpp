@@ -132,6 +132,8 @@ juce::String Theme::getColorString (const juce::String& key)
     return value.length() == 6 ? alphaPrefix + value : value;
 }
 
+juce::Colour Theme::getColour (const juce::String& key) { return juce::Colour::fromString (getColorString (key)); }
+
 juce::Font Theme::getDefaultFont (const float& height, const bool& bold)
 {
     juce::Font font (platformTypefaceName (getValue ("THEME_FONTNAME")), height,

@@ -26,6 +26,8 @@ public:
 
     /** getValue(), with alphaPrefix in front of a value exactly six characters long. */
     juce::String getColorString (const juce::String& key);
+    /** The colour named by key, as getColorString spells it. */
+    juce::Colour getColour (const juce::String& key);
 
     /** A font in the theme's typeface with the given pixel height and style, scaled by fontHorizontalScale. */
     juce::Font getDefaultFont (const float& height, const bool& bold);

@@ -11,11 +11,6 @@ std::unique_ptr<juce::Drawable> makeDrawable (const char* svg)
 
     return {};
 }
-
-juce::Colour themeColour (Theme& theme, const juce::String& key)
-{
-    return juce::Colour::fromString (theme.getColorString (key));
-}
 } // namespace
 
 HeaderComponent::HeaderComponent (Theme& theme, const Data& dataToShow, const juce::String& webAddress)
@@ -24,11 +19,11 @@ HeaderComponent::HeaderComponent (Theme& theme, const Data& dataToShow, const ju
     , headerIcon (makeDrawable (BinaryData::icon_svg))
     , leftLogo (makeDrawable (BinaryData::logoSmall_svg))
     , rightLogo (makeDrawable (BinaryData::logoWide_svg))
-    , backColor (themeColour (theme, "THEME_BACKCOLOR_ALTERNATIVE"))
-    , dividerColor (themeColour (theme, "THEME_DIVIDERCOLOR"))
-    , fontColorLight (themeColour (theme, "THEME_FONTCOLOR_MAIN_LIGHT_ENABLED"))
-    , fontColorDark (themeColour (theme, "THEME_FONTCOLOR_MAIN_DARK_ENABLED"))
-    , badgeColour (themeColour (theme, "THEME_COMBOBOX_BACKCOLOR_ENABLED"))
+    , backColor (theme.getColour ("THEME_BACKCOLOR_ALTERNATIVE"))
+    , dividerColor (theme.getColour ("THEME_DIVIDERCOLOR"))
+    , fontColorLight (theme.getColour ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED"))
+    , fontColorDark (theme.getColour ("THEME_FONTCOLOR_MAIN_DARK_ENABLED"))
+    , badgeColour (theme.getColour ("THEME_COMBOBOX_BACKCOLOR_ENABLED"))
     , headerFont (theme.fonts["THEME_FONT_HEADER"].font)
     , headerBoldFont (theme.fonts["THEME_FONT_HEADER_BOLD"].font)
     , badgeFont (headerBoldFont.withHeight (18.0f))

@@ -28,8 +28,8 @@ MainComponent::MainComponent()
     const auto found = Discovery::discover();
     takeOver (found);
 
-    backColorHeader = juce::Colour::fromString (theme->getColorString ("THEME_BACKCOLOR_ALTERNATIVE"));
-    dividerColor = juce::Colour::fromString (theme->getColorString ("THEME_DIVIDERCOLOR"));
+    backColorHeader = theme->getColour ("THEME_BACKCOLOR_ALTERNATIVE");
+    dividerColor = theme->getColour ("THEME_DIVIDERCOLOR");
 
     header = std::make_unique<HeaderComponent> (*theme, data, webAddress);
     addAndMakeVisible (*header);
@@ -38,8 +38,7 @@ MainComponent::MainComponent()
     linkButton->setName ("uiLinkButton");
     addAndMakeVisible (*linkButton);
     linkButton->setFont (theme->fonts["THEME_FONT_DEFAULT_CAPTION"].font, true, juce::Justification::centred);
-    linkButton->setColour (juce::HyperlinkButton::textColourId,
-                           juce::Colour::fromString (theme->getColorString ("THEME_FONTCOLOR_LINK")));
+    linkButton->setColour (juce::HyperlinkButton::textColourId, theme->getColour ("THEME_FONTCOLOR_LINK"));
     linkButton->setTitle (juce::String (AppVar::builtCompanyName) + " web site");
     linkButton->setDescription (juce::String ("Opens ") + webAddress + " in the web browser");
     linkButton->setMouseClickGrabsKeyboardFocus (false);
@@ -67,9 +66,8 @@ MainComponent::MainComponent()
     progressBar = std::make_unique<juce::ProgressBar> (progress);
     progressBar->setName ("uiProgress");
     progressBar->setColour (juce::ProgressBar::backgroundColourId,
-                            juce::Colour::fromString (theme->getColorString ("THEME_CONTROL_BACKGROUND_ENABLED")));
-    progressBar->setColour (juce::ProgressBar::foregroundColourId,
-                            juce::Colour::fromString (theme->getColorString ("THEME_FONTCOLOR_TABTITLE")));
+                            theme->getColour ("THEME_CONTROL_BACKGROUND_ENABLED"));
+    progressBar->setColour (juce::ProgressBar::foregroundColourId, theme->getColour ("THEME_FONTCOLOR_TABTITLE"));
     addChildComponent (*progressBar);
 
     // While installing, the whole window shows the wait cursor and takes no clicks; the message
@@ -78,7 +76,7 @@ MainComponent::MainComponent()
     busyOverlay.setInterceptsMouseClicks (true, true);
     addChildComponent (busyOverlay);
 
-    focusRing = std::make_unique<FocusRing> (juce::Colour::fromString (theme->getColorString ("THEME_FOCUSCOLOR")));
+    focusRing = std::make_unique<FocusRing> (theme->getColour ("THEME_FOCUSCOLOR"));
     addAndMakeVisible (*focusRing);
 
     resized();

@@ -29,10 +29,10 @@ void UIButton::setTextColors (const juce::String& normal, const juce::String& di
 void UIButton::resolveColors (std::array<juce::Colour, 4>& target, const juce::String& normal,
                               const juce::String& disabled, const juce::String& pressed, const juce::String& over)
 {
-    target[normalIndex] = juce::Colour::fromString (theme->getColorString (normal));
-    target[disabledIndex] = juce::Colour::fromString (theme->getColorString (disabled));
-    target[pressedIndex] = juce::Colour::fromString (theme->getColorString (pressed));
-    target[overIndex] = juce::Colour::fromString (theme->getColorString (over));
+    target[normalIndex] = theme->getColour (normal);
+    target[disabledIndex] = theme->getColour (disabled);
+    target[pressedIndex] = theme->getColour (pressed);
+    target[overIndex] = theme->getColour (over);
 }
 
 int UIButton::getStateIndex() const

@@ -4,7 +4,7 @@ UITab::UITab (const juce::String& name, Theme& themeToUse, Data& dataToUse, cons
     : theme (themeToUse)
     , data (dataToUse)
     , title (pageTitle)
-    , titleColor (juce::Colour::fromString (themeToUse.getColorString ("THEME_FONTCOLOR_TABTITLE")))
+    , titleColor (themeToUse.getColour ("THEME_FONTCOLOR_TABTITLE"))
 {
     setName (name);
 }

@@ -2,7 +2,7 @@
 
 UITabContainer::UITabContainer (const juce::String& name, Theme& theme, Data& dataToUse)
     : data (&dataToUse)
-    , backColor (juce::Colour::fromString (theme.getColorString ("THEME_BACKCOLOR_MAIN")))
+    , backColor (theme.getColour ("THEME_BACKCOLOR_MAIN"))
 {
     setName (name);
 }

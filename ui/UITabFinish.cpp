@@ -7,8 +7,8 @@
 
 UITabFinish::UITabFinish (Theme& themeToUse, Data& dataToUse)
     : UITab ("UITabFinish", themeToUse, dataToUse, "Finish")
-    , successColor (juce::Colour::fromString (themeToUse.getColorString ("THEME_FONTCOLOR_WRITEACCESS")))
-    , failureColor (juce::Colour::fromString (themeToUse.getColorString ("THEME_FONTCOLOR_NOWRITEACCESS")))
+    , successColor (themeToUse.getColour ("THEME_FONTCOLOR_WRITEACCESS"))
+    , failureColor (themeToUse.getColour ("THEME_FONTCOLOR_NOWRITEACCESS"))
 {
     messageLabel.setBounds (12, 70, 576, 22);
     messageLabel.setFont (theme.fonts["THEME_FONT_DEFAULT"].font);
@@ -32,8 +32,8 @@ UITabFinish::UITabFinish (Theme& themeToUse, Data& dataToUse)
     addChildComponent (messageText);
 
     // Below the two lines a failed database step may take: a caption over each full path.
-    const auto captionColour = juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED"));
-    const auto pathColour = juce::Colour::fromString (theme.getColorString ("THEME_CONTROL_FONTCOLOR_ENABLED"));
+    const auto captionColour = theme.getColour ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED");
+    const auto pathColour = theme.getColour ("THEME_CONTROL_FONTCOLOR_ENABLED");
     destinationFont = theme.fonts["THEME_FONT_DEFAULT_CAPTION"].font;
     int y = rowsTop;
 

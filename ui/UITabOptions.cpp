@@ -14,7 +14,7 @@ UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& d
 {
     juce::AttributedString intro;
     intro.append (introText, theme.fonts["THEME_FONT_DEFAULT_CAPTION"].font,
-                  juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED")));
+                  theme.getColour ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED"));
     intro.setJustification (juce::Justification::topLeft);
     intro.setWordWrap (juce::AttributedString::byWord);
     introLayout.createLayout (intro, 576.0f);
@@ -42,12 +42,10 @@ UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& d
         installMax.setMouseClickGrabsKeyboardFocus (false);
         // Lower than its row: the focus ring around it stays clear of the Max folder's field just below.
         installMax.setBounds (row.removeFromRight (250).withSizeKeepingCentre (250, 16));
-        installMax.setColour (juce::ToggleButton::textColourId,
-                              juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED")));
-        installMax.setColour (juce::ToggleButton::tickColourId,
-                              juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED")));
+        installMax.setColour (juce::ToggleButton::textColourId, theme.getColour ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED"));
+        installMax.setColour (juce::ToggleButton::tickColourId, theme.getColour ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED"));
         installMax.setColour (juce::ToggleButton::tickDisabledColourId,
-                              juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_MAIN_LIGHT_DISABLED")));
+                              theme.getColour ("THEME_FONTCOLOR_MAIN_LIGHT_DISABLED"));
         installMax.setToggleState (data.installMaxDevice, juce::dontSendNotification);
         installMax.onClick = [this]
         {
@@ -138,8 +136,7 @@ void UITabOptions::paint (juce::Graphics& g)
 void UITabOptions::setupCaptionLabel (juce::Label& label, const juce::Rectangle<int>& bounds, const juce::String& text)
 {
     label.setBounds (bounds);
-    label.setColour (juce::Label::textColourId,
-                     juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED")));
+    label.setColour (juce::Label::textColourId, theme.getColour ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED"));
     label.setFont (theme.fonts["THEME_FONT_DEFAULT_CAPTION"].font);
     label.setText (text, juce::dontSendNotification);
     label.setJustificationType (juce::Justification::centredLeft);
@@ -179,12 +176,9 @@ void UITabOptions::nameControls()
 void UITabOptions::setupTextEditor (ReadOnlyText& editor, const juce::Rectangle<int>& bounds, const juce::String& text)
 {
     // The folders are only chosen through the chooser; the editor shows them to read, select and copy.
-    editor.setColour (juce::TextEditor::backgroundColourId,
-                      juce::Colour::fromString (theme.getColorString ("THEME_CONTROL_BACKGROUND_ENABLED")));
-    editor.setColour (juce::TextEditor::outlineColourId,
-                      juce::Colour::fromString (theme.getColorString ("THEME_CONTROL_BORDERCOLOR_ENABLED")));
-    editor.setColour (juce::TextEditor::textColourId,
-                      juce::Colour::fromString (theme.getColorString ("THEME_CONTROL_FONTCOLOR_ENABLED")));
+    editor.setColour (juce::TextEditor::backgroundColourId, theme.getColour ("THEME_CONTROL_BACKGROUND_ENABLED"));
+    editor.setColour (juce::TextEditor::outlineColourId, theme.getColour ("THEME_CONTROL_BORDERCOLOR_ENABLED"));
+    editor.setColour (juce::TextEditor::textColourId, theme.getColour ("THEME_CONTROL_FONTCOLOR_ENABLED"));
     editor.setFont (theme.fonts["THEME_FONT_DEFAULT"].font);
     editor.setBounds (bounds);
     editor.setText (text, true);
@@ -203,8 +197,7 @@ void UITabOptions::setupWriteAccessLabel (juce::Label& label, const juce::Rectan
 void UITabOptions::setupInfoLabel (juce::Label& label, const juce::Rectangle<int>& bounds)
 {
     label.setBounds (bounds);
-    label.setColour (juce::Label::textColourId,
-                     juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_NOWRITEACCESS")));
+    label.setColour (juce::Label::textColourId, theme.getColour ("THEME_FONTCOLOR_NOWRITEACCESS"));
     label.setFont (theme.fonts["THEME_FONT_DEFAULT"].font);
     label.setJustificationType (juce::Justification::bottomLeft);
     label.setText ({}, juce::dontSendNotification);
@@ -225,16 +218,14 @@ void UITabOptions::validateMaxPath()
     }
     else if (data.installMaxDevice)
     {
-        maxInfo.setColour (juce::Label::textColourId,
-                           juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_NOWRITEACCESS")));
+        maxInfo.setColour (juce::Label::textColourId, theme.getColour ("THEME_FONTCOLOR_NOWRITEACCESS"));
         maxInfo.setText ("Invalid Max for Live Midi Effect path!", juce::dontSendNotification);
         maxInfo.setVisible (true);
     }
     else
     {
         // Not a fault: most hosts need no device. Said in the page's own colour.
-        maxInfo.setColour (juce::Label::textColourId,
-                           juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED")));
+        maxInfo.setColour (juce::Label::textColourId, theme.getColour ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED"));
         maxInfo.setText (notFoundHint, juce::dontSendNotification);
         maxInfo.setVisible (true);
     }

@@ -117,7 +117,7 @@ TEST (Theme, MissingKeysAreAddedEmpty)
     EXPECT_TRUE (theme.values["T_NOWHERE"].isEmpty());
 
     // An empty colour text parses as fully transparent.
-    EXPECT_EQ (juce::Colour::fromString (theme.getColorString ("THEME_NOT_THERE")), juce::Colour (0x00000000));
+    EXPECT_EQ (theme.getColour ("THEME_NOT_THERE"), juce::Colour (0x00000000));
 }
 
 TEST (Theme, BareMarkerReadsTheEmptyKey)
@@ -149,8 +149,8 @@ TEST (Theme, ColourStringsParseToOpaqueOrOwnAlpha)
     Theme theme ("Default");
     addCaseValues (theme);
 
-    EXPECT_EQ (juce::Colour::fromString (theme.getColorString ("THEME_BACKCOLOR_MAIN")), juce::Colour (0xff303030));
-    EXPECT_EQ (juce::Colour::fromString (theme.getColorString ("T_EIGHT")), juce::Colour (0x80112233));
+    EXPECT_EQ (theme.getColour ("THEME_BACKCOLOR_MAIN"), juce::Colour (0xff303030));
+    EXPECT_EQ (theme.getColour ("T_EIGHT"), juce::Colour (0x80112233));
 }
 
 TEST (Theme, BoldFlagWords)

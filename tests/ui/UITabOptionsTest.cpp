@@ -250,8 +250,8 @@ TEST_F (OptionsFixture, LocationBoxNotificationValidatesTheDataFolderAgain)
 
 TEST_F (OptionsFixture, TheDeviceIsAChoice)
 {
-    const auto red = juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_NOWRITEACCESS"));
-    const auto normal = juce::Colour::fromString (theme.getColorString ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED"));
+    const auto red = theme.getColour ("THEME_FONTCOLOR_NOWRITEACCESS");
+    const auto normal = theme.getColour ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED");
 
     struct Case
     {
