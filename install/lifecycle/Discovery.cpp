@@ -43,7 +43,6 @@ Discovery::Result Discovery::discover()
 
     const auto maxFolder = getDefaultMaxFolder();
     result.maxPath = maxFolder.getFullPathName();
-    result.maxPathValid = maxFolder.exists();
 
     AppPath::set (AppPath::getUserDataDirectory(), "korvid.db");
 
@@ -64,7 +63,9 @@ Discovery::Result Discovery::discover()
             || (juce::File::isAbsolutePath (earlier) && HomeOwner::isInsideHome (juce::File (earlier)))))
         result.maxPath = earlier;
 
-    result.withMaxDevice = TextValue::toFile (result.maxPath).exists();
+    // Judged on the folder offered, the earlier one included; the device goes in by default where it exists.
+    result.maxPathValid = TextValue::toFile (result.maxPath).exists();
+    result.withMaxDevice = result.maxPathValid;
     return result;
 }
 

@@ -108,6 +108,7 @@ TEST_F (DiscoveryTest, FindsWhatTheWindowStartsWith)
                    c.maxPath.isNotEmpty() ? c.maxPath : Discovery::getDefaultMaxFolder().getFullPathName());
         EXPECT_EQ (found.installedRelease.toStringEx(), c.installed);
         EXPECT_EQ (found.withMaxDevice, c.withDevice);
+        EXPECT_EQ (found.maxPathValid, c.withDevice) << "judged on the folder offered, the recorded one included";
         // Root may write the system folder (here a private one) and gets it.
         EXPECT_EQ (found.pluginPath, Discovery::getDefaultPluginFolder().getFullPathName());
         if (geteuid() == 0)
