@@ -26,11 +26,7 @@ public:
         commonRoot = tmp / "common";
         vst3 = tmp / "Library/Audio/Plug-Ins/VST3";
         max = tmp / "Music/Ableton/User Library/Presets/MIDI Effects/Max MIDI Effect";
-#if JUCE_WINDOWS
-        dataFolder = userRoot.getChildFile ("Tollbergworks/Korvid");
-#else
-        dataFolder = userRoot.getChildFile ("Application Support/Tollbergworks/Korvid");
-#endif
+        dataFolder = userRoot.getChildFile (dataBelowRoot);
         ASSERT_TRUE (userRoot.createDirectory());
         ASSERT_TRUE (commonRoot.createDirectory());
         ASSERT_TRUE (max.createDirectory());
@@ -40,6 +36,13 @@ public:
         request.pluginPath = vst3.getFullPathName();
         request.maxPath = max.getFullPathName();
     }
+
+    /** Where the data folder lies below an application-data root. */
+#if JUCE_WINDOWS
+    static constexpr const char* dataBelowRoot = "Tollbergworks/Korvid";
+#else
+    static constexpr const char* dataBelowRoot = "Application Support/Tollbergworks/Korvid";
+#endif
 
     /** Gives an installer the fixture's roots. */
     void configure (InstallTransaction& installer)
@@ -88,7 +91,14 @@ public:
         juce::StringArray items;
 
         for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*"))
-            items.add (f.getRelativePathFrom (folder) + (f.isDirectory() ? "/" : ""));
+        {
+#if JUCE_WINDOWS
+            const auto relative = f.getRelativePathFrom (folder).replaceCharacter ('\\', '/');
+#else
+            const auto relative = f.getRelativePathFrom (folder);
+#endif
+            items.add (relative + (f.isDirectory() ? "/" : ""));
+        }
 
         items.sort (false);
         return items;

@@ -6,9 +6,12 @@
 #include "install/lifecycle/Uninstaller.h"
 
 #include <BinaryData.h>
+
+#if ! JUCE_WINDOWS
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace
 {
@@ -94,6 +97,8 @@ TEST_F (InstallTransactionTest, InstallsEveryPieceFromTheEmbeddedPayload)
         }
     }
 
+#if ! JUCE_WINDOWS
+    // Windows has no modes to carry over.
     struct stat info
     {
     };
@@ -101,6 +106,7 @@ TEST_F (InstallTransactionTest, InstallsEveryPieceFromTheEmbeddedPayload)
     EXPECT_NE (info.st_mode & S_IXUSR, 0u) << "the plug-in's executable must be executable";
     ASSERT_EQ (stat (bundle().getChildFile ("Contents/Info.plist").getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0111, 0u);
+#endif
     EXPECT_EQ (bundle().getChildFile ("Contents/PkgInfo").getLastModificationTime(),
                juce::Time (2024, 4, 14, 9, 30, 0, 0, true));
 
@@ -214,6 +220,8 @@ TEST_F (InstallTransactionTest, DeletesMaxCachesOnlyAfterSuccess)
     EXPECT_TRUE (unrelated.existsAsFile());
 }
 
+#if ! JUCE_WINDOWS
+// A dead process's id comes from fork here, and another user's items from chown.
 TEST_F (InstallTransactionTest, ItemsLeftByAKilledRunAreRemoved)
 {
     // A process id that is certainly gone: a child that has already been reaped.
@@ -268,6 +276,7 @@ TEST_F (InstallTransactionTest, ItemsLeftByAKilledRunAreRemoved)
     EXPECT_TRUE (hiddenItems (max).isEmpty());
     EXPECT_TRUE (hiddenItems (help()).isEmpty());
 }
+#endif
 
 //==============================================================================
 namespace
@@ -326,14 +335,13 @@ INSTANTIATE_TEST_SUITE_P (
         ValidationCase{ "CommonLocationExpectsTheCommonRoot",
                         [] (InstallFixture&, InstallRequest& d) { d.dataLocation = DataLocation::common; },
                         [] (const InstallRequest& d) { return "No valid data location:\n\n" + d.dataPath; } },
-        ValidationCase{
-            "CommonLocationWithCommonFolder",
-            [] (InstallFixture& f, InstallRequest& d)
-            {
-                d.dataLocation = DataLocation::common;
-                d.dataPath = f.commonRoot.getChildFile ("Application Support/Tollbergworks/Korvid").getFullPathName();
-            },
-            [] (const InstallRequest&) { return juce::String(); } },
+        ValidationCase{ "CommonLocationWithCommonFolder",
+                        [] (InstallFixture& f, InstallRequest& d)
+                        {
+                            d.dataLocation = DataLocation::common;
+                            d.dataPath = f.commonRoot.getChildFile (InstallFixture::dataBelowRoot).getFullPathName();
+                        },
+                        [] (const InstallRequest&) { return juce::String(); } },
         ValidationCase{ "Vst3InsideALongerFolderName",
                         [] (InstallFixture& f, InstallRequest& d)
                         { d.pluginPath = f.tmp.get().getChildFile ("MyVsT3Plugins").getFullPathName(); },
@@ -522,10 +530,15 @@ TEST_F (InstallTransactionTest, ItemsInsideEachOtherAreRefusedBeforeAnyWrite)
 {
     ASSERT_TRUE (install()) << errorMessage;
     const auto contents = bundle().getChildFile ("Contents");
+    juce::Array<juce::File> maxFolders{ contents, bundle() };
+#if ! JUCE_WINDOWS
+    // Windows' links need rights a plain user lacks, and wine makes none: the link case is this platform's.
     const auto link = tmp / "into-bundle";
     ASSERT_TRUE (contents.createSymbolicLink (link, true));
+    maxFolders.add (link);
+#endif
 
-    for (const auto& maxFolder : { contents, bundle(), link })
+    for (const auto& maxFolder : maxFolders)
     {
         const auto before = InstallJournal::fingerprint (bundle());
         request.maxPath = maxFolder.getFullPathName();
