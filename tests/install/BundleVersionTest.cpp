@@ -6,7 +6,9 @@
 #include <BinaryData.h>
 
 #include <gtest/gtest.h>
+#if ! JUCE_WINDOWS
 #include <sys/stat.h>
+#endif
 
 namespace
 {
@@ -131,11 +133,18 @@ INSTANTIATE_TEST_SUITE_P (
                    { text (f, versions ("1.4.0", "").replace ("<dict>", "<dict><!-- &amp;&lt;&#65;&#x41; -->")); },
                    "1.4.0", 1 },
         PlistCase{ "Missing", [] (const juce::File&) {}, "", -1 },
-        PlistCase{ "FolderInItsPlace", [] (const juce::File& f) { ASSERT_TRUE (f.createDirectory()); }, "", -1 },
-        PlistCase{ "PipeInItsPlace",
-                   [] (const juce::File& f) { ASSERT_EQ (mkfifo (f.getFullPathName().toRawUTF8(), 0644), 0); }, "",
-                   -1 }),
+        PlistCase{ "FolderInItsPlace", [] (const juce::File& f) { ASSERT_TRUE (f.createDirectory()); }, "", -1 }),
     [] (const ::testing::TestParamInfo<PlistCase>& info) { return std::string (info.param.name); });
+
+#if ! JUCE_WINDOWS
+// Windows has no named pipes in the file system.
+INSTANTIATE_TEST_SUITE_P (
+    Pipes, BundleVersionTest,
+    ::testing::Values (PlistCase{
+        "PipeInItsPlace", [] (const juce::File& f) { ASSERT_EQ (mkfifo (f.getFullPathName().toRawUTF8(), 0644), 0); },
+        "", -1 }),
+    [] (const ::testing::TestParamInfo<PlistCase>& info) { return std::string (info.param.name); });
+#endif
 
 TEST (BundleVersion, NoBundleMeansNoVersion)
 {

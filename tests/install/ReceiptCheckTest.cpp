@@ -1,8 +1,10 @@
 #include "install/lifecycle/ReceiptCheck.h"
 #include "install/InstallFixture.h"
 
+#if ! JUCE_WINDOWS
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace
 {
@@ -42,6 +44,7 @@ void flipByte (const juce::File& file, juce::int64 at)
     ASSERT_TRUE (out.write (bytes.getData(), bytes.getSize()));
 }
 
+#if ! JUCE_WINDOWS
 /** Puts a link to a copy with the same bytes, outside every destination, where file was. */
 void replaceWithLink (const InstallFixture& f, const juce::File& file)
 {
@@ -49,6 +52,7 @@ void replaceWithLink (const InstallFixture& f, const juce::File& file)
     ASSERT_TRUE (file.moveFileTo (copy));
     ASSERT_EQ (::symlink (copy.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
 }
+#endif
 
 juce::File inBundle (const InstallFixture& f, const char* path) { return f.bundle().getChildFile (path); }
 
@@ -107,6 +111,23 @@ INSTANTIATE_TEST_SUITE_P (
                 [] (const InstallFixture& f) {
                     return Differences{ {}, {}, paths ({ inBundle (f, "Contents/Plugins") }) };
                 } },
+        Damage{ "NoBundle", [] (InstallFixture& f) { ASSERT_TRUE (f.bundle().deleteRecursively()); },
+                [] (const InstallFixture& f)
+                {
+                    juce::StringArray missing;
+
+                    for (const auto& path : everyBundleFile)
+                        missing.add (f.bundle().getChildFile (path).getFullPathName());
+
+                    return Differences{ missing, {}, {} };
+                } }),
+    [] (const ::testing::TestParamInfo<Damage>& info) { return std::string (info.param.name); });
+
+#if ! JUCE_WINDOWS
+// Modes and links: Windows keeps no modes in the receipt, and wine makes no links.
+INSTANTIATE_TEST_SUITE_P (
+    ModesAndLinks, ReceiptCheckTest,
+    ::testing::Values (
         Damage{ "ExecutableModeLost",
                 [] (InstallFixture& f)
                 { ASSERT_EQ (::chmod (inBundle (f, "Contents/MacOS/Korvid").getFullPathName().toRawUTF8(), 0644), 0); },
@@ -141,18 +162,9 @@ INSTANTIATE_TEST_SUITE_P (
                     return Differences{ {},
                                         paths ({ inBundle (f, "Contents/Resources/RecentFilesMenuTemplate.nib") }),
                                         paths ({ inBundle (f, "Contents/Resources") }) };
-                } },
-        Damage{ "NoBundle", [] (InstallFixture& f) { ASSERT_TRUE (f.bundle().deleteRecursively()); },
-                [] (const InstallFixture& f)
-                {
-                    juce::StringArray missing;
-
-                    for (const auto& path : everyBundleFile)
-                        missing.add (f.bundle().getChildFile (path).getFullPathName());
-
-                    return Differences{ missing, {}, {} };
                 } }),
     [] (const ::testing::TestParamInfo<Damage>& info) { return std::string (info.param.name); });
+#endif
 
 TEST (ReceiptCheck, HashesLikeSha256sum)
 {
