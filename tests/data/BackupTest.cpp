@@ -5,9 +5,12 @@
 #include "tests/data/DataTestSupport.h"
 
 #include <csignal>
+
+#if ! JUCE_WINDOWS
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#endif
 
 using namespace datatest;
 
@@ -64,6 +67,7 @@ protected:
         return result.wasOk();
     }
 
+#if ! JUCE_WINDOWS
     /** The same inside a child process; exit code 1 for a backup, 0 for none, 2 when the file did not open. */
     int runBackupInChild (bool unprivileged, rlim_t fileSizeLimit = RLIM_INFINITY)
     {
@@ -87,6 +91,7 @@ protected:
             },
             unprivileged, fileSizeLimit);
     }
+#endif
 };
 } // namespace
 
@@ -296,6 +301,8 @@ TEST_F (BackupTest, OnlyALimitReallyReadRemovesBackups)
     }
 }
 
+#if ! JUCE_WINDOWS
+// Backups killed or run at once by forked processes, links and another user's files: POSIX's alone.
 TEST_F (BackupTest, LeftoversOfAKilledBackupAreRemoved)
 {
     // A process that is still running (its scratch files are in use), and one that is gone.
@@ -498,6 +505,7 @@ TEST_F (BackupTest, TwoProcessesBackingUpAtOnceTakeTheirOwnNumbers)
     for (int n = 4; n <= 9; ++n)
         EXPECT_EQ (contentOf (backup (n)), content) << n;
 }
+#endif
 
 TEST_F (BackupTest, ABackupNewerThanTheRecordedNumberIsPassedOver)
 {
@@ -595,6 +603,8 @@ TEST_F (BackupTest, UnsetBackupFolderIsNotTheRootFolder)
     EXPECT_FALSE (value.exists());
 }
 
+#if ! JUCE_WINDOWS
+// Rights, a file size limit and a full disk, set up in a child process: Windows has no fork, and wine ignores rights.
 TEST_F (BackupTest, UnwritableBackupFolderKeepsTheOldBackup)
 {
     makeDatabase();
@@ -731,6 +741,7 @@ TEST_F (BackupTest, FullDiskKeepsTheOldValue)
     EXPECT_EQ (code, 10) << "5: no backup, 6: value lost, 7: files left behind";
     EXPECT_EQ (contentOf ((tmp / "backups").getChildFile ("Korvid_3.bak")), before);
 }
+#endif
 
 TEST_F (BackupTest, FileThatFailsTheCheckGetsNoBackupAndStaysUnchanged)
 {
