@@ -2,8 +2,11 @@
 #include "tests/data/DataTestSupport.h"
 
 #include <regex>
+
+#if ! JUCE_WINDOWS
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace datatest;
 
@@ -203,6 +206,8 @@ TEST_F (LogTest, EveryEntryLineStaysOneLineWithReadableEscapes)
     }
 }
 
+#if ! JUCE_WINDOWS
+// Links and named pipes: wine makes no links, and Windows has no pipes in the file system.
 TEST_F (LogTest, NothingIsWrittenThroughALinkOrIntoAnythingButAPlainFile)
 {
     // What a user could put at the log's place to steer a more privileged installer's entries.
@@ -278,6 +283,7 @@ TEST_F (LogTest, NothingIsWrittenThroughALinkOrIntoAnythingButAPlainFile)
     Log::write ("kept", "ctx", LogEntryTyp::Error, {});
     ASSERT_EQ (logLines().size(), 1u);
 }
+#endif
 
 TEST_F (LogTest, MissingOrUnsetFolderWritesNothing)
 {
@@ -309,9 +315,12 @@ TEST_F (LogTest, AMissingLogFolderIsMadeInsideTheDataRoot)
     ASSERT_EQ (lines.size(), 1u);
     EXPECT_EQ (lines[0].text, "recovered");
 
+#if ! JUCE_WINDOWS
+    // Windows' folders have access lists, not modes; its own folder inherits the data root's.
     struct stat info
     {
     };
     ASSERT_EQ (::stat (AppPath::logPath.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 022, 0u) << "not writable by group or others";
+#endif
 }
