@@ -1,19 +1,24 @@
 #include "install/lifecycle/Uninstaller.h"
 #include "install/InstallFixture.h"
 #include "install/lifecycle/ReceiptCheck.h"
+
+#include <map>
+
+#if ! JUCE_WINDOWS
 #include "support/ChildProcess.h"
 
 #include <grp.h>
-#include <map>
 #include <sched.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace
 {
+#if ! JUCE_WINDOWS
 constexpr uid_t nobody = 65534;
 
 /** Every item below root with what it holds: the same text means the same tree. */
@@ -36,6 +41,7 @@ juce::String childText (const std::function<juce::String()>& body)
     return WIFEXITED (outcome.status) && WEXITSTATUS (outcome.status) == 0 ? outcome.report
                                                                            : juce::String ("child died");
 }
+#endif
 
 /** The user's data and other products' files around an installed release, and what Max caches. */
 struct Surroundings
@@ -116,6 +122,8 @@ TEST_F (UninstallerTest, RemovesExactlyTheReleaseAndKeepsTheUsersData)
     EXPECT_FALSE (Receipt::read (dataFolder).has_value()) << "nothing is installed any more";
 }
 
+#if ! JUCE_WINDOWS
+// The order of events comes from inotify.
 TEST_F (UninstallerTest, TheReceiptGoesAfterEveryItem)
 {
     ASSERT_TRUE (install()) << errorMessage;
@@ -156,6 +164,7 @@ TEST_F (UninstallerTest, TheReceiptGoesAfterEveryItem)
                                     "Korvid/receipt.json removed", "Korvid/install-pending.json removed" })
                    .joinIntoString ("\n"));
 }
+#endif
 
 TEST_F (UninstallerTest, ItemsAlreadyMissingAreFine)
 {
@@ -169,6 +178,9 @@ TEST_F (UninstallerTest, ItemsAlreadyMissingAreFine)
     EXPECT_FALSE (Receipt::fileIn (dataFolder).exists());
 }
 
+#if ! JUCE_WINDOWS
+// Links, rights and mount points: the cases of the platforms that have them (wine makes no links and ignores
+// rights).
 TEST_F (UninstallerTest, RemovesTheBundleWholeWithWhatWasAddedToIt)
 {
     ASSERT_TRUE (install()) << errorMessage;
@@ -262,3 +274,4 @@ INSTANTIATE_TEST_SUITE_P (
                        StuckCase{ "ManualMounted", [] (const InstallFixture& f) { return f.manual(); }, false },
                        StuckCase{ "ManualsFolderReadOnly", [] (const InstallFixture& f) { return f.manual(); }, true }),
     [] (const ::testing::TestParamInfo<StuckCase>& info) { return std::string (info.param.name); });
+#endif
