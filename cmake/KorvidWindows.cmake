@@ -4,7 +4,7 @@
 #
 # For now: the install engine (platform/, core/, data/, install/) and the platform layer's tests, run under wine.
 
-include("${CMAKE_SOURCE_DIR}/Warnings.cmake")
+include("${CMAKE_SOURCE_DIR}/cmake/KorvidLibraries.cmake")
 
 #==============================================================================
 # SQLite, compiled from the amalgamation that scripts/setup-windows makes from Debian's source package.
@@ -24,28 +24,9 @@ add_library(SQLite::SQLite3 ALIAS korvid_sqlite)
 find_package(ZLIB REQUIRED)
 
 #==============================================================================
-# The install engine, as on Linux, with the platform layer's Windows files in place of the POSIX ones they stand
-# for (platform/windows/X.cpp for platform/X.cpp).
-file(GLOB_RECURSE KORVID_ENGINE_SOURCES CONFIGURE_DEPENDS
-    "${CMAKE_SOURCE_DIR}/platform/*.cpp"
-    "${CMAKE_SOURCE_DIR}/core/*.cpp"
-    "${CMAKE_SOURCE_DIR}/data/*.cpp"
-    "${CMAKE_SOURCE_DIR}/install/*.cpp")
-file(GLOB KORVID_WINDOWS_PLATFORM_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/platform/windows/*.cpp")
-foreach(windows_source IN LISTS KORVID_WINDOWS_PLATFORM_SOURCES)
-    get_filename_component(name "${windows_source}" NAME)
-    list(REMOVE_ITEM KORVID_ENGINE_SOURCES "${CMAKE_SOURCE_DIR}/platform/${name}")
-endforeach()
-
-add_library(korvid_engine STATIC ${KORVID_ENGINE_SOURCES})
-target_include_directories(korvid_engine PUBLIC "${CMAKE_SOURCE_DIR}")
-target_link_libraries(korvid_engine PUBLIC korvid_juce_core korvid_identity SQLite::SQLite3 ZLIB::ZLIB
-    bcrypt userenv advapi32)
-if(TARGET korvid_resources)
-    target_link_libraries(korvid_engine PUBLIC korvid_resources)
-endif()
-target_link_libraries(korvid_engine PRIVATE korvid_warnings)
-target_precompile_headers(korvid_engine PRIVATE <juce_core/juce_core.h>)
+# The install engine, as on Linux, with the platform layer's Windows files and Windows' own SHA-256 (BCrypt).
+korvid_add_engine()
+target_link_libraries(korvid_engine PUBLIC SQLite::SQLite3 ZLIB::ZLIB bcrypt userenv advapi32)
 
 #==============================================================================
 enable_testing()

@@ -93,18 +93,7 @@ target_compile_options(korvid_juce PRIVATE -w)
 
 #==============================================================================
 # The window, the pages and the theme, as on Linux.
-file(GLOB_RECURSE KORVID_SOURCES CONFIGURE_DEPENDS
-    "${CMAKE_SOURCE_DIR}/theme/*.cpp"
-    "${CMAKE_SOURCE_DIR}/ui/*.cpp"
-    "${CMAKE_SOURCE_DIR}/app/*.cpp")
-list(FILTER KORVID_SOURCES EXCLUDE REGEX "/app/Main\\.cpp$")
-
-add_library(korvid STATIC ${KORVID_SOURCES})
-target_include_directories(korvid PUBLIC "${CMAKE_SOURCE_DIR}")
-target_link_libraries(korvid PUBLIC korvid_engine korvid_juce)
-target_link_libraries(korvid PRIVATE korvid_warnings)
-target_precompile_headers(korvid PRIVATE <juce_gui_basics/juce_gui_basics.h>)
-set_source_files_properties("${CMAKE_SOURCE_DIR}/ui/DesktopScale.cpp" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+korvid_add_window()
 
 #==============================================================================
 # "KORVID Installer.exe": one self-contained program (static, see the toolchain file) that asks for no more rights

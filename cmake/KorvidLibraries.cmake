@@ -1,0 +1,56 @@
+# The installer's own libraries, put together alike by the Linux build (CMakeLists.txt) and the Windows one
+# (cmake/KorvidWindows.cmake and cmake/KorvidWindowsGui.cmake). Each build then links what its platform needs:
+# SQLite, zlib, the hash and the system's libraries.
+include("${CMAKE_SOURCE_DIR}/Warnings.cmake")
+
+# The install engine's sources: platform/, core/, data/ and install/. The platform layer's files under
+# platform/windows/ are the Windows build's, each in place of the POSIX file it stands for (platform/windows/X.cpp
+# for platform/X.cpp).
+file(GLOB_RECURSE KORVID_ENGINE_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/platform/*.cpp"
+    "${CMAKE_SOURCE_DIR}/core/*.cpp"
+    "${CMAKE_SOURCE_DIR}/data/*.cpp"
+    "${CMAKE_SOURCE_DIR}/install/*.cpp")
+list(FILTER KORVID_ENGINE_SOURCES EXCLUDE REGEX "/platform/windows/")
+if(WIN32)
+    file(GLOB KORVID_WINDOWS_PLATFORM_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/platform/windows/*.cpp")
+    foreach(windows_source IN LISTS KORVID_WINDOWS_PLATFORM_SOURCES)
+        get_filename_component(name "${windows_source}" NAME)
+        list(REMOVE_ITEM KORVID_ENGINE_SOURCES "${CMAKE_SOURCE_DIR}/platform/${name}")
+    endforeach()
+    list(APPEND KORVID_ENGINE_SOURCES ${KORVID_WINDOWS_PLATFORM_SOURCES})
+endif()
+
+# The window's sources: the pages, the theme and the application, but the program's main.
+file(GLOB_RECURSE KORVID_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/theme/*.cpp"
+    "${CMAKE_SOURCE_DIR}/ui/*.cpp"
+    "${CMAKE_SOURCE_DIR}/app/*.cpp")
+list(FILTER KORVID_SOURCES EXCLUDE REGEX "/app/Main\\.cpp$")
+
+# JUCE's headers are most of every file's compile time; parsed once per target, they are not parsed again.
+set(KORVID_PRECOMPILED <juce_gui_basics/juce_gui_basics.h>)
+# Reads JUCE's X11 settings, whose declarations need JUCE's header with the X headers switched on.
+set_source_files_properties("${CMAKE_SOURCE_DIR}/ui/DesktopScale.cpp" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+
+# korvid_engine: the install engine, with JUCE's core module and no GUI module. Any front end, a test or a benchmark
+# can discover, install and record an installation without a window.
+function(korvid_add_engine)
+    add_library(korvid_engine STATIC ${KORVID_ENGINE_SOURCES})
+    target_include_directories(korvid_engine PUBLIC "${CMAKE_SOURCE_DIR}")
+    target_link_libraries(korvid_engine PUBLIC korvid_juce_core korvid_identity)
+    if(TARGET korvid_resources)
+        target_link_libraries(korvid_engine PUBLIC korvid_resources)
+    endif()
+    target_link_libraries(korvid_engine PRIVATE korvid_warnings)
+    target_precompile_headers(korvid_engine PRIVATE <juce_core/juce_core.h>)
+endfunction()
+
+# korvid: the window, the pages and the theme, on the engine and JUCE's GUI modules (korvid_juce).
+function(korvid_add_window)
+    add_library(korvid STATIC ${KORVID_SOURCES})
+    target_include_directories(korvid PUBLIC "${CMAKE_SOURCE_DIR}")
+    target_link_libraries(korvid PUBLIC korvid_engine korvid_juce)
+    target_link_libraries(korvid PRIVATE korvid_warnings)
+    target_precompile_headers(korvid PRIVATE ${KORVID_PRECOMPILED})
+endfunction()
