@@ -48,6 +48,11 @@ target_link_libraries(korvid_engine PRIVATE korvid_warnings)
 target_precompile_headers(korvid_engine PRIVATE <juce_core/juce_core.h>)
 
 #==============================================================================
+# The install benchmark under wine, built by bench/wine-install.sh and not by every build.
+add_executable(korvid_wine_install_bench EXCLUDE_FROM_ALL "${CMAKE_SOURCE_DIR}/bench/WineInstallBench.cpp")
+target_link_libraries(korvid_wine_install_bench PRIVATE korvid_engine korvid_warnings)
+
+#==============================================================================
 enable_testing()
 add_subdirectory(tests/windows)
 
