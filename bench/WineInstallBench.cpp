@@ -3,7 +3,8 @@
 // calls (CreateFileW, WriteFile, FlushFileBuffers, CreateDirectoryW), side by side. Under wine those calls become
 // Linux's, so the ratio is the installer's own overhead over them, not a figure for NTFS.
 //
-// Usage: korvid_wine_install_bench [runs]
+// Usage: korvid_wine_install_bench [runs] [install | copy]
+// (with install or copy, only that one runs: for counting its system calls with strace)
 #include "BenchInstall.h"
 #include "BenchSupport.h"
 #include "DurableCopy.h"
@@ -19,6 +20,8 @@ int main (int argc, char** argv)
     using namespace BenchSupport;
 
     const auto runs = argc > 1 ? std::max (1, std::atoi (argv[1])) : 11;
+    const juce::String only (argc > 2 ? argv[2] : "");
+    const auto installs = only != "copy", copies = only != "install";
     const auto work = juce::File::createTempFile ("korvid-bench");
     const auto payload = Payload::embedded();
     std::vector<unsigned char> buffer (32 << 20);
@@ -31,14 +34,15 @@ int main (int argc, char** argv)
 
         // What the window does with every progress report: two relaxed stores.
         std::atomic<uint64_t> written{ 0 }, total{ 0 };
-        const auto a = timedInstall (target, payload,
-                                     [&] (uint64_t w, uint64_t t)
-                                     {
-                                         total.store (t, std::memory_order_relaxed);
-                                         written.store (w, std::memory_order_relaxed);
-                                     });
+        const auto a = ! installs ? 0.0
+                                  : timedInstall (target, payload,
+                                                  [&] (uint64_t w, uint64_t t)
+                                                  {
+                                                      total.store (t, std::memory_order_relaxed);
+                                                      written.store (w, std::memory_order_relaxed);
+                                                  });
         target.deleteRecursively();
-        const auto b = durableCopyOnce (target, buffer);
+        const auto b = ! copies ? 0.0 : durableCopyOnce (target, buffer);
         target.deleteRecursively();
 
         if (a < 0 || b < 0)
@@ -65,6 +69,9 @@ int main (int argc, char** argv)
     std::printf ("  install (preflight, staging, flush, swap)  %8.1f  [%.1f .. %.1f]\n", mi, *fastest, *slowest);
     std::printf ("  durable copy (same calls, same layout)     %8.1f  [%.1f .. %.1f]\n", md, *fastestCopy,
                  *slowestCopy);
-    std::printf ("  install / durable copy = %.2f\n", mi / md);
+
+    if (installs && copies)
+        std::printf ("  install / durable copy = %.2f\n", mi / md);
+
     return 0;
 }
