@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BenchSupport.h"
+#include "core/AppPath.h"
 #include "core/AppVar.h"
 #include "install/engine/InstallTransaction.h"
 
@@ -17,7 +18,8 @@ inline double timedInstall (const juce::File& root, const Payload& payload, cons
 
     InstallRequest request;
     request.dataLocation = DataLocation::user;
-    request.dataPath = user.getChildFile ("Application Support/Tollbergworks/Korvid").getFullPathName();
+    // The data folder where the engine expects it below that root, on every platform.
+    request.dataPath = AppPath::getDataDirectory (user).getFullPathName();
     request.pluginPath = root.getChildFile ("VST3").getFullPathName();
     request.maxPath = max.getFullPathName();
     request.payload = payload;

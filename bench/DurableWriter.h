@@ -2,14 +2,89 @@
 
 #include <juce_core/juce_core.h>
 
+#if JUCE_WINDOWS
+#include "platform/windows/WidePath.h"
+#include "platform/windows/Win32.h"
+#else
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
-/** The yardsticks' plain durable write: a file written piece by piece with write(2), fsynced and
-    closed; and a folder fsynced. Every failure ends in false. */
+/** The yardsticks' plain durable write: a file written piece by piece, flushed to the disk and closed; a folder
+    flushed; and folders made. The system's own calls, with nothing around them: write(2), fsync and mkdir on POSIX,
+    and on Windows CreateFileW, WriteFile, FlushFileBuffers and CreateDirectoryW on the same \\?\ paths the engine
+    uses. Every failure ends in false. */
 class DurableWriter final
 {
 public:
+#if JUCE_WINDOWS
+    explicit DurableWriter (const juce::File& file)
+        : handle (::CreateFileW (WidePath::forSystem (file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr))
+        , ok (handle != INVALID_HANDLE_VALUE)
+    {
+    }
+
+    ~DurableWriter()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle (handle);
+    }
+
+    void write (const void* bytes, size_t count)
+    {
+        const auto* p = static_cast<const char*> (bytes);
+
+        while (count > 0 && ok)
+        {
+            DWORD written = 0;
+            ok = ::WriteFile (handle, p, (DWORD) juce::jmin (count, (size_t) 1 << 30), &written, nullptr) != 0
+                 && written > 0;
+            p += written;
+            count -= written;
+        }
+    }
+
+    bool finish()
+    {
+        ok = ok && ::FlushFileBuffers (handle) != 0;
+        ok = ::CloseHandle (handle) != 0 && ok;
+        handle = INVALID_HANDLE_VALUE;
+        return ok;
+    }
+
+    /** A folder's entries flushed: FlushFileBuffers on the folder opened for writing (backup semantics). */
+    static bool syncFolder (const juce::File& folder)
+    {
+        const auto folderHandle = ::CreateFileW (WidePath::forSystem (folder).c_str(), GENERIC_WRITE,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+
+        if (folderHandle == INVALID_HANDLE_VALUE)
+            return false;
+
+        const auto synced = ::FlushFileBuffers (folderHandle) != 0;
+        ::CloseHandle (folderHandle);
+        return synced;
+    }
+
+    /** The folder and any missing folders above it. */
+    static bool makeFolder (const juce::File& folder)
+    {
+        if (folder.isDirectory())
+            return true;
+
+        if (folder.getParentDirectory() != folder && ! makeFolder (folder.getParentDirectory()))
+            return false;
+
+        return ::CreateDirectoryW (WidePath::forSystem (folder).c_str(), nullptr) != 0
+               || ::GetLastError() == ERROR_ALREADY_EXISTS;
+    }
+
+private:
+    HANDLE handle;
+    bool ok;
+#else
     explicit DurableWriter (const juce::File& file)
         : fd (::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644))
         , ok (fd >= 0)
@@ -54,9 +129,13 @@ public:
         return synced;
     }
 
+    /** The folder and any missing folders above it. */
+    static bool makeFolder (const juce::File& folder) { return folder.createDirectory().wasOk(); }
+
 private:
     int fd;
     bool ok;
+#endif
 
     JUCE_DECLARE_NON_COPYABLE (DurableWriter)
 };

@@ -5,7 +5,7 @@
 // installer's peak memory against an idle process.
 //
 // Usage: korvid_install_bench [runs]
-#include "DurableWriter.h"
+#include "DurableCopy.h"
 #include "install/engine/InstallTransaction.h"
 #include "install/engine/ZipArchive.h"
 
@@ -101,75 +101,6 @@ double inflateOnce (std::vector<unsigned char>& out)
     }
 
     return msSince (start);
-}
-
-bool writeDurably (const juce::File& file, const void* bytes, size_t count)
-{
-    DurableWriter writer (file);
-    writer.write (bytes, count);
-    return writer.finish();
-}
-
-bool syncFolder (const juce::File& folder) { return DurableWriter::syncFolder (folder); }
-
-/** The durable-copy yardstick: every entry inflated into memory as raw zlib does, then written in
-    the layout the installer makes, each file and each folder fsynced. */
-double durableCopyOnce (const juce::File& root, std::vector<unsigned char>& out)
-{
-    const auto bundle = root.getChildFile ("VST3/Korvid.vst3");
-    const auto max = root.getChildFile ("Max MIDI Effect");
-    const auto help = root.getChildFile ("user/Application Support/Tollbergworks/Korvid/help");
-    max.createDirectory();
-
-    const auto start = Clock::now();
-    Payload none;
-    std::set<juce::String> folders{ root.getChildFile ("VST3").getFullPathName(), max.getFullPathName(),
-                                    help.getFullPathName(), bundle.getFullPathName() };
-    bool ok = bundle.createDirectory().wasOk() && help.createDirectory().wasOk();
-
-    for (auto [bytes, size, folder] :
-         { std::tuple (BinaryData::pluginBundle_zip, BinaryData::pluginBundle_zipSize, bundle),
-           std::tuple (BinaryData::device_zip, BinaryData::device_zipSize, max) })
-    {
-        ZipArchive archive (bytes, (size_t) size, none);
-        ok = ok && archive.open().wasOk();
-
-        for (const auto& entry : archive.getEntries())
-        {
-            const auto target = folder.getChildFile (entry.name);
-
-            if (entry.isFolder)
-            {
-                ok = ok && target.createDirectory().wasOk();
-                folders.insert (target.getFullPathName());
-                continue;
-            }
-
-            z_stream stream{};
-            inflateInit2 (&stream, -MAX_WBITS);
-            stream.next_in = const_cast<Bytef*> (entry.data);
-            stream.avail_in = entry.compressedSize;
-            stream.next_out = out.data();
-            stream.avail_out = (uInt) out.size();
-            const auto status = inflate (&stream, Z_FINISH);
-            inflateEnd (&stream);
-
-            ok = ok && status == Z_STREAM_END && stream.total_out == entry.size
-                 && target.getParentDirectory().createDirectory().wasOk()
-                 && writeDurably (target, out.data(), entry.size);
-            folders.insert (target.getParentDirectory().getFullPathName());
-        }
-    }
-
-    ok = ok
-         && writeDurably (help.getChildFile ("Korvid_User_Manual_en.pdf"), BinaryData::userManual_pdf,
-                          (size_t) BinaryData::userManual_pdfSize);
-
-    for (const auto& folder : folders)
-        ok = ok && syncFolder (juce::File (folder));
-
-    const auto ms = msSince (start);
-    return ok ? ms : -1.0;
 }
 
 double toolOnce (const std::string& tool, const juce::File& files, const juce::File& target)

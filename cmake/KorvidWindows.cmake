@@ -29,6 +29,11 @@ korvid_add_engine()
 target_link_libraries(korvid_engine PUBLIC SQLite::SQLite3 ZLIB::ZLIB bcrypt userenv advapi32)
 
 #==============================================================================
+# The install benchmark under wine, built by bench/wine-install.sh and not by every build.
+add_executable(korvid_wine_install_bench EXCLUDE_FROM_ALL "${CMAKE_SOURCE_DIR}/bench/WineInstallBench.cpp")
+target_link_libraries(korvid_wine_install_bench PRIVATE korvid_engine korvid_warnings)
+
+#==============================================================================
 enable_testing()
 add_subdirectory(tests/windows)
 

@@ -129,6 +129,10 @@ add_test(NAME windows.console_verify_not_installed
                    case \"$out\" in *'\"exit\": 6'*) test $code -eq 6 ;; *) exit 1 ;; esac"
         "${CMAKE_SOURCE_DIR}/tests/windows/wine_run.sh" "$<TARGET_FILE:KorvidInstallerConsole>")
 set_tests_properties(windows.console_verify_not_installed PROPERTIES LABELS windows)
+# The console twin's whole round: install, again, verify, a changed byte, repair, uninstall; in a prefix of its own.
+add_test(NAME windows.cli_round_wine
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/cli_round_wine_test.sh" "$<TARGET_FILE:KorvidInstallerConsole>")
+set_tests_properties(windows.cli_round_wine PROPERTIES LABELS windows TIMEOUT 300)
 # The wizard under wine in Xvfb, with a prefix, a HOME and an X server of its own.
 add_test(NAME windows.wizard_wine
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/wizard_wine_test.sh" "$<TARGET_FILE:KorvidInstaller>")

@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# The command line's whole round under wine, through the console twin (whose stdout and exit code come back to the
+# caller): install, install again, verify, one byte changed, repair, uninstall, verify. Each step's exit code and
+# JSON object are checked, and what it should have done is checked on disk.
+#
+#     bash tests/windows/cli_round_wine_test.sh "build-windows/KorvidInstaller_artefacts/Release/KORVID Installer.com"
+#
+# The run has a wine prefix and a HOME of its own, so that the data root (%APPDATA% in the prefix) is this test's
+# alone while other tests share the prefix that scripts/test-windows makes; the plug-in and Max folders are in the
+# run's temporary folder.
+set -euo pipefail
+
+com="$(realpath "$1")"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+
+say() { echo "[wine-cli] $*" >&2; }
+
+run="$(mktemp -d /tmp/korvid-wine-cli.XXXXXX)"
+export HOME="$run/home" WINEPREFIX="$run/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+mkdir -p "$HOME" "$WINEPREFIX"
+
+cleanup() {
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$run"
+}
+trap cleanup EXIT
+
+wineserver -p
+wineboot --init >/dev/null 2>&1
+
+vst3="$run/vst3"
+max="$run/max"
+mkdir -p "$vst3" "$max"
+vst3_w="$(winepath -w "$vst3")"
+max_w="$(winepath -w "$max")"
+bundle="$vst3/Korvid.vst3"
+device="$max/=(Korvid)=.amxd"
+data="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tollbergworks/Korvid"
+manual="$data/help/Korvid_User_Manual_en.pdf"
+receipt="$data/receipt.json"
+
+shipped="$run/shipped"
+mkdir -p "$shipped"
+unzip -q "$root/resources/embed/pluginBundle.zip" -d "$shipped/bundle"
+unzip -q "$root/resources/embed/device.zip" -d "$shipped/device"
+
+# step LABEL EXIT CHECK ARGS...: runs the program with ARGS (which hold --json), and fails unless it exits with EXIT
+# and prints one strict JSON object whose "exit" is EXIT and for which the Python expression CHECK over it (r, with
+# the environment as environ) holds.
+step() {
+    local label="$1" expected="$2" check="$3" code
+    shift 3
+    set +e
+    wine "$com" "$@" >"$run/out" 2>"$run/err"
+    code=$?
+    set -e
+    if ! python3 - "$run/out" "$expected" "$check" "$code" <<'EOF'
+import json, os, sys
+
+def refuse(constant):
+    raise ValueError("not strict JSON: " + constant)
+
+text = open(sys.argv[1], encoding="utf-8").read()
+expected, check, code = int(sys.argv[2]), sys.argv[3], int(sys.argv[4])
+try:
+    r = json.loads(text, parse_constant=refuse)
+except ValueError as e:
+    sys.exit("stdout is not one strict JSON object (%s)" % e)
+if not isinstance(r, dict):
+    sys.exit("stdout is JSON but not an object")
+if code != expected:
+    sys.exit("exit code %d, expected %d" % (code, expected))
+if r.get("exit") != expected:
+    sys.exit('"exit" is %r, expected %d' % (r.get("exit"), expected))
+if not eval("(" + check + ")", {"environ": os.environ}, {"r": r}):
+    sys.exit("the JSON object does not show: " + check)
+EOF
+    then
+        say "FAIL at step '$label': wine KORVID Installer.com $*"
+        say "stdout:"
+        sed 's/^/[wine-cli]   /' "$run/out" >&2
+        say "stderr:"
+        sed 's/^/[wine-cli]   /' "$run/err" >&2
+        exit 1
+    fi
+    say "ok: $label"
+}
+
+fail() {
+    say "FAIL at step '$1': $2"
+    say "the program's last stdout:"
+    sed 's/^/[wine-cli]   /' "$run/out" >&2
+    exit 1
+}
+
+# What stands in a folder, with every file's content, so that a rewrite shows even when the bytes stay.
+listing() { (cd "$1" && find . -printf '%p %y %s %T@\n' | sort && find . -type f -exec sha256sum {} + | sort); }
+
+folders=(--vst3-folder "$vst3_w" --max-folder "$max_w")
+KORVID_DATA_W="$(winepath -w "$data")"
+export KORVID_VST3_W="$vst3_w" KORVID_MAX_W="$max_w" KORVID_DATA_W
+
+#==============================================================================
+step "install" 0 'r["command"] == "install" and r["result"] == "installed" and r["changed"] is True
+    and r["components"] == ["vst3", "manual", "max"]
+    and r["folders"]["vst3"] == environ["KORVID_VST3_W"]
+    and r["folders"]["max"] == environ["KORVID_MAX_W"] and r["folders"]["data"] == environ["KORVID_DATA_W"]' \
+    install --accept-licence --json "${folders[@]}"
+diff -r "$shipped/bundle" "$bundle" >/dev/null || fail install "$bundle differs from the shipped archive"
+cmp -s "$shipped/device/=(Korvid)=.amxd" "$device" || fail install "no device, or not the shipped one, at $device"
+cmp -s "$root/resources/embed/userManual.pdf" "$manual" || fail install "no manual, or not the shipped one, at $manual"
+python3 -c 'import json, sys; r = json.load(open(sys.argv[1])); sys.exit(r["components"] != ["vst3", "manual", "max"])' \
+    "$receipt" || fail install "no receipt at $receipt, or it does not list the three components"
+
+#==============================================================================
+before="$(listing "$vst3"; listing "$max"; ls "$data/data/backup")"
+step "install again" 0 'r["result"] == "unchanged" and r["changed"] is False' \
+    install --accept-licence --json "${folders[@]}"
+[ "$(listing "$vst3"; listing "$max"; ls "$data/data/backup")" = "$before" ] ||
+    fail "install again" "a file, a folder or a backup was written"
+
+step "verify intact" 0 'r["result"] == "intact" and "differences" not in r' verify --json
+
+#==============================================================================
+# One byte of the bundle's Info.plist changed, its size kept.
+damaged="$bundle/Contents/Info.plist"
+python3 - "$damaged" <<'EOF'
+import sys
+with open(sys.argv[1], "r+b") as f:
+    f.seek(10)
+    byte = f.read(1)
+    f.seek(10)
+    f.write(bytes([byte[0] ^ 0xFF]))
+EOF
+cmp -s "$shipped/bundle/Contents/Info.plist" "$damaged" && fail "verify damaged" "the byte was not changed"
+KORVID_DAMAGED_W="$(winepath -w "$damaged")"
+export KORVID_DAMAGED_W
+step "verify damaged" 4 'r["result"] == "differs"
+    and r["differences"] == ["changed " + environ["KORVID_DAMAGED_W"]]' verify --json
+
+step "repair" 0 'r["command"] == "repair" and r["changed"] is True' repair --accept-licence --json
+cmp -s "$shipped/bundle/Contents/Info.plist" "$damaged" || fail repair "the changed byte is not back"
+step "verify repaired" 0 'r["result"] == "intact" and "differences" not in r' verify --json
+
+#==============================================================================
+step "uninstall" 0 'r["command"] == "uninstall" and r["changed"] is True' uninstall --yes --json
+for gone in "$bundle" "$device" "$manual" "$receipt"; do
+    [ -e "$gone" ] && fail uninstall "$gone is still there"
+done
+[ -f "$data/data/korvid.db" ] || fail uninstall "the product database went with the install"
+
+step "verify after uninstall" 6 'r["command"] == "verify" and r["changed"] is False' verify --json
+echo "wine command line round: ok"
