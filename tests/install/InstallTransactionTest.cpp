@@ -555,6 +555,44 @@ TEST_F (InstallTransactionTest, ItemsInsideEachOtherAreRefusedBeforeAnyWrite)
 
 // An item the last install put into another folder leaves with this install: one device, one bundle, and the
 // receipt names where they are.
+// The folders of the last install, spelt otherwise, are the same folders: what was installed there is replaced,
+// never taken for an item left in another folder and removed after the new one is in place.
+TEST_F (InstallTransactionTest, TheSameFoldersSpeltOtherwiseKeepTheirItems)
+{
+    ASSERT_TRUE (install()) << errorMessage;
+    const auto vst3Text = request.pluginPath;
+    const auto maxText = request.maxPath;
+    const auto separator = juce::String (juce::File::getSeparatorString());
+
+    struct Spelling
+    {
+        const char* name;
+        std::function<juce::String (const juce::String&)> spell;
+    };
+
+    const std::vector<Spelling> spellings
+    {
+        { "with a separator at the end", [&] (const juce::String& p) { return p + separator; } },
+            { "with a dot", [&] (const juce::String& p) { return p + separator + "."; } },
+#if JUCE_WINDOWS
+            // Windows' names do not tell letter case apart.
+            { "in capitals", [] (const juce::String& p) { return p.toUpperCase(); } },
+            { "with forward slashes", [] (const juce::String& p) { return p.replaceCharacter ('\\', '/'); } },
+#endif
+    };
+
+    for (const auto& s : spellings)
+    {
+        request.pluginPath = s.spell (vst3Text);
+        request.maxPath = s.spell (maxText);
+        EXPECT_TRUE (install()) << s.name << ": " << errorMessage;
+        EXPECT_TRUE (bundle().getChildFile ("Contents/Info.plist").existsAsFile()) << s.name;
+        EXPECT_TRUE (device().existsAsFile()) << s.name;
+        EXPECT_TRUE (hiddenItems (vst3).isEmpty()) << s.name;
+        EXPECT_TRUE (hiddenItems (max).isEmpty()) << s.name;
+    }
+}
+
 TEST_F (InstallTransactionTest, AnItemInAnotherFolderThanLastTimeLeavesWithTheInstall)
 {
     ASSERT_TRUE (install()) << errorMessage;
