@@ -14,6 +14,21 @@
 #include <vector>
 #include <zlib.h>
 
+/** Inflates a raw-deflate ZIP entry into out in one call, as fast as zlib goes; out must hold all of it. True when
+    exactly the entry's size came out. */
+inline bool inflateWhole (const ZipArchive::Entry& entry, std::vector<unsigned char>& out)
+{
+    z_stream stream{};
+    inflateInit2 (&stream, -MAX_WBITS);
+    stream.next_in = const_cast<Bytef*> (entry.data);
+    stream.avail_in = entry.compressedSize;
+    stream.next_out = out.data();
+    stream.avail_out = (uInt) out.size();
+    const auto status = inflate (&stream, Z_FINISH);
+    inflateEnd (&stream);
+    return status == Z_STREAM_END && stream.total_out == entry.size;
+}
+
 /** The durable-copy yardstick for installing the embedded payload: every entry inflated into memory as raw zlib
     does, then written in the layout the installer makes (below root, as timedInstall lays it out), each file and
     each folder flushed to the disk. out must hold the largest entry. Returns the duration in ms, or -1. */
@@ -56,17 +71,7 @@ inline double durableCopyOnce (const juce::File& root, std::vector<unsigned char
                 continue;
             }
 
-            z_stream stream{};
-            inflateInit2 (&stream, -MAX_WBITS);
-            stream.next_in = const_cast<Bytef*> (entry.data);
-            stream.avail_in = entry.compressedSize;
-            stream.next_out = out.data();
-            stream.avail_out = (uInt) out.size();
-            const auto status = inflate (&stream, Z_FINISH);
-            inflateEnd (&stream);
-
-            ok = ok && status == Z_STREAM_END && stream.total_out == entry.size
-                 && DurableWriter::makeFolder (target.getParentDirectory())
+            ok = ok && inflateWhole (entry, out) && DurableWriter::makeFolder (target.getParentDirectory())
                  && writeDurably (target, out.data(), entry.size);
             folders.insert (target.getParentDirectory().getFullPathName());
         }

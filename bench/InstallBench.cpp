@@ -86,16 +86,7 @@ double inflateOnce (std::vector<unsigned char>& out)
             if (entry.isFolder)
                 continue;
 
-            z_stream stream{};
-            inflateInit2 (&stream, -MAX_WBITS);
-            stream.next_in = const_cast<Bytef*> (entry.data);
-            stream.avail_in = entry.compressedSize;
-            stream.next_out = out.data();
-            stream.avail_out = (uInt) out.size();
-            const auto status = inflate (&stream, Z_FINISH);
-            inflateEnd (&stream);
-
-            if (status != Z_STREAM_END || stream.total_out != entry.size)
+            if (! inflateWhole (entry, out))
                 return -1.0;
         }
     }
