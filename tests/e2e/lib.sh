@@ -91,7 +91,33 @@ e2e_start()
     E2E_PIDS+=("$E2E_PID")
     e2e_wait_for '[ -n "$(e2e_window_of $E2E_PID)" ]' 20 || e2e_fail "no window for process $E2E_PID"
     E2E_WID="$(e2e_window_of "$E2E_PID")"
-    sleep 0.3 # let the first paint land
+    # Clicks are for a painted window: under load the first paint can come well after the window maps. A window
+    # that never shows the page's background (a box instead of the wizard) is the caller's to judge.
+    e2e_wait_for 'e2e_painted' 5 || true
+}
+
+# Whether the current window (or window $1) shows the page's background at 5,300: it has been painted.
+e2e_painted()
+{
+    local shot found=1
+    shot="$(mktemp --suffix=.png)"
+    if e2e_shot "$shot" "${1:-$E2E_WID}" 2>/dev/null && [ "$(e2e_pixel 5 300 "$shot")" = 303030 ]; then
+        found=0
+    fi
+    rm -f "$shot"
+    return $found
+}
+
+# Whether the current window (or window $1) shows the options page: Back is enabled there alone.
+e2e_on_options_page()
+{
+    local shot found=1
+    shot="$(mktemp --suffix=.png)"
+    if e2e_shot "$shot" "${1:-$E2E_WID}" 2>/dev/null && [ "$(e2e_pixel 320 460 "$shot")" = A6A6A6 ]; then
+        found=0
+    fi
+    rm -f "$shot"
+    return $found
 }
 
 # Makes HOME an ordinary user's (nobody's) and fills E2E_AS_USER with the command prefix that runs a
