@@ -19,7 +19,10 @@ run="$(mktemp -d /tmp/korvid-wine-cli.XXXXXX)"
 export HOME="$run/home" WINEPREFIX="$run/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 mkdir -p "$HOME" "$WINEPREFIX"
 
+keeper=""
+
 cleanup() {
+    if [ -n "$keeper" ]; then kill "$keeper" 2>/dev/null || true; fi
     wineserver -k >/dev/null 2>&1 || true
     rm -rf "$run"
 }
@@ -27,17 +30,30 @@ trap cleanup EXIT
 
 wineserver -p
 wineboot --init >/dev/null 2>&1
+# A process that waits on a pipe until the end keeps the prefix's desktop and services up between the program's runs,
+# as a logged-in session does: once the last process ends, wine stops them, and restarting them for the next run
+# (which loads user32) waits 10 s for RpcSs now and then.
+mkfifo "$run/keep"
+exec 8<>"$run/keep"
+wine cmd /c pause <&8 >/dev/null 2>&1 &
+keeper=$!
 
 vst3="$run/vst3"
 max="$run/max"
 mkdir -p "$vst3" "$max"
-vst3_w="$(winepath -w "$vst3")"
-max_w="$(winepath -w "$max")"
 bundle="$vst3/Korvid.vst3"
 device="$max/=(Korvid)=.amxd"
 data="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tollbergworks/Korvid"
 manual="$data/help/Korvid_User_Manual_en.pdf"
 receipt="$data/receipt.json"
+# The file whose byte is changed below.
+damaged="$bundle/Contents/Info.plist"
+
+# The same paths as the program names them (one wine process for all four).
+winepath -w "$vst3" "$max" "$data" "$damaged" >"$run/windows-paths"
+{ read -r vst3_w; read -r max_w; read -r KORVID_DATA_W; read -r KORVID_DAMAGED_W; } <"$run/windows-paths"
+[ -n "$KORVID_DAMAGED_W" ] || { say "winepath named only: $(cat "$run/windows-paths")"; exit 1; }
+export KORVID_VST3_W="$vst3_w" KORVID_MAX_W="$max_w" KORVID_DATA_W KORVID_DAMAGED_W
 
 shipped="$run/shipped"
 mkdir -p "$shipped"
@@ -48,12 +64,14 @@ unzip -q "$root/resources/embed/device.zip" -d "$shipped/device"
 # and prints one strict JSON object whose "exit" is EXIT and for which the Python expression CHECK over it (r, with
 # the environment as environ) holds.
 step() {
-    local label="$1" expected="$2" check="$3" code
+    local label="$1" expected="$2" check="$3" code started took
     shift 3
+    started=$(date +%s.%N)
     set +e
     wine "$com" "$@" >"$run/out" 2>"$run/err"
     code=$?
     set -e
+    took=$(echo "$(date +%s.%N) - $started" | bc)
     if ! python3 - "$run/out" "$expected" "$check" "$code" <<'EOF'
 import json, os, sys
 
@@ -83,7 +101,7 @@ EOF
         sed 's/^/[wine-cli]   /' "$run/err" >&2
         exit 1
     fi
-    say "ok: $label"
+    say "ok: $label (${took} s)"
 }
 
 fail() {
@@ -97,8 +115,6 @@ fail() {
 listing() { (cd "$1" && find . -printf '%p %y %s %T@\n' | sort && find . -type f -exec sha256sum {} + | sort); }
 
 folders=(--vst3-folder "$vst3_w" --max-folder "$max_w")
-KORVID_DATA_W="$(winepath -w "$data")"
-export KORVID_VST3_W="$vst3_w" KORVID_MAX_W="$max_w" KORVID_DATA_W
 
 #==============================================================================
 step "install" 0 'r["command"] == "install" and r["result"] == "installed" and r["changed"] is True
@@ -123,7 +139,6 @@ step "verify intact" 0 'r["result"] == "intact" and "differences" not in r' veri
 
 #==============================================================================
 # One byte of the bundle's Info.plist changed, its size kept.
-damaged="$bundle/Contents/Info.plist"
 python3 - "$damaged" <<'EOF'
 import sys
 with open(sys.argv[1], "r+b") as f:
@@ -133,8 +148,6 @@ with open(sys.argv[1], "r+b") as f:
     f.write(bytes([byte[0] ^ 0xFF]))
 EOF
 cmp -s "$shipped/bundle/Contents/Info.plist" "$damaged" && fail "verify damaged" "the byte was not changed"
-KORVID_DAMAGED_W="$(winepath -w "$damaged")"
-export KORVID_DAMAGED_W
 step "verify damaged" 4 'r["result"] == "differs"
     and r["differences"] == ["changed " + environ["KORVID_DAMAGED_W"]]' verify --json
 
