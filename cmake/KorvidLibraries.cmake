@@ -33,6 +33,35 @@ set(KORVID_PRECOMPILED <juce_gui_basics/juce_gui_basics.h>)
 # Reads JUCE's X11 settings, whose declarations need JUCE's header with the X headers switched on.
 set_source_files_properties("${CMAKE_SOURCE_DIR}/ui/DesktopScale.cpp" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 
+# korvid_juce: JUCE's GUI modules (KORVID_JUCE_GUI_MODULES) on top of korvid_juce_core. Their sources are added one
+# by one: linking JUCE's module targets would compile the core module a second time. A file of the same name in the
+# folder given (the Windows build's patched copies) stands in for a module's own. Each build adds the system
+# libraries the modules need on its platform.
+function(korvid_add_juce_gui)
+    set(copies "${ARGV0}")
+    add_library(korvid_juce STATIC)
+    foreach(module IN LISTS KORVID_JUCE_GUI_MODULES)
+        get_target_property(module_sources juce::${module} INTERFACE_SOURCES)
+        foreach(module_source IN LISTS module_sources)
+            get_filename_component(name "${module_source}" NAME)
+            if(copies AND EXISTS "${copies}/${name}")
+                # The copy's own includes are relative to the module's folder.
+                get_filename_component(module_folder "${module_source}" DIRECTORY)
+                set_source_files_properties("${copies}/${name}" PROPERTIES INCLUDE_DIRECTORIES "${module_folder}")
+                set(module_source "${copies}/${name}")
+            endif()
+            target_sources(korvid_juce PRIVATE "${module_source}")
+        endforeach()
+        target_include_directories(korvid_juce SYSTEM PUBLIC
+            $<TARGET_PROPERTY:juce::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+        target_compile_definitions(korvid_juce PUBLIC
+            $<TARGET_PROPERTY:juce::${module},INTERFACE_COMPILE_DEFINITIONS>)
+    endforeach()
+    target_link_libraries(korvid_juce PRIVATE juce::juce_recommended_config_flags PUBLIC korvid_juce_core)
+    # JUCE's own headers trip warnings on g++ 12; keep them out of our build log.
+    target_compile_options(korvid_juce PRIVATE -w)
+endfunction()
+
 # korvid_engine: the install engine, with JUCE's core module and no GUI module. Any front end, a test or a benchmark
 # can discover, install and record an installation without a window.
 function(korvid_add_engine)

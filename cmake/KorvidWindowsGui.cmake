@@ -66,30 +66,10 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     "${graphics_source}" "${windowing_source}" "${gui_basics_source}")
 
 #==============================================================================
-# JUCE's GUI modules, as on Linux, with the two copies in place of their originals.
-add_library(korvid_juce STATIC)
-foreach(module IN LISTS KORVID_JUCE_GUI_MODULES)
-    get_target_property(module_sources juce::${module} INTERFACE_SOURCES)
-    foreach(module_source IN LISTS module_sources)
-        get_filename_component(name "${module_source}" NAME)
-        if(EXISTS "${KORVID_JUCE_COPIES}/${name}")
-            # The copy's own includes are relative to the module's folder.
-            set_source_files_properties("${KORVID_JUCE_COPIES}/${name}" PROPERTIES
-                INCLUDE_DIRECTORIES "${KORVID_JUCE_MODULES_DIR}/${module}")
-            set(module_source "${KORVID_JUCE_COPIES}/${name}")
-        endif()
-        target_sources(korvid_juce PRIVATE "${module_source}")
-    endforeach()
-    target_include_directories(korvid_juce SYSTEM PUBLIC
-        $<TARGET_PROPERTY:juce::${module},INTERFACE_INCLUDE_DIRECTORIES>)
-    target_compile_definitions(korvid_juce PUBLIC
-        $<TARGET_PROPERTY:juce::${module},INTERFACE_COMPILE_DEFINITIONS>)
-endforeach()
-# The system libraries the modules name for mingw and Windows.
-target_link_libraries(korvid_juce
-    PRIVATE juce::juce_recommended_config_flags
-    PUBLIC korvid_juce_core dxgi gdi32 user32 comdlg32 imm32 shell32 ole32 oleaut32 uuid version winmm)
-target_compile_options(korvid_juce PRIVATE -w)
+# JUCE's GUI modules, as on Linux, with the two copies in place of their originals, and the system libraries the
+# modules name for mingw and Windows.
+korvid_add_juce_gui("${KORVID_JUCE_COPIES}")
+target_link_libraries(korvid_juce PUBLIC dxgi gdi32 user32 comdlg32 imm32 shell32 ole32 oleaut32 uuid version winmm)
 
 #==============================================================================
 # The window, the pages and the theme, as on Linux.

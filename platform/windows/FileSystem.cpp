@@ -397,20 +397,9 @@ bool FileSystem::remove (const juce::File& path)
     return true;
 }
 
-bool FileSystem::makeFolder (const juce::File& path, int)
+bool FileSystem::makeFolder (const juce::File& path, int mode)
 {
-    const auto wide = WidePath::forSystem (path);
-
-    if (! ::CreateDirectoryW (wide.c_str(), nullptr))
-    {
-        SystemError::fromLast();
-        return false;
-    }
-
-    if (WidePath::isHiddenName (wide))
-        ::SetFileAttributesW (wide.c_str(), FILE_ATTRIBUTE_HIDDEN);
-
-    return true;
+    return FileDescriptor::makeFolderAt (FileDescriptor::currentFolder, path.getFullPathName().toRawUTF8(), mode);
 }
 
 bool FileSystem::setMode (const juce::File& path, int)

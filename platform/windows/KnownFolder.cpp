@@ -38,6 +38,15 @@ juce::File fromShell (const KNOWNFOLDERID& id)
     ::CoTaskMemFree (path);
     return folder;
 }
+
+/** The folder the environment names, as the user's session sets it, or else the one the shell knows. */
+juce::File fromEnvironmentOrShell (const wchar_t* name, const KNOWNFOLDERID& id)
+{
+    if (auto folder = fromEnvironment (name); folder != juce::File())
+        return folder;
+
+    return fromShell (id);
+}
 } // namespace
 
 juce::File KnownFolder::get (Which which)
@@ -45,25 +54,15 @@ juce::File KnownFolder::get (Which which)
     switch (which)
     {
         case Which::profile:
-            if (auto folder = fromEnvironment (L"USERPROFILE"); folder != juce::File())
-                return folder;
-            return fromShell (FOLDERID_Profile);
+            return fromEnvironmentOrShell (L"USERPROFILE", FOLDERID_Profile);
         case Which::roamingAppData:
-            if (auto folder = fromEnvironment (L"APPDATA"); folder != juce::File())
-                return folder;
-            return fromShell (FOLDERID_RoamingAppData);
+            return fromEnvironmentOrShell (L"APPDATA", FOLDERID_RoamingAppData);
         case Which::localAppData:
-            if (auto folder = fromEnvironment (L"LOCALAPPDATA"); folder != juce::File())
-                return folder;
-            return fromShell (FOLDERID_LocalAppData);
+            return fromEnvironmentOrShell (L"LOCALAPPDATA", FOLDERID_LocalAppData);
         case Which::programData:
-            if (auto folder = fromEnvironment (L"ProgramData"); folder != juce::File())
-                return folder;
-            return fromShell (FOLDERID_ProgramData);
+            return fromEnvironmentOrShell (L"ProgramData", FOLDERID_ProgramData);
         case Which::commonProgramFiles:
-            if (auto folder = fromEnvironment (L"CommonProgramFiles"); folder != juce::File())
-                return folder;
-            return fromShell (FOLDERID_ProgramFilesCommon);
+            return fromEnvironmentOrShell (L"CommonProgramFiles", FOLDERID_ProgramFilesCommon);
         case Which::documents:
             // Below the profile the environment names, so that a profile pointed elsewhere takes its Documents along.
             if (fromEnvironment (L"USERPROFILE") != juce::File())
