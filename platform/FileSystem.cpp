@@ -166,3 +166,9 @@ bool FileSystem::spaceAt (const juce::File& path, Space& space)
     space.available = (juce::int64) found.f_bavail * space.blockSize;
     return true;
 }
+
+juce::Result FileSystem::checkUsableName (const juce::String&)
+{
+    // Any byte but '/' and NUL may stand in a POSIX name, and the kernel changes none of them.
+    return juce::Result::ok();
+}

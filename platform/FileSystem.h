@@ -57,6 +57,12 @@ public:
     /** path with every link resolved, when it exists. */
     static std::optional<std::string> realPath (const juce::File& path);
 
+    /** Whether a folder's path, as the user gave it, is one the platform's own file calls take as named. Fails,
+        saying why, for names the system would refuse or quietly change (on Windows: a part that ends in a dot or
+        a space, a reserved device name such as CON or COM1, a drive-relative path such as C:name, a ':' in a
+        name); every name is usable on POSIX systems. */
+    static juce::Result checkUsableName (const juce::String& path);
+
     /** Room on the file system that holds a path. */
     struct Space
     {

@@ -522,3 +522,5 @@ bool FileSystem::spaceAt (const juce::File& path, Space& space)
     space.available = (juce::int64) available.QuadPart;
     return true;
 }
+
+juce::Result FileSystem::checkUsableName (const juce::String&) { return juce::Result::ok(); }
