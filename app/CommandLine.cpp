@@ -12,12 +12,15 @@
 #include "install/lifecycle/ReceiptCheck.h"
 #include "install/lifecycle/Uninstaller.h"
 #include "platform/Display.h"
+#include "platform/FileSystem.h"
 #include "platform/Process.h"
+#include "platform/StopSignal.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 namespace
@@ -104,7 +107,7 @@ int showUsage (Report report, const juce::String& text, std::ostream& out, std::
     return finish (report, out, err);
 }
 
-/** The options that take the next argument as their value. */
+/** The options that take a value: the next argument, or the text after "=" in the same one. */
 const juce::StringArray optionsWithValue{ "--vst3-folder", "--max-folder" };
 
 /** Where the command is among the arguments: the first one that is neither an option nor an option's value;
@@ -125,6 +128,8 @@ struct Options
     juce::StringArray flags;
     juce::StringPairArray values;
     juce::String unknown;
+    /** Why the options cannot be used as given (a value missing or empty); empty when they can. */
+    juce::String problem;
     bool help = false;
 };
 
@@ -136,19 +141,63 @@ Options parse (const juce::StringArray& args, const juce::StringArray& allowedFl
 
     for (int i = 1; i < args.size(); ++i)
     {
-        const auto& arg = args[i];
+        auto arg = args[i];
+        std::optional<juce::String> value;
 
-        if (allowedFlags.contains (arg))
+        // --name=value, as GNU programs take it; the value may then begin with "-".
+        if (arg.startsWith ("--") && arg.containsChar ('='))
+        {
+            value = arg.fromFirstOccurrenceOf ("=", false, false);
+            arg = arg.upToFirstOccurrenceOf ("=", false, false);
+        }
+
+        if (withValue.contains (arg))
+        {
+            // The next argument, unless it is missing or another option: "--vst3-folder --json" must not install
+            // into a folder named --json.
+            if (! value && i + 1 < args.size() && ! args[i + 1].startsWithChar ('-'))
+                value = args[++i];
+
+            if (! value || value->isEmpty())
+            {
+                if (options.problem.isEmpty())
+                    options.problem = arg + " needs a folder (" + arg + " DIR or " + arg
+                                      + "=DIR; a folder whose name begins with \"-\" only in the second form).";
+            }
+            else
+            {
+                options.values.set (arg, *value);
+            }
+        }
+        else if (value)
+        {
+            if (options.unknown.isEmpty())
+                options.unknown = args[i];
+        }
+        else if (allowedFlags.contains (arg))
             options.flags.addIfNotAlreadyThere (arg);
         else if (isHelp (arg))
             options.help = true;
-        else if (withValue.contains (arg) && i + 1 < args.size())
-            options.values.set (arg, args[++i]);
         else if (options.unknown.isEmpty())
             options.unknown = arg;
     }
 
     return options;
+}
+
+/** Whether a stop was asked for (Ctrl-C, SIGTERM, SIGHUP) before the command changed anything; the report then
+    says so, with the exit code a shell gives a process that the signal ended. */
+bool stopAsked (Report& report)
+{
+    const auto signal = StopSignal::received();
+
+    if (signal == 0)
+        return false;
+
+    report.changed = false;
+    report.set (StopSignal::exitCodeFor (signal), "stopped",
+                "Stopped by " + StopSignal::nameOf (signal) + " before anything was changed. Nothing was changed.");
+    return true;
 }
 
 /** Shows the files' progress on stderr while the run goes on, when stderr is a terminal. */
@@ -183,6 +232,10 @@ void describeRun (const InstallJob::Result& result, Report& report, const juce::
     {
         report.set (CommandLine::busy, "busy", result.files.message);
     }
+    else if (result.files.stoppedBy != 0)
+    {
+        report.set (StopSignal::exitCodeFor (result.files.stoppedBy), "stopped", result.files.message);
+    }
     else if (! result.files.success)
     {
         report.set (CommandLine::failed, "failed", result.files.message);
@@ -202,6 +255,11 @@ void describeRun (const InstallJob::Result& result, Report& report, const juce::
             report.result = done;
             report.message = "KORVID " + juce::String (AppVar::installerVersion) + " was " + done + ".";
         }
+
+        // A stop asked for once the items were being swapped let the change finish: it is what happened.
+        if (const auto signal = StopSignal::received(); signal != 0)
+            report.message << " " << StopSignal::nameOf (signal)
+                           << " came once the files were being put in place, so the installation finished first.";
 
         if (result.files.removedDevice != juce::File())
         {
@@ -239,7 +297,7 @@ bool start (Report& report, Discovery::Result& found)
 }
 
 /** The receipt of the installation in the data root, with its folders in the report; exit 6 when there is none,
-    8 when there is one that cannot be read, 1 when it names folders root must not work in. */
+    8 when there is one that cannot be read or that names folders root must not work in. */
 std::optional<Receipt> receiptFor (Report& report)
 {
     std::optional<Receipt> receipt;
@@ -260,9 +318,10 @@ std::optional<Receipt> receiptFor (Report& report)
         return receipt;
     }
 
+    // A receipt this run may not work from is one that cannot be used, as the exit codes say.
     if (const auto trusted = receipt->checkFoldersForRoot(); trusted.failed())
     {
-        report.set (CommandLine::failed, "failed", trusted.getErrorMessage());
+        report.set (CommandLine::receiptUnreadable, "receipt unreadable", trusted.getErrorMessage());
         return std::nullopt;
     }
 
@@ -324,10 +383,11 @@ int repair (const Options& options, Report& report, std::ostream& out, std::ostr
     if (! licenceAccepted (options, report, "repair"))
         return finish (report, out, err);
 
+    const StopSignal::Scope watchingForStop;
     Discovery::Result found;
     const auto receipt = startInstalled (report, found);
 
-    if (! receipt)
+    if (! receipt || stopAsked (report))
         return finish (report, out, err);
 
     // The embedded release goes back as an install would put it, whatever is there now.
@@ -379,6 +439,7 @@ int uninstall (const Options& options, Report& report, std::ostream& out, std::o
         }
     }
 
+    const StopSignal::Scope watchingForStop;
     Discovery::Result found;
     const auto receipt = startInstalled (report, found);
 
@@ -397,6 +458,10 @@ int uninstall (const Options& options, Report& report, std::ostream& out, std::o
         report.set (CommandLine::busy, "busy", InstallLock::busyMessage);
         return finish (report, out, err);
     }
+
+    // Once the items are being set aside, the removal is finished or undone as a whole; a stop request waits.
+    if (stopAsked (report))
+        return finish (report, out, err);
 
     Uninstaller uninstaller;
     const auto outcome = uninstaller.uninstall (*receipt, TextValue::toFile (report.data));
@@ -428,9 +493,19 @@ int install (const Options& options, Report& report, std::ostream& out, std::ost
     if (! licenceAccepted (options, report, "install"))
         return finish (report, out, err);
 
+    // Windows' file calls would refuse or quietly change some names (a trailing dot, CON, C:name): refused as the
+    // user typed them, before they are made absolute.
+    for (const auto* option : { "--vst3-folder", "--max-folder" })
+        if (const auto name = FileSystem::checkUsableName (options.values.getValue (option, {})); name.failed())
+        {
+            report.set (CommandLine::failed, "failed", name.getErrorMessage() + " Nothing was changed.");
+            return finish (report, out, err);
+        }
+
+    const StopSignal::Scope watchingForStop;
     Discovery::Result found;
 
-    if (! start (report, found))
+    if (! start (report, found) || stopAsked (report))
         return finish (report, out, err);
 
     InstallRequest request;
@@ -589,6 +664,19 @@ int CommandLine::run (const juce::StringArray& args, std::ostream& out, std::ost
     Report report;
     report.json = args.contains ("--json");
 
+    // An empty argument is most often a variable that was not set; a command run without it would not be the
+    // command that was meant.
+    if (const auto empty = args.indexOf (juce::String()); empty >= 0)
+    {
+        const auto option = empty > 0 ? args[empty - 1] : juce::String();
+        report.command = at < args.size() ? args[at] : juce::String();
+        report.set (usage, "usage error",
+                    (optionsWithValue.contains (option) ? option + " needs a folder, and was given an empty one."
+                                                        : "Argument " + juce::String (empty + 1) + " is empty.")
+                        + " Nothing was done.\n\n" + usageText (report.command));
+        return finish (report, out, err);
+    }
+
     if (at == args.size())
     {
         if (std::any_of (args.begin(), args.end(), isHelp))
@@ -632,6 +720,12 @@ int CommandLine::run (const juce::StringArray& args, std::ostream& out, std::ost
 
         if (options.help)
             return showUsage (report, usageText (command), out, err);
+
+        if (options.problem.isNotEmpty())
+        {
+            report.set (usage, "usage error", options.problem + "\n\n" + usageText (command));
+            return finish (report, out, err);
+        }
 
         if (options.unknown.isNotEmpty())
         {

@@ -161,8 +161,9 @@ bool HomeOwner::mayUseRootRights (const juce::File& folder)
     if (! isActingForOwner())
         return false;
 
-    const auto system = AppPath::getSystemPluginFolder();
-    return folder == system || folder.isAChildOf (system);
+    // The folder itself, where the bundle stands (and its staged and hidden copies beside it): the same rule a
+    // receipt is held to, so that nothing root installs is later refused, and no folder below it is root's to name.
+    return folder == AppPath::getSystemPluginFolder();
 }
 
 bool HomeOwner::isTrusted (const juce::File& folder, bool mayBeSystemPluginFolder)

@@ -31,7 +31,7 @@ public:
     static bool isInsideHome (const juce::File& path);
 
     /** Whether a step in folder runs with root's rights: only while acting for a home's owner, and only in the
-        system plug-in folder or below it. */
+        system plug-in folder itself (the items in it; work inside the bundle keeps the rights its step took). */
     static bool mayUseRootRights (const juce::File& folder);
 
     /** Whether folder, named by something in the home (a receipt, a record, the product database), may be used:

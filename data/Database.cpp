@@ -4,9 +4,8 @@
 #include "data/DbSingleResult.h"
 #include "data/Log.h"
 
-#if JUCE_WINDOWS
 #include "platform/FileSystem.h"
-#endif
+#include "platform/SqliteFiles.h"
 
 #include <sqlite3.h>
 
@@ -20,6 +19,24 @@ bool isWalFile (const juce::File& file)
 
     return in.openedOk() && in.read (header, sizeof (header)) == (int) sizeof (header) && header[18] == 2
            && header[19] == 2;
+}
+
+/** What stands at a name, in words for a message. */
+juce::String describe (const FileInfo& info)
+{
+    switch (info.type)
+    {
+        case FileInfo::Type::folder:
+            return "a folder";
+        case FileInfo::Type::link:
+            return "a link";
+        case FileInfo::Type::file:
+            return "a file";
+        case FileInfo::Type::other:
+            break;
+    }
+
+    return "a pipe, socket or device";
 }
 
 /** The URI of a file for sqlite3_open_v2 with SQLITE_OPEN_URI; only these three characters need escaping. */
@@ -61,6 +78,15 @@ Database::~Database()
         sqlite3_close_v2 (handle);
 }
 
+juce::Result Database::checkPlace (const juce::File& file)
+{
+    if (FileInfo info; FileSystem::lookAt (file, info) && ! info.isFile())
+        return juce::Result::fail ("the product database " + file.getFullPathName() + " is " + describe (info)
+                                   + ", not a file");
+
+    return juce::Result::ok();
+}
+
 void Database::open()
 {
     if (opened)
@@ -71,12 +97,17 @@ void Database::open()
             return;
     }
 
-#if JUCE_WINDOWS
-    // Only SQLite's Unix layer honours SQLITE_OPEN_NOFOLLOW: on Windows a link or junction (a reparse point) where
-    // the database belongs is refused here, before SQLite would follow it.
-    if (FileInfo info; FileSystem::lookAt (juce::File (path), info) && info.isLink())
+    // Only a plain file (or none yet) can be the product's database. SQLite would wait for ever on a pipe in its
+    // place, call a folder or a device a damaged database, and only its Unix layer refuses a link: each of them
+    // is refused here, with what it is, before SQLite opens anything.
+    if (const auto place = checkPlace (juce::File (path)); place.failed())
+    {
+        opening = place;
         return;
-#endif
+    }
+
+    // A pipe put in its place after that look is still refused when SQLite opens it.
+    SqliteFiles::refuseSpecialFiles();
 
     sqlite3* newHandle = nullptr;
     int rc = SQLITE_CANTOPEN;
@@ -102,6 +133,19 @@ void Database::open()
 
     if (rc != SQLITE_OK)
     {
+        // The cause, in SQLite's words and the system's: whatever reports the failure later names it.
+        if (access == Access::readWrite || rc != SQLITE_CANTOPEN)
+        {
+            auto cause = juce::String (newHandle != nullptr ? sqlite3_errmsg (newHandle) : sqlite3_errstr (rc));
+
+            if (const auto system =
+                    SqliteFiles::systemErrorText (newHandle != nullptr ? sqlite3_system_errno (newHandle) : 0);
+                system.isNotEmpty())
+                cause << ": " << system;
+
+            opening = juce::Result::fail ("the product database " + path + " could not be opened (" + cause + ")");
+        }
+
         // SQLite hands out a handle even when opening fails; it must be released.
         sqlite3_close (newHandle);
         return;
@@ -214,6 +258,15 @@ void Database::afterFailedTransactionEnd()
 
 juce::Result Database::initialize()
 {
+    // A database that did not open says why, never that it is damaged: a user told so may restore a backup over
+    // good data.
+    if (! opened)
+    {
+        const auto cause = opening.failed() ? opening : juce::Result::fail ("the product database is not open");
+        Log::write (cause.getErrorMessage(), "Database.initialize", LogEntryTyp::Error, {});
+        return cause;
+    }
+
     juce::String failure;
     const auto healthTables = countTables (healthTable, &failure);
 
@@ -261,6 +314,22 @@ juce::Result Database::checkIntegrity()
         return juce::Result::fail (words.isNotEmpty() ? words
                                                       : juce::String ("the database failed its integrity check"));
     };
+
+    // A database that did not open says why, never that it is damaged: a user told so may restore a backup over
+    // good data.
+    if (! opened)
+    {
+        const auto cause = opening.failed() ? opening : juce::Result::fail ("the product database is not open");
+        Log::write (cause.getErrorMessage(), context, LogEntryTyp::Error, {});
+        return cause;
+    }
+
+    if (! opened)
+    {
+        const auto cause = opening.failed() ? opening : juce::Result::fail ("the product database is not open");
+        Log::write (cause.getErrorMessage(), context, LogEntryTyp::Error, {});
+        return cause;
+    }
 
     juce::String failure;
     const auto healthTables = countTables (healthTable, &failure);

@@ -25,6 +25,11 @@ public:
     /** Closes the connection; SQLite rolls back a transaction that is still open. */
     ~Database();
 
+    /** Fails, saying what stands there, when something other than a plain file stands at the database's name (a
+        folder, a link, a pipe, a device): no database opens there, and a pipe would hold SQLite up for ever. Ok when
+        nothing does. */
+    static juce::Result checkPlace (const juce::File& file);
+
     /** Opens the connection on path, closing an open one first. */
     void open();
 

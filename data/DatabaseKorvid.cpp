@@ -77,19 +77,6 @@ bool isOldValueScratch (const juce::String& name)
     return name == ".last_backup_no_temp" + hex + ".val" && hex.isNotEmpty() && hex.containsOnly ("0123456789abcdef");
 }
 
-/** Removes what backups killed midway left behind: scratch copies in the backup folder and scratch value
-    files in the data folder, only those of processes that are gone. An earlier release's scratch file
-    names no process: it goes only once it is a day old, long past any backup still running. */
-void removeLeftovers()
-{
-    ScratchFile::removeLeftovers (AppPath::backupPath, scratchPrefix, scratchSuffix, { "-journal" });
-    ScratchFile::removeLeftovers (AppPath::dataPath, FileSettings::temporaryPrefix (FileSettings::last_backup_no), {});
-
-    const auto day = juce::RelativeTime::days (1);
-    ScratchFile::removeOlderThan (AppPath::backupPath, ".Korvid_*", isOldBackupScratch, day);
-    ScratchFile::removeOlderThan (AppPath::dataPath, ".last_backup_no_temp*", isOldValueScratch, day);
-}
-
 /** Renames from to a name that must still be free; fails with EEXIST when something is there. */
 int renameToFreeName (const juce::File& from, const juce::File& to)
 {
@@ -332,6 +319,22 @@ juce::Result DatabaseKorvid::initialize()
     }
 
     return transaction.commit();
+}
+
+void DatabaseKorvid::removeLeftovers()
+{
+    // Nothing to look at before the data root is known, and nothing of ours is reached through a link.
+    if (AppPath::dataPath == juce::File())
+        return;
+
+    ScratchFile::removeLeftovers (AppPath::backupPath, scratchPrefix, scratchSuffix, { "-journal" });
+    ScratchFile::removeLeftovers (AppPath::dataPath, FileSettings::temporaryPrefix (FileSettings::last_backup_no), {});
+
+    // An earlier release's scratch file names no process: it goes only once it is a day old, long past any backup
+    // still running.
+    const auto day = juce::RelativeTime::days (1);
+    ScratchFile::removeOlderThan (AppPath::backupPath, ".Korvid_*", isOldBackupScratch, day);
+    ScratchFile::removeOlderThan (AppPath::dataPath, ".last_backup_no_temp*", isOldValueScratch, day);
 }
 
 juce::Result DatabaseKorvid::createBackup()

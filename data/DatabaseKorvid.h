@@ -17,6 +17,10 @@ public:
         Fails with the cause, in words the user is shown after "the backup failed". */
     juce::Result createBackup();
 
+    /** Removes what backups killed midway left behind (scratch copies in the backup folder, scratch value files in
+        the data folder), only those of processes that are gone. Every start does it, as every backup does. */
+    static void removeLeftovers();
+
     /** Held by whoever runs a sequence of work on the product database. */
     static juce::CriticalSection lock;
 

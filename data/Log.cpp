@@ -4,6 +4,7 @@
 #include "core/AppVar.h"
 #include "core/AppVersion.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FileSystem.h"
 
 #include <cerrno>
 #include <mutex>
@@ -175,10 +176,28 @@ void Log::write (const juce::String& message, const juce::String& context, LogEn
         for (const auto& detail : details)
             entry += formatLine (time, marker, context, detail);
 
-        const ScopedFd out (openForAppending (file));
+        const auto size = entry.getNumBytesAsUTF8();
+        int fd = openForAppending (file);
+
+        // A step that fails at every run would grow the log without end: past its bound the file becomes the one
+        // older generation (korvid.log.1, replaced), and a new one begins. Only the name this process opened is
+        // renamed; another process may have turned the files over a moment ago.
+        if (FileInfo info; fd >= 0 && FileDescriptor::infoOf (fd, info) && info.size + (juce::int64) size > maxFileSize)
+        {
+            // Closed first: Windows renames no file that is open without sharing its deletion.
+            FileDescriptor::close (fd);
+
+            if (FileInfo named;
+                FileSystem::lookAt (file, named) && named.inode == info.inode && named.device == info.device)
+                FileSystem::rename (file, file.getSiblingFile (file.getFileName() + ".1"));
+
+            fd = openForAppending (file);
+        }
+
+        const ScopedFd out (fd);
 
         if (out.fd >= 0)
-            writeAll (out.fd, entry.toRawUTF8(), entry.getNumBytesAsUTF8());
+            writeAll (out.fd, entry.toRawUTF8(), size);
     }
     catch (...)
     {

@@ -33,6 +33,10 @@ public:
         else, non-ASCII letters included, stays as it is. */
     static juce::String escape (const juce::String& text);
 
+    /** Past this size the file becomes the one older generation, korvid.log.1 (the one before it goes), so that the
+        two stay within 1 MiB together. */
+    static constexpr juce::int64 maxFileSize = 512 * 1024;
+
     /** Forgets the file and the version stamp fixed by the first entry; the next entry fixes them anew. */
     static void reset();
 

@@ -445,6 +445,7 @@ void MainComponent::install()
     installStartedAt = juce::Time::getMillisecondCounter();
     startTimer (progressIntervalMs);
 
+    stopWatch = std::make_unique<StopSignal::Scope>();
     installRun.start (request, [this] { triggerAsyncUpdate(); });
 }
 
@@ -480,10 +481,22 @@ void MainComponent::finishInstall()
         return;
 
     const auto result = installRun.finish();
+    const auto stopSignal = StopSignal::received();
+    stopWatch.reset();
     stopTimer();
     progressBar->setVisible (false);
     busyOverlay.setVisible (false);
     juce::MouseCursor::hideWaitCursor();
+
+    // Asked to stop while it ran: the change was undone or finished, the finish page says which, and the window
+    // ends as asked, with the code a shell gives a process that the signal ended.
+    if (stopSignal != 0)
+    {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->setApplicationReturnValue (StopSignal::exitCodeFor (stopSignal));
+
+        juce::Timer::callAfterDelay (stopQuitDelayMs, [] { requestQuit(); });
+    }
 
     if (result.busy)
     {

@@ -2,6 +2,7 @@
 
 #include "install/lifecycle/Discovery.h"
 #include "install/lifecycle/InstallJob.h"
+#include "platform/StopSignal.h"
 #include "theme/LookAndFeelBase.h"
 #include "theme/Theme.h"
 #include "ui/Data.h"
@@ -52,6 +53,10 @@ public:
 
     /** The installation the window starts and follows; tests replace its steps. */
     InstallJob installRun;
+    /** While an install runs, Ctrl-C, SIGTERM and SIGHUP stop it where it can still stop, or let it finish, and
+        the window then shows the outcome and ends (stopQuitDelayMs later). */
+    std::unique_ptr<StopSignal::Scope> stopWatch;
+    static constexpr int stopQuitDelayMs = 2000;
 
     /** How long an install runs before its progress shows, and how often the bar follows it. */
     static constexpr int progressDelayMs = 250;

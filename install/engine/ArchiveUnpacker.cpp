@@ -144,7 +144,7 @@ juce::Result ArchiveUnpacker::unpack (const ZipArchive& archive, const ZipArchiv
                                           auto written = file.write (bytes, count);
 
                                           if (written.wasOk() && meter != nullptr)
-                                              meter->add (count);
+                                              return meter->add (count);
 
                                           return written;
                                       });

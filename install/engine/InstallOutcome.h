@@ -17,4 +17,7 @@ struct InstallOutcome final
     /** The Max for Live device that an earlier install put in and this one left out, removed with the change;
         none otherwise. */
     juce::File removedDevice;
+    /** The stop request (a signal number, see StopSignal) that ended the install before anything took its place;
+        0 otherwise. A request that came once the items were being swapped let the change finish. */
+    int stoppedBy = 0;
 };

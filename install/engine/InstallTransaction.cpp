@@ -5,6 +5,7 @@
 #include "core/ScopedRootRights.h"
 #include "core/TextValue.h"
 #include "core/string_exception.h"
+#include "data/Database.h"
 #include "data/Log.h"
 #include "install/engine/ArchiveUnpacker.h"
 #include "install/engine/InstallJournal.h"
@@ -16,6 +17,7 @@
 #include "platform/ErrorText.h"
 #include "platform/FileSink.h"
 #include "platform/FileSystem.h"
+#include "platform/StopSignal.h"
 
 #include <cerrno>
 #include <climits>
@@ -162,10 +164,22 @@ juce::String InstallTransaction::validate() const
         return "No valid data location:\n\n" + request.dataPath;
 
     if (! TextValue::toFile (request.pluginPath).getFullPathName().containsIgnoreCase ("vst3"))
-        return "No valid VST3 plugin path:\n\n" + request.pluginPath;
+        return "No valid VST3 plugin path:\n\n" + request.pluginPath
+               + "\n\nHosts find plug-ins in VST3 folders: the folder's path must contain \"vst3\".";
 
     if (request.withMaxDevice && ! TextValue::toFile (request.maxPath).exists())
         return "No valid Ableton User Library path:\n\n" + request.maxPath;
+
+    // Run for another user's home, the installer works in that home and in the system plug-in folder itself, and
+    // nowhere else: the same rule the receipt it leaves is read by, so every later command can use it.
+    for (const auto& [folder, mayBeSystem] :
+         { std::pair{ request.pluginPath, true },
+           std::pair{ request.withMaxDevice ? request.maxPath : juce::String(), false } })
+        if (folder.isNotEmpty() && ! HomeOwner::isTrusted (TextValue::toFile (folder), mayBeSystem))
+            return "Run for another user's home, the installer works only in that home and in the system plug-in "
+                   "folder "
+                   + AppPath::getSystemPluginFolder().getFullPathName() + ":\n\n" + folder
+                   + "\n\nChoose a folder there. Nothing was changed.";
 
     return {};
 }
@@ -179,13 +193,21 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
         return outcome;
 
     const auto dataRoot = TextValue::toFile (request.dataPath);
-    bool recorded = false;
+    bool recorded = false, swapping = false;
     restoreFailed = false;
+
+    // Until the first swap, a stop request undoes what was staged, and nothing has changed.
+    const auto stopIfAsked = []
+    {
+        if (const auto signal = StopSignal::received(); signal != 0)
+            fail ("stopped by " + StopSignal::nameOf (signal));
+    };
 
     try
     {
         // An install cut off earlier is brought to one release before anything is judged or written.
         InstallJournal::recover (dataRoot);
+        stopIfAsked();
 
         // An item the last install put into another folder than this one's leaves in the same change: two
         // bundles would both be loaded by hosts, and the receipt would forget one.
@@ -197,6 +219,7 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
             leaving.push_back (std::make_unique<StagedItem> (old));
 
         const auto bytesToWrite = preflight (moved);
+        stopIfAsked();
         createDataFolder();
         createHelpFolder();
 
@@ -237,6 +260,8 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
                      });
         copySection (manualFile(), [&] { stageManual (manual, meter); });
 
+        stopIfAsked();
+
         // The record of the change is on the disk before the first swap: whatever cuts the swaps short,
         // the next start finds it and brings the three items to one release.
         record = recordFor (items, leaving, true);
@@ -254,7 +279,18 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
         for (auto& old : leaving)
             steps.push_back ({ old.get(), false, true });
 
+        // From here the change is finished or undone as a whole; a stop request waits for it.
+        stopIfAsked();
+        swapping = true;
         placeAll (steps);
+
+        // The receipt is part of the change: verify, repair and uninstall work from nothing else. It is written
+        // while every earlier item can still come back; an install that cannot leave one does not report success.
+        if (const auto receipted = writeReceipt (dataRoot, last); receipted.failed())
+            restoreAndFail (steps, steps.size(),
+                            "Couldn't write the receipt of the installation:\n"
+                                + Receipt::fileIn (dataRoot).getFullPathName() + "\n\nReason:\n"
+                                + receipted.getErrorMessage() + "\n\nThe earlier installation was put back as it was.");
 
         for (auto& step : steps)
             step.item->commit();
@@ -271,8 +307,6 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
                 const ScopedRootRights rights (item.target.getParentDirectory());
                 DiskSync::sync (item.target.getParentDirectory());
             }
-
-        writeReceipt (dataRoot);
 
         if (const auto retired = InstallJournal::retire (dataRoot, false); retired.failed())
             Log::write (retired.getErrorMessage(), "InstallTransaction.install", LogEntryTyp::Warning, {});
@@ -292,6 +326,14 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
         outcome.message = TextValue::fromUtf8Lenient (e.what());
     }
 
+    if (! outcome.success && ! swapping)
+        if (const auto signal = StopSignal::received(); signal != 0)
+        {
+            outcome.stoppedBy = signal;
+            outcome.message = "The installation was stopped by " + StopSignal::nameOf (signal)
+                              + " before anything took its place. Nothing was changed.";
+        }
+
     // The staged copies are gone with their owners by now. What could not be put back stays recorded, so
     // that the next start tries again.
     if (recorded && ! outcome.success && ! restoreFailed)
@@ -310,7 +352,8 @@ uint64_t InstallTransaction::preflight (const juce::Array<juce::File>& moved) co
             fail ("A link stands where the installer expects a file or folder of its own:\n" + link.getFullPathName()
                   + "\n\nNothing was written.");
 
-    if (const auto apart = checkNesting (withDevice (deviceFile()), bundleFolder(), manualFile()); apart.failed())
+    if (const auto apart = checkNesting (withDevice (deviceFile()), bundleFolder(), manualFile(), moved);
+        apart.failed())
         fail (apart.getErrorMessage());
 
     // The item that moves away must be removable where it stands.
@@ -321,6 +364,19 @@ uint64_t InstallTransaction::preflight (const juce::Array<juce::File>& moved) co
     }
 
     checkCreatable (dataFolder, "data-path");
+
+    // The receipt must be writable where it goes: a folder in its place would fail the change at its very end.
+    if (FileInfo info; FileSystem::lookAt (Receipt::fileIn (dataFolder), info) && ! info.isFile())
+        fail ("Couldn't write the receipt of the installation:\n" + Receipt::fileIn (dataFolder).getFullPathName()
+              + "\n\nReason:\nSomething other than a file stands in its place. Move it away and install again. "
+                "Nothing was written.");
+
+    // The database step after the files opens the product database; what stands in its place that no database can
+    // be is refused before anything is written, rather than after the files changed.
+    if (AppPath::dbPath.isAChildOf (dataFolder))
+        if (const auto place = Database::checkPlace (AppPath::dbPath); place.failed())
+            fail ("The product's settings could not be updated: " + place.getErrorMessage()
+                  + ".\n\nMove it away and install again. Nothing was written.");
 
     if (request.withMaxDevice)
     {
@@ -491,7 +547,7 @@ void InstallTransaction::stageDevice (const StagedItem& staged, ProgressMeter& m
                                 auto written = file.write (bytes, count);
 
                                 if (written.wasOk())
-                                    meter.add (count);
+                                    return meter.add (count);
 
                                 return written;
                             }));
@@ -537,20 +593,23 @@ void InstallTransaction::stageManual (const StagedItem& staged, ProgressMeter& m
     payload.releasePages (payload.manual, payload.manual + payload.manualSize);
 }
 
-void InstallTransaction::placeAll (const std::vector<Step>& steps)
+void InstallTransaction::restoreAndFail (const std::vector<Step>& steps, size_t count, juce::String message)
 {
     // Every item already placed goes back as it was, the last one first.
-    const auto restoreFirst = [this, &steps] (size_t count, juce::String message)
-    {
-        for (auto j = count; j-- > 0;)
-            if (const auto restored = steps[j].item->restore(); restored.failed())
-            {
-                message << "\n\n" << restored.getErrorMessage();
-                restoreFailed = true;
-            }
+    for (auto j = count; j-- > 0;)
+        if (const auto restored = steps[j].item->restore(); restored.failed())
+        {
+            message << "\n\n" << restored.getErrorMessage();
+            restoreFailed = true;
+        }
 
-        fail (message);
-    };
+    fail (message);
+}
+
+void InstallTransaction::placeAll (const std::vector<Step>& steps)
+{
+    const auto restoreFirst = [this, &steps] (size_t count, const juce::String& message)
+    { restoreAndFail (steps, count, message); };
 
     // The swaps follow each other directly: only between the first and the last can another process
     // see a mix of the two releases.
@@ -604,7 +663,7 @@ juce::Array<juce::File> InstallTransaction::movedItems (const std::optional<Rece
 }
 
 juce::Result InstallTransaction::checkNesting (const juce::File& device, const juce::File& bundle,
-                                               const juce::File& manual)
+                                               const juce::File& manual, const juce::Array<juce::File>& leaving)
 {
     struct Place
     {
@@ -620,39 +679,54 @@ juce::Result InstallTransaction::checkNesting (const juce::File& device, const j
         places.insert (places.begin(), { resolved (device), resolved (device.getParentDirectory()),
                                          "Max for Live device", "Max for Live folder" });
 
+    const auto inside = [] (const Place& inner, const juce::File& outer)
+    { return inner.folder == outer || inner.folder.isAChildOf (outer); };
+
     // One item replaced whole would take another with it: the old bundle, say, with a device placed inside it.
     for (const auto& outer : places)
         for (const auto& inner : places)
-            if (&outer != &inner && (inner.folder == outer.item || inner.folder.isAChildOf (outer.item)))
+            if (&outer != &inner && inside (inner, outer.item))
                 return juce::Result::fail ("The " + juce::String (inner.folderName) + " lies inside the "
                                            + outer.itemName + ", which the installation replaces as a whole:\n"
                                            + inner.folder.getFullPathName()
                                            + "\n\nChoose a folder outside it. Nothing was written.");
 
+    // Nor may a new item go inside an installed one that leaves with this change: the new bundle inside the old
+    // one's Contents, say, would change the installed release and then go with it.
+    for (const auto& old : leaving)
+        for (const auto& inner : places)
+            if (const auto item = resolved (old); inside (inner, item))
+                return juce::Result::fail (
+                    "The " + juce::String (inner.folderName) + " lies inside " + item.getFullPathName()
+                    + ", which the installation removes from its earlier place:\n" + inner.folder.getFullPathName()
+                    + "\n\nChoose a folder outside it. Nothing was written.");
+
     return juce::Result::ok();
 }
 
-void InstallTransaction::writeReceipt (const juce::File& dataRoot) const
+juce::Result InstallTransaction::writeReceipt (const juce::File& dataRoot, const std::optional<Receipt>& last) const
 {
-    // Written before the record is retired: from then on the receipt, not the record, tells what stands here.
-    // The items are placed and the old ones gone, so nothing can be undone any more: a receipt that cannot be
-    // written does not turn the install into a failure. The previous receipt must not outlive it, though: it
-    // would name another release and perhaps other folders, which an uninstall would then empty.
     const auto receipt = Receipt::forInstall (request, payload);
 
-    // A payload without a manifest (one a test or a benchmark builds) says nothing a receipt could hold.
+    // A payload without a manifest (one a test or a benchmark builds) says nothing a receipt could hold; the
+    // previous receipt must not outlive the change either: it would name another release, perhaps other folders,
+    // which an uninstall would then empty.
     if (receipt.files.empty())
+        return Receipt::remove (dataRoot);
+
+    const auto written = receipt.write (dataRoot);
+
+    if (written.failed())
     {
-        Receipt::remove (dataRoot);
-        return;
+        // The write replaces the file in one step, but the step may have happened before a later part failed: the
+        // earlier receipt goes back with the earlier items.
+        const auto back = last ? last->write (dataRoot) : Receipt::remove (dataRoot);
+
+        if (back.failed())
+            Log::write (back.getErrorMessage(), "InstallTransaction.install", LogEntryTyp::Warning, {});
     }
 
-    if (const auto written = receipt.write (dataRoot); written.failed())
-    {
-        const auto removed = Receipt::remove (dataRoot);
-        Log::write (written.getErrorMessage() + (removed.failed() ? "; " + removed.getErrorMessage() : juce::String()),
-                    "InstallTransaction.install", LogEntryTyp::Warning, {});
-    }
+    return written;
 }
 
 InstallJournal InstallTransaction::recordFor (const std::vector<const StagedItem*>& items,

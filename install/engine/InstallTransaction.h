@@ -48,8 +48,10 @@ public:
 
     /** Fails when the three items cannot go where they are asked to, saying why: one folder lies inside another
         item, which the install replaces as a whole (a Max folder inside the bundle, say). Links are resolved
-        first. device is none when the device is left out. */
-    static juce::Result checkNesting (const juce::File& device, const juce::File& bundle, const juce::File& manual);
+        first. device is none when the device is left out. leaving are the earlier install's items that this one
+        removes from their places: nothing new may lie inside them either. */
+    static juce::Result checkNesting (const juce::File& device, const juce::File& bundle, const juce::File& manual,
+                                      const juce::Array<juce::File>& leaving = {});
 
 private:
     /** One item's part in the change: a new item put in place, or an old one leaving without a successor. */
@@ -75,10 +77,13 @@ private:
     void placeAll (const std::vector<Step>& steps);
     /** The items the last install (its receipt) put where this one will not: they leave in the same change. */
     juce::Array<juce::File> movedItems (const std::optional<Receipt>& last) const;
+    /** Puts every item of steps[0, count) back as it was, then fails with message (and any restore's failure). */
+    [[noreturn]] void restoreAndFail (const std::vector<Step>& steps, size_t count, juce::String message);
+    /** Leaves the receipt of this install in the data root; when it cannot, the last install's receipt (or none)
+        stays, and the change must be undone. */
+    juce::Result writeReceipt (const juce::File& dataRoot, const std::optional<Receipt>& last) const;
     /** The durable note of this install's items and of the files that go once they are placed; with the
         new items' fingerprints once they are staged. */
-    /** Leaves the receipt of this install in the data root, or, when it cannot, no receipt at all. */
-    void writeReceipt (const juce::File& dataRoot) const;
     InstallJournal recordFor (const std::vector<const StagedItem*>& items,
                               const std::vector<std::unique_ptr<StagedItem>>& leaving, bool staged) const;
 

@@ -1,5 +1,7 @@
 #include "install/engine/ProgressMeter.h"
 
+#include "platform/StopSignal.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -10,10 +12,15 @@ ProgressMeter::ProgressMeter (InstallProgress cb, uint64_t t)
     report (0);
 }
 
-void ProgressMeter::add (uint64_t bytes)
+juce::Result ProgressMeter::add (uint64_t bytes)
 {
     written += bytes;
     report (std::min (written, total > 0 ? total - 1 : 0));
+
+    if (const auto signal = StopSignal::received(); signal != 0)
+        return juce::Result::fail ("stopped by " + StopSignal::nameOf (signal));
+
+    return juce::Result::ok();
 }
 
 void ProgressMeter::complete() { report (total); }

@@ -2,6 +2,8 @@
 
 #include "install/engine/InstallProgress.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cstdint>
 
 /** Counts the bytes an installation writes and passes the count on. The last byte is held back
@@ -13,8 +15,9 @@ public:
     /** callback may be empty; it is called on the thread that writes. */
     ProgressMeter (InstallProgress callback, uint64_t total);
 
-    /** Counts bytes that were written and reports the new count. */
-    void add (uint64_t bytes);
+    /** Counts bytes that were written and reports the new count. Fails once a stop was asked for (see StopSignal):
+        the staging it measures is where an installation can still stop without changing anything. */
+    juce::Result add (uint64_t bytes);
 
     /** Reports that everything was written and put in place. */
     void complete();

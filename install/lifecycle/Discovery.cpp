@@ -5,6 +5,7 @@
 #include "core/HomeOwner.h"
 #include "core/ScopedRootRights.h"
 #include "core/TextValue.h"
+#include "data/DatabaseKorvid.h"
 #include "data/DatabaseStep.h"
 #include "install/engine/InstallJournal.h"
 #include "install/lifecycle/BundleVersion.h"
@@ -49,6 +50,11 @@ Discovery::Result Discovery::discover()
     // An install cut off by a power cut or a kill left its record: its items are brought to one release
     // before anything reads them. A record of an installer still running is left to it.
     InstallJournal::recoverIfIdle (AppPath::rootPath);
+
+    // So do the scratch copies of a backup killed midway, not only at the next backup. Nothing of ours is reached
+    // through a link.
+    if (HomeOwner::linkInside (AppPath::backupPath) == juce::File())
+        DatabaseKorvid::removeLeftovers();
 
     // The release already in the VST3 folder this install will use: the header shows it, and the options
     // page asks before a newer one is overwritten.

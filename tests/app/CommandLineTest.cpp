@@ -108,12 +108,32 @@ TEST_P (CommandLineUsageTest, ExitsAsDocumentedAndCreatesNothing)
 
 INSTANTIATE_TEST_SUITE_P (
     Commands, CommandLineUsageTest,
-    ::testing::Values (UsageCase{ "Help", { "--help" }, 0, "install --accept-licence" },
-                       UsageCase{ "Version", { "--version" }, 0, "1.3.29" },
-                       UsageCase{ "UnknownCommand", { "frobnicate" }, 2, "Usage:" },
-                       UsageCase{ "UnknownOption", { "install", "--accept-licence", "--shiny" }, 2, "Usage:" },
-                       UsageCase{ "LicenceNotAccepted", { "install" }, 2, "--accept-licence" },
-                       UsageCase{ "LicenceNotAcceptedJson", { "install", "--json" }, 2, "\"exit\": 2" }),
+    ::testing::Values (
+        UsageCase{ "Help", { "--help" }, 0, "install --accept-licence" },
+        UsageCase{ "Version", { "--version" }, 0, "1.3.29" },
+        UsageCase{ "UnknownCommand", { "frobnicate" }, 2, "Usage:" },
+        UsageCase{ "UnknownOption", { "install", "--accept-licence", "--shiny" }, 2, "Usage:" },
+        UsageCase{ "LicenceNotAccepted", { "install" }, 2, "--accept-licence" },
+        UsageCase{ "LicenceNotAcceptedJson", { "install", "--json" }, 2, "\"exit\": 2" },
+        UsageCase{ "FolderMissingAtTheEnd",
+                   { "install", "--accept-licence", "--vst3-folder" },
+                   2,
+                   "--vst3-folder needs a folder" },
+        UsageCase{ "EmptyFolder",
+                   { "install", "--accept-licence", "--vst3-folder", "" },
+                   2,
+                   "--vst3-folder needs a folder, and was given an empty one" },
+        UsageCase{ "EmptyFolderAfterTheEqualsSign",
+                   { "install", "--accept-licence", "--max-folder=" },
+                   2,
+                   "--max-folder needs a folder" },
+        UsageCase{ "AnOptionWhereTheFolderGoes",
+                   { "install", "--accept-licence", "--vst3-folder", "--json" },
+                   2,
+                   "\"exit\": 2" },
+        UsageCase{ "EmptyArgument", { "install", "--accept-licence", "" }, 2, "Argument 3 is empty" },
+        UsageCase{ "EmptyArgumentBeforeTheCommand", { "", "verify" }, 2, "Argument 1 is empty" },
+        UsageCase{ "ValueForAFlag", { "install", "--accept-licence=yes" }, 2, "Unknown option: --accept-licence=yes" }),
     [] (const ::testing::TestParamInfo<UsageCase>& info) { return std::string (info.param.name); });
 
 struct JsonCase
@@ -289,5 +309,41 @@ TEST_F (CommandLineTest, AFailureSaysWhyAndChangesNothing)
     EXPECT_EQ (json()["result"].toString(), "failed");
     EXPECT_TRUE (juce::String (err).contains ("No valid Ableton User Library path")) << err;
     EXPECT_FALSE (vst3.getChildFile (InstallTransaction::bundleName).exists());
+}
+TEST_F (CommandLineTest, FoldersMayBeGivenAfterAnEqualsSign)
+{
+    // The GNU form; a folder whose name begins with "-" can be named only so.
+    const auto dashed = tmp / "-vst3";
+
+    ASSERT_EQ (run ({ "install", "--accept-licence", "--json", "--vst3-folder=" + dashed.getFullPathName(),
+                      "--max-folder=" + max.getFullPathName() }),
+               CommandLine::done)
+        << out << err;
+    EXPECT_EQ (json()["folders"]["vst3"].toString(), dashed.getFullPathName());
+    EXPECT_EQ (json()["folders"]["max"].toString(), max.getFullPathName());
+    EXPECT_TRUE (dashed.getChildFile (InstallTransaction::bundleName).isDirectory());
+    EXPECT_TRUE (max.getChildFile (InstallTransaction::deviceName).existsAsFile());
+}
+
+TEST_F (CommandLineTest, AVst3FolderWithoutVst3InItsPathSaysWhy)
+{
+    EXPECT_EQ (run ({ "install", "--accept-licence", "--vst3-folder", (tmp / "plugins").getFullPathName() }),
+               CommandLine::failed);
+    EXPECT_TRUE (juce::String (err).contains ("No valid VST3 plugin path")) << err;
+    EXPECT_TRUE (juce::String (err).contains ("must contain \"vst3\"")) << err;
+}
+
+TEST_F (CommandLineTest, AReceiptThatCannotBeWrittenIsNoSuccess)
+{
+    // A folder where the receipt goes: every later command would find no receipt, so no install may say it
+    // succeeded.
+    state.identity();
+    ASSERT_TRUE (AppPath::getUserDataDirectory().getChildFile ("receipt.json").createDirectory());
+
+    EXPECT_EQ (run (install()), CommandLine::failed) << out << err;
+    EXPECT_EQ (json()["result"].toString(), "failed");
+    EXPECT_TRUE (juce::String (err).contains ("Couldn't write the receipt")) << err;
+    EXPECT_FALSE (vst3.getChildFile (InstallTransaction::bundleName).exists()) << "nothing written";
+    EXPECT_FALSE (max.getChildFile (InstallTransaction::deviceName).exists());
 }
 } // namespace

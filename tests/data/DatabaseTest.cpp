@@ -1,10 +1,14 @@
 #include "data/Database.h"
 #include "data/DbCommand.h"
 #include "data/DbSingleResult.h"
+#include "platform/SqliteFiles.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/data/ProductProcess.h"
 
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace datatest;
 
@@ -133,6 +137,62 @@ TEST_F (DatabaseTest, FileThatCannotBeOpened)
         EXPECT_FALSE (db.beginTransaction());
         EXPECT_EQ (logEntries(),
                    (std::vector<std::pair<juce::String, juce::String>>{ { "Database.beginTransaction", "" } }));
+    }
+}
+
+TEST_F (DatabaseTest, SomethingOtherThanAFileIsRefusedAndNamedForWhatItIs)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool (const juce::File&)> make;
+        const char* said;
+    };
+
+    const Case cases[] = {
+        { "a folder", [] (const juce::File& f) { return f.createDirectory().wasOk(); }, " is a folder, not a file" },
+        // SQLite would wait for a writer for ever: the installer must come back and say why.
+        { "a pipe", [] (const juce::File& f) { return mkfifo (f.getFullPathName().toRawUTF8(), 0644) == 0; },
+          " is a pipe, socket or device, not a file" },
+        { "a link", [] (const juce::File& f) { return symlink ("elsewhere.db", f.getFullPathName().toRawUTF8()) == 0; },
+          " is a link, not a file" },
+    };
+
+    for (const auto& c : cases)
+        for (const auto access : { Database::Access::readWrite, Database::Access::readOnly })
+        {
+            const auto file = tmp / "korvid.db";
+            ASSERT_TRUE (file.deleteRecursively (false)) << c.name;
+            ASSERT_TRUE (c.make (file)) << c.name;
+
+            Database db (file.getFullPathName(), access);
+            EXPECT_FALSE (db.isOpen()) << c.name;
+            const auto check = db.checkIntegrity();
+            EXPECT_EQ (check.getErrorMessage(), "the product database " + file.getFullPathName() + c.said) << c.name;
+            EXPECT_EQ (Database::checkPlace (file).getErrorMessage(), check.getErrorMessage()) << c.name;
+            EXPECT_FALSE (check.getErrorMessage().contains ("integrity")) << "no damage to tell of: " << c.name;
+        }
+
+    EXPECT_TRUE (Database::checkPlace (tmp / "none.db").wasOk()) << "no database yet is no fault";
+}
+
+TEST_F (DatabaseTest, APipePutInPlaceAfterTheLookIsRefusedByTheOpeningItself)
+{
+    // The look before opening can be raced; SQLite's own opening must not wait on a pipe either.
+    const auto pipe = tmp / "raced.db";
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    SqliteFiles::refuseSpecialFiles();
+
+    for (const auto flags : { SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, SQLITE_OPEN_READONLY })
+    {
+        sqlite3* handle = nullptr;
+        const auto rc = sqlite3_open_v2 (pipe.getFullPathName().toRawUTF8(), &handle, flags, nullptr);
+        auto* statement = static_cast<sqlite3_stmt*> (nullptr);
+        const auto read =
+            rc == SQLITE_OK ? sqlite3_prepare_v2 (handle, "select 1 from sqlite_master;", -1, &statement, nullptr) : rc;
+        sqlite3_finalize (statement);
+        sqlite3_close (handle);
+        EXPECT_NE (read, SQLITE_OK) << "flags " << flags;
     }
 }
 

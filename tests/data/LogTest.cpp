@@ -324,3 +324,31 @@ TEST_F (LogTest, AMissingLogFolderIsMadeInsideTheDataRoot)
     EXPECT_EQ (info.st_mode & 022, 0u) << "not writable by group or others";
 #endif
 }
+
+TEST_F (LogTest, PastItsBoundTheLogTurnsOverIntoOneOlderGeneration)
+{
+    const auto older = logFile().getSiblingFile ("korvid.log.1");
+    const auto text = juce::String::repeatedString ("x", 1000);
+    const auto entries = 3 * (int) (Log::maxFileSize / 1000);
+
+    // A step that fails at every run: more than two generations' worth.
+    for (int i = 0; i < entries; ++i)
+        Log::write (text + juce::String (i), "ctx", LogEntryTyp::Error, {});
+
+    EXPECT_LE (logFile().getSize(), Log::maxFileSize);
+    EXPECT_LE (older.getSize(), Log::maxFileSize);
+    EXPECT_GT (older.getSize(), Log::maxFileSize - 2000) << "a generation is turned over only once full";
+    EXPECT_FALSE (logFile().getSiblingFile ("korvid.log.2").exists()) << "one older generation, no more";
+
+    // Both files keep the format, and the entries run on from the older into the newer without a gap.
+    juce::StringArray lines;
+    lines.addLines (older.loadFileAsString() + logFile().loadFileAsString());
+    lines.removeEmptyStrings();
+    ASSERT_FALSE (lines.isEmpty());
+
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        EXPECT_EQ (juce::StringArray::fromTokens (lines[i], "|", {}).size(), 4) << lines[i];
+        EXPECT_TRUE (lines[i].endsWith (text + juce::String (entries - lines.size() + i) + " (ctx)")) << i;
+    }
+}

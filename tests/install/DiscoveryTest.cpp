@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace datatest;
@@ -310,4 +311,39 @@ TEST_F (DiscoveryTest, AnOrdinaryUserInstallsIntoTheirOwnVst3Folder)
     EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
     EXPECT_FALSE (output.contains ("SKIPPED")) << output;
     EXPECT_FALSE (Discovery::getSystemPluginFolder().exists()) << "nothing in the system folder";
+}
+
+TEST_F (DiscoveryTest, ScratchFilesOfAKilledBackupGoAtTheNextStart)
+{
+    // A process that is gone: its scratch files are nobody's any more.
+    const auto child = fork();
+
+    if (child == 0)
+        _exit (0);
+
+    ASSERT_GT (child, 0);
+    ASSERT_EQ (waitpid (child, nullptr, 0), child);
+
+    const auto data = dataRoot().getChildFile ("data");
+    const auto dead = juce::String (child), alive = juce::String (getpid());
+    const juce::File planted[] = { data.getChildFile ("backup/.Korvid_temp-" + dead + "-1a2b.bak"),
+                                   data.getChildFile ("backup/.Korvid_temp-" + dead + "-1a2b.bak-journal"),
+                                   data.getChildFile (".last_backup_no-" + dead + "-3c") };
+    const juce::File kept[] = { data.getChildFile ("backup/.Korvid_temp-" + alive + "-1a2b.bak"),
+                                data.getChildFile ("backup/Korvid_3.bak") };
+
+    for (const auto& file : planted)
+        ASSERT_TRUE (file.getParentDirectory().createDirectory() && file.replaceWithText ("scratch"));
+
+    for (const auto& file : kept)
+        ASSERT_TRUE (file.replaceWithText ("in use"));
+
+    Discovery::discover();
+
+    for (const auto& file : planted)
+        EXPECT_FALSE (file.exists()) << file.getFullPathName();
+
+    for (const auto& file : kept)
+        EXPECT_TRUE (file.existsAsFile())
+            << "a running process's scratch file and a backup stay: " << file.getFullPathName();
 }

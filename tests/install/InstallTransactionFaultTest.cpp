@@ -1,4 +1,6 @@
 #include "install/InstallFixture.h"
+#include "install/lifecycle/Receipt.h"
+#include "platform/StopSignal.h"
 #include "support/ChildProcess.h"
 
 #include <csignal>
@@ -460,3 +462,92 @@ INSTANTIATE_TEST_SUITE_P (
         PreflightCase{ "ReadOnlyMaxFolder", [] (const InstallFixture& f) { return f.max; }, nullptr,
                        [] (const InstallFixture& f) { return deleteFailure (f.device()); } }),
     [] (const ::testing::TestParamInfo<PreflightCase>& info) { return std::string (info.param.name); });
+
+TEST_F (DiskFaultTest, AReceiptThatCannotBeWrittenPutsTheEarlierInstallBack)
+{
+    ASSERT_TRUE (install()) << errorMessage;
+    const auto before = snapshotOf (tmp.get());
+    const auto receipt = Receipt::fileIn (dataFolder);
+
+    // The receipt's scratch copy cannot be made (a folder holds its name), so its write fails once every item has
+    // taken its place.
+    const auto outcome = inChild (
+        [this, receipt]
+        {
+            const auto scratch = receipt.getSiblingFile ("." + receipt.getFileName() + "-" + juce::String (getpid()));
+
+            if (! scratch.createDirectory())
+                return juce::String ("could not plant the folder");
+
+            const auto ok = install();
+            scratch.deleteRecursively();
+            return reportOf (ok, *this);
+        });
+
+    ASSERT_TRUE (WIFEXITED (outcome.status));
+    EXPECT_TRUE (outcome.report.startsWith ("failed\nCouldn't write the receipt of the installation:\n"
+                                            + receipt.getFullPathName()))
+        << outcome.report;
+    EXPECT_TRUE (outcome.report.contains ("The earlier installation was put back as it was.")) << outcome.report;
+    EXPECT_EQ (snapshotOf (tmp.get()), before) << "the items, the receipt and nothing else as they were";
+    EXPECT_FALSE (InstallJournal::fileIn (dataFolder).exists());
+}
+
+namespace
+{
+/** When a stop request comes: before the install begins, or while it stages its items. */
+struct StopCase
+{
+    const char* name;
+    int signal;
+    bool whileStaging;
+};
+} // namespace
+
+class StopRequestTest : public InstallFixture, public ::testing::WithParamInterface<StopCase>
+{
+};
+
+TEST_P (StopRequestTest, UndoesTheStagingAndChangesNothing)
+{
+    const auto& c = GetParam();
+    putFormerRelease (*this, true, true);
+    const auto before = snapshotOf (tmp.get());
+
+    const auto outcome = inChild (
+        [this, &c]
+        {
+            const StopSignal::Scope watching;
+
+            if (! c.whileStaging)
+                std::raise (c.signal);
+
+            auto withPayload = request;
+            InstallTransaction installer (withPayload);
+            configure (installer);
+            bool raised = false;
+            const auto result = installer.install (
+                [&] (uint64_t written, uint64_t)
+                {
+                    if (c.whileStaging && written > 0 && ! raised)
+                        raised = std::raise (c.signal) == 0;
+                });
+
+            return juce::String (result.success ? "ok" : "failed") + "\n" + juce::String (result.stoppedBy) + "\n"
+                   + result.message;
+        });
+
+    ASSERT_TRUE (WIFEXITED (outcome.status)) << "the signal did not end the process";
+    EXPECT_EQ (outcome.report, "failed\n" + juce::String (c.signal) + "\nThe installation was stopped by "
+                                   + StopSignal::nameOf (c.signal)
+                                   + " before anything took its place. Nothing was changed.");
+    EXPECT_EQ (snapshotOf (tmp.get()), before) << "no staged copy, no record, every old item in place";
+}
+
+INSTANTIATE_TEST_SUITE_P (Signals, StopRequestTest,
+                          ::testing::Values (StopCase{ "InterruptBeforeTheStart", SIGINT, false },
+                                             StopCase{ "InterruptWhileStaging", SIGINT, true },
+                                             StopCase{ "TerminateWhileStaging", SIGTERM, true },
+                                             StopCase{ "HangUpWhileStaging", SIGHUP, true }),
+                          [] (const ::testing::TestParamInfo<StopCase>& info)
+                          { return std::string (info.param.name); });

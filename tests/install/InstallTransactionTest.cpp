@@ -60,6 +60,12 @@ OwnPayload smallPayload()
              text ("%PDF-1.5 new manual") };
 }
 
+juce::String noVst3Path (const juce::String& path)
+{
+    return "No valid VST3 plugin path:\n\n" + path
+           + "\n\nHosts find plug-ins in VST3 folders: the folder's path must contain \"vst3\".";
+}
+
 const juce::StringArray bundleTree{ "Contents/",
                                     "Contents/_CodeSignature/",
                                     "Contents/_CodeSignature/CodeResources",
@@ -175,6 +181,21 @@ TEST_F (InstallTransactionTest, AFolderInPlaceOfAFileIsReported)
     ASSERT_FALSE (install (smallPayload().get()));
     EXPECT_EQ (errorMessage, "Couldn't copy new file:\n" + manual().getFullPathName() + "\n\nReason:\nFailed to open");
     EXPECT_TRUE (manual().isDirectory());
+}
+
+TEST_F (InstallTransactionTest, AFolderInsideTheInstalledBundleIsRefusedBeforeAnythingIsWritten)
+{
+    ASSERT_TRUE (install()) << errorMessage;
+    const auto before = tree (tmp.get());
+
+    // The new bundle would go inside the installed one, which leaves its place with this change.
+    request.pluginPath = bundle().getChildFile ("Contents/VST3").getFullPathName();
+
+    EXPECT_FALSE (install());
+    EXPECT_TRUE (errorMessage.startsWith ("The VST3 folder lies inside " + bundle().getFullPathName())) << errorMessage;
+    EXPECT_TRUE (errorMessage.endsWith ("Nothing was written.")) << errorMessage;
+    EXPECT_EQ (tree (tmp.get()), before) << "the installed release as it was";
+    EXPECT_TRUE (ReceiptCheck::verify (*Receipt::read (dataFolder)).isIntact());
 }
 
 TEST_F (InstallTransactionTest, WorksWithoutAProgressListener)
@@ -349,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P (
         ValidationCase{ "Vst3Missing",
                         [] (InstallFixture& f, InstallRequest& d)
                         { d.pluginPath = f.tmp.get().getChildFile ("Plug-Ins/VST").getFullPathName(); },
-                        [] (const InstallRequest& d) { return "No valid VST3 plugin path:\n\n" + d.pluginPath; } },
+                        [] (const InstallRequest& d) { return noVst3Path (d.pluginPath); } },
         ValidationCase{ "MaxFolderMissing",
                         [] (InstallFixture& f, InstallRequest& d)
                         { d.maxPath = f.tmp.get().getChildFile ("nowhere").getFullPathName(); },
@@ -372,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P (
                             d.pluginPath = "/plugins";
                             d.maxPath = "/nowhere/at/all";
                         },
-                        [] (const InstallRequest& d) { return "No valid VST3 plugin path:\n\n" + d.pluginPath; } }),
+                        [] (const InstallRequest& d) { return noVst3Path (d.pluginPath); } }),
     [] (const ::testing::TestParamInfo<ValidationCase>& info) { return std::string (info.param.name); });
 
 //==============================================================================

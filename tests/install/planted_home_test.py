@@ -170,7 +170,8 @@ def main():
         con.close()
         c.planted = [secret]
         c.link(DATA_REL + "/data/korvid.db", secret)
-        c.run().check_home().expect(7, "link")
+        # Refused before the first write: no database can be opened there, so nothing is installed either.
+        c.run().check_home().expect(1, "is a link, not a file")
 
         c = Case(root, "backup-folder-link")
         product_database(c)
