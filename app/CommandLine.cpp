@@ -607,7 +607,8 @@ const char* const programName = "\"KORVID Installer\"";
 const char* const exitCodesText =
     "Exit codes: 0 done, 1 failed (nothing changed), 2 usage error or licence not accepted,\n"
     "3 a newer release is installed, 4 verify found differences, 5 another installation is in progress,\n"
-    "6 not installed, 7 installed but the product database step failed, 8 the receipt cannot be read.";
+    "6 not installed, 7 installed but the product database step failed, 8 the receipt cannot be read or used,\n"
+    "129, 130, 143 stopped by SIGHUP, SIGINT or SIGTERM before the change took effect (nothing changed).";
 } // namespace
 
 juce::String CommandLine::usageText()

@@ -19,7 +19,8 @@ public:
         busy = 5,           // another installation is in progress on the same folders or database
         notInstalled = 6,   // verify, repair or uninstall without a receipt
         databaseFailed = 7, // the files are installed, but the product database step failed
-        receiptUnreadable = 8 // verify, repair or uninstall with a receipt that cannot be read; nothing changed
+        receiptUnreadable = 8 // verify, repair or uninstall with a receipt that cannot be read or used; nothing changed
+        // 128 + N: stopped by signal N (SIGHUP, SIGINT, SIGTERM) before the change took effect; see StopSignal
     };
 
     /** Runs the command that args name (without the program's own name); writes to out and err. Options may come
