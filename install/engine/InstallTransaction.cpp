@@ -356,6 +356,17 @@ uint64_t InstallTransaction::preflight (const juce::Array<juce::File>& moved) co
         apart.failed())
         fail (apart.getErrorMessage());
 
+    // A destination that stands must be a folder (reached through links, as the user named it): a pipe or a file
+    // there would fail the change only after its first write.
+    juce::Array<juce::File> destinations{ dataFolder, helpFolder(), bundleFolder().getParentDirectory() };
+
+    if (request.withMaxDevice)
+        destinations.add (deviceFile().getParentDirectory());
+
+    for (const auto& folder : destinations)
+        if (FileInfo info; FileSystem::lookThrough (folder, info) && ! info.isFolder())
+            fail ("Not a folder:\n" + folder.getFullPathName() + "\n\nChoose a folder. Nothing was written.");
+
     // The item that moves away must be removable where it stands.
     for (const auto& old : moved)
     {

@@ -133,6 +133,17 @@ def nesting_and_receipt_cases(root):
         fail("a VST3 folder inside the installed bundle: the install changed: %s" % sorted(set(after) ^ set(before)))
     outcome("verify after the refusal", run(home, "verify", "--json"), 0, "intact")
 
+    # A destination that is not a folder: refused before the first write, the data folder not even made.
+    home, vst3, maxf, data = new_home(root, "not-folders")
+    pipe, plain = os.path.join(home, "pipe-vst3"), os.path.join(home, "plain-max")
+    os.mkfifo(pipe)
+    open(plain, "w").close()
+    for label, folders in (("a pipe as the VST3 folder", ("--vst3-folder", pipe, "--max-folder", maxf)),
+                           ("a file as the Max folder", ("--vst3-folder", vst3, "--max-folder", plain))):
+        outcome(label, run(home, "install", "--accept-licence", "--json", *folders), 1, "failed", "Not a folder")
+        if os.path.exists(data) or os.listdir(vst3) or os.listdir(maxf):
+            fail("%s: something was written" % label)
+
     home, vst3, maxf, data = new_home(root, "receipt-folder")
     os.makedirs(os.path.join(data, "receipt.json"))
     outcome("a folder where the receipt goes",

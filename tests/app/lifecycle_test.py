@@ -125,7 +125,9 @@ def hostile_receipt(root):
         done = run(home, *command)
         out = result(done)
         label = "hostile %s" % command[0]
-        if done.returncode != 1 or out is None or "outside" not in out.get("message", ""):
+        # A receipt that may not be worked from is one that cannot be used (8); an install refuses to move its items.
+        expected = 1 if command[0] == "install" else 8
+        if done.returncode != expected or out is None or "outside" not in out.get("message", ""):
             fail("%s: exit %d, %r" % (label, done.returncode, done.stdout))
         if (digest(secret), digest(SYSTEM_VST3)) != before:
             fail("%s: something outside the home changed" % label)
