@@ -94,6 +94,78 @@ bool isEmptyFolder (const std::wstring& path)
     return empty;
 }
 
+/** Takes the read-only attribute off the item at path, which Windows would otherwise keep from being removed or
+    replaced (a POSIX name goes with its folder's rights alone). Returns the attributes to put back should that fail;
+    INVALID_FILE_ATTRIBUTES when there is nothing to put back. */
+DWORD clearReadOnly (const std::wstring& path)
+{
+    const auto attributes = ::GetFileAttributesW (path.c_str());
+
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0)
+        return INVALID_FILE_ATTRIBUTES;
+
+    const auto without = attributes & ~(DWORD) FILE_ATTRIBUTE_READONLY;
+
+    if (! ::SetFileAttributesW (path.c_str(), without == 0 ? FILE_ATTRIBUTE_NORMAL : without))
+        return INVALID_FILE_ATTRIBUTES;
+
+    return attributes;
+}
+
+/** Puts back the attributes clearReadOnly() took, after a removal or a replace that failed all the same. */
+void restoreAttributes (const std::wstring& path, DWORD attributes)
+{
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        ::SetFileAttributesW (path.c_str(), attributes);
+}
+
+/** Removes the item at a system path, a folder with everything in it, read-only or not; a link is removed itself,
+    never followed. True when it is gone, or was never there. */
+bool removeTreeAt (const std::wstring& path)
+{
+    const auto attributes = ::GetFileAttributesW (path.c_str());
+
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+    {
+        const auto error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+
+    if (folder && ! link)
+    {
+        WIN32_FIND_DATAW found{};
+        const auto search =
+            ::FindFirstFileExW ((path + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+
+        if (search != INVALID_HANDLE_VALUE)
+        {
+            do
+            {
+                const std::wstring name (found.cFileName);
+
+                if (name != L"." && name != L"..")
+                    removeTreeAt (path + L"\\" + name);
+            } while (::FindNextFileW (search, &found));
+
+            ::FindClose (search);
+        }
+    }
+
+    const auto before = clearReadOnly (path);
+
+    // A link to a folder is a folder entry of its own; removing it leaves its target alone.
+    if (folder ? ::RemoveDirectoryW (path.c_str()) : ::DeleteFileW (path.c_str()))
+        return true;
+
+    const auto error = ::GetLastError();
+    restoreAttributes (path, before);
+    ::SetLastError (error);
+    return false;
+}
+
 /** Gives the item about to move the hidden attribute its new name asks for, before the move, so that it never stands
     at its final name with the wrong one. The attribute is taken away only where a hidden name gave it. Returns the
     attributes to put back should the move fail. */
@@ -120,12 +192,15 @@ DWORD matchHiddenName (const std::wstring& from, const std::wstring& to)
 bool moveItem (const std::wstring& from, const std::wstring& to, DWORD flags)
 {
     const auto before = matchHiddenName (from, to);
+    // A read-only file in the way is replaced as any other (MoveFileExW refuses it with ERROR_ACCESS_DENIED).
+    const auto replacedBefore = (flags & MOVEFILE_REPLACE_EXISTING) != 0 ? clearReadOnly (to) : INVALID_FILE_ATTRIBUTES;
 
     // Write-through: the move is on the disk when the call returns, not only in the cache.
     if (::MoveFileExW (from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH))
         return true;
 
     const auto error = ::GetLastError();
+    restoreAttributes (to, replacedBefore);
 
     if (before != INVALID_FILE_ATTRIBUTES)
         ::SetFileAttributesW (from.c_str(), before == 0 ? FILE_ATTRIBUTE_NORMAL : before);
@@ -322,9 +397,12 @@ bool FileSystem::rename (const juce::File& from, const juce::File& to)
                 return false;
             }
 
+            const auto targetBefore = clearReadOnly (target);
+
             if (! ::RemoveDirectoryW (target.c_str()))
             {
                 SystemError::fromLast();
+                restoreAttributes (target, targetBefore);
                 return false;
             }
         }
@@ -386,15 +464,34 @@ bool FileSystem::remove (const juce::File& path)
     }
 
     // A link to a folder is a folder entry of its own; removing it leaves its target alone.
+    const auto before = clearReadOnly (wide);
     const auto removed = folder ? ::RemoveDirectoryW (wide.c_str()) : ::DeleteFileW (wide.c_str());
 
     if (! removed)
     {
         SystemError::fromLast();
+        restoreAttributes (wide, before);
         return false;
     }
 
     return true;
+}
+
+bool FileSystem::removeTree (const juce::File& path)
+{
+    const auto wide = WidePath::forSystem (path);
+
+    if (wide.empty())
+    {
+        errno = ENOENT;
+        return false;
+    }
+
+    if (removeTreeAt (wide))
+        return true;
+
+    SystemError::fromLast();
+    return false;
 }
 
 bool FileSystem::makeFolder (const juce::File& path, int mode)

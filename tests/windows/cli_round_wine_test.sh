@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The command line's whole round under wine, through the console twin (whose stdout and exit code come back to the
-# caller): install, install again, verify, one byte changed, repair, uninstall, verify. Each step's exit code and
-# JSON object are checked, and what it should have done is checked on disk.
+# caller): install, install again, verify, one byte changed, repair, repair and uninstall over read-only files, verify.
+# Each step's exit code and JSON object are checked, and what it should have done is checked on disk.
 #
 #     bash tests/windows/cli_round_wine_test.sh "build-windows/KorvidInstaller_artefacts/Release/KORVID Installer.com"
 #
@@ -156,11 +156,36 @@ cmp -s "$shipped/bundle/Contents/Info.plist" "$damaged" || fail repair "the chan
 step "verify repaired" 0 'r["result"] == "intact" and "differences" not in r' verify --json
 
 #==============================================================================
-step "uninstall" 0 'r["command"] == "uninstall" and r["changed"] is True' uninstall --yes --json
+# Read-only files (FILE_ATTRIBUTE_READONLY, set through Windows' own attrib): repair and uninstall replace and remove
+# them like any other, and leave neither a hidden copy of the old item nor the change's record behind.
+readonly_files=("$bundle/Contents/MacOS/Korvid" "$bundle/Contents/Resources/RecentFilesMenuTemplate.nib" "$device")
+make_readonly() {
+    local file
+    for file in "$@"; do
+        wine attrib +r "$(winepath -w "$file")" >/dev/null 2>&1
+        # Wine keeps the attribute as the file's missing write bits.
+        [ -z "$(find "$file" -perm /222)" ] || fail "$label" "attrib +r did not make $file read-only"
+    done
+}
+# Hidden items of a change (.NAME.korvid-PID-N-HEX.new or .old) and its record.
+leftovers() { find "$vst3" "$max" "$data" \( -name '.*.korvid-*' -o -name install-pending.json \) -print; }
+
+label="repair over read-only files"
+make_readonly "${readonly_files[@]}"
+step "$label" 0 'r["command"] == "repair" and r["result"] == "repaired"' repair --accept-licence --json
+[ -z "$(leftovers)" ] || fail "$label" "left behind: $(leftovers | tr '\n' ' ')"
+step "verify after repair over read-only files" 0 'r["result"] == "intact"' verify --json
+
+#==============================================================================
+label="uninstall with read-only files"
+make_readonly "${readonly_files[@]}" "$manual"
+step "$label" 0 'r["command"] == "uninstall" and r["changed"] is True' uninstall --yes --json
 for gone in "$bundle" "$device" "$manual" "$receipt"; do
-    [ -e "$gone" ] && fail uninstall "$gone is still there"
+    [ -e "$gone" ] && fail "$label" "$gone is still there"
 done
+[ -z "$(leftovers)" ] || fail "$label" "left behind: $(leftovers | tr '\n' ' ')"
 [ -f "$data/data/korvid.db" ] || fail uninstall "the product database went with the install"
 
 step "verify after uninstall" 6 'r["command"] == "verify" and r["changed"] is False' verify --json
+
 echo "wine command line round: ok"
