@@ -620,4 +620,123 @@ bool FileSystem::spaceAt (const juce::File& path, Space& space)
     return true;
 }
 
-juce::Result FileSystem::checkUsableName (const juce::String&) { return juce::Result::ok(); }
+namespace
+{
+bool isSeparator (juce::juce_wchar c) { return c == '\\' || c == '/'; }
+
+bool isDriveLetter (juce::juce_wchar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+/** Whether name, before its first dot and without the spaces that end that part, is one of the names Windows keeps for
+    its devices in every folder: "nul.txt" and "Com1 .log" open the device as "NUL" and "COM1" do. */
+juce::String deviceNameIn (const juce::String& name)
+{
+    const auto stem = name.upToFirstOccurrenceOf (".", false, false).trimCharactersAtEnd (" ").toUpperCase();
+
+    for (const auto* device : { "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$" })
+        if (stem == device)
+            return stem;
+
+    // COM0-COM9 and LPT0-LPT9, and with the superscript digits 1, 2 and 3 that Windows reads as the same.
+    if (stem.length() == 4 && (stem.startsWith ("COM") || stem.startsWith ("LPT")))
+        if (const auto digit = stem[3];
+            (digit >= '0' && digit <= '9') || digit == 0xb9 || digit == 0xb2 || digit == 0xb3)
+            return stem;
+
+    return {};
+}
+
+/** Why Windows would refuse or change one name of a path; empty when it takes the name as it is. */
+juce::String whyNotUsable (const juce::String& name)
+{
+    const auto quoted = "the name \"" + name + "\"";
+
+    if (name.containsChar (':'))
+        return quoted + " holds a ':', which Windows reads as the start of a stream of the file \""
+               + name.upToFirstOccurrenceOf (":", false, false) + "\" (an alternate data stream), not as a name";
+
+    for (const auto c : { '<', '>', '"', '|', '?', '*' })
+        if (name.containsChar (c))
+            return quoted + " holds '" + juce::String::charToString (c) + "', which Windows does not allow in a name";
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p < 32)
+            return quoted + " holds a control character, which Windows does not allow in a name";
+
+    if (name.endsWithChar ('.'))
+        return quoted + " ends in a dot, which Windows drops from a name";
+
+    if (name.endsWithChar (' '))
+        return quoted + " ends in a space, which Windows drops from a name";
+
+    if (const auto device = deviceNameIn (name); device.isNotEmpty())
+        return quoted + " is the device " + device
+               + " to Windows (in any case, and with any extension), not a folder that can be opened or removed";
+
+    return {};
+}
+} // namespace
+
+juce::Result FileSystem::checkUsableName (const juce::String& path)
+{
+    const auto refuse = [&path] (const juce::String& why)
+    { return juce::Result::fail ("Windows cannot use this folder as named:\n\n" + path + "\n\n" + why + "."); };
+
+    // Where the names start: after the drive or the server and share, or at once for a relative path.
+    auto rest = path;
+    const auto shown = [] (const juce::String& text) { return "\"" + text + "\""; };
+
+    if (path.startsWith ("\\\\?\\") || path.startsWith ("\\\\.\\"))
+    {
+        // The program's own long form: \\?\C:\..., \\?\UNC\server\share\..., \\?\Volume{...}\...; and the device
+        // form \\.\C:\... Only their names are looked at; the system takes the prefix as it is.
+        auto inside = path.substring (4);
+
+        if (inside.startsWithIgnoreCase ("UNC\\"))
+            inside = inside.substring (4)
+                         .fromFirstOccurrenceOf ("\\", false, false)
+                         .fromFirstOccurrenceOf ("\\", false, false);
+        else if (inside.length() >= 2 && isDriveLetter (inside[0]) && inside[1] == ':'
+                 && (inside.length() == 2 || isSeparator (inside[2])))
+            inside = inside.substring (2);
+        else if (path.startsWith ("\\\\.\\"))
+            return refuse (shown (path.substring (0, 4) + inside.upToFirstOccurrenceOf ("\\", false, false))
+                           + " names a device, not a folder on a drive");
+        else if (! inside.upToFirstOccurrenceOf ("\\", false, false).containsChar (':'))
+            inside = inside.fromFirstOccurrenceOf ("\\", false, false); // a volume's name: \\?\Volume{...}
+
+        rest = inside;
+    }
+    else if (path.length() >= 2 && isSeparator (path[0]) && isSeparator (path[1]))
+    {
+        // \\server\share\...: the server's and the share's names are the network's; the names below them are Windows'.
+        const auto parts = juce::StringArray::fromTokens (path.substring (2).replaceCharacter ('/', '\\'), "\\", "");
+
+        if (parts.size() < 2 || parts[0].isEmpty() || parts[1].isEmpty())
+            return refuse (shown (path) + " is not a whole network path (\\\\server\\share\\...)");
+
+        rest = parts.joinIntoString ("\\", 2);
+    }
+    else if (path.length() >= 2 && isDriveLetter (path[0]) && path[1] == ':')
+    {
+        const auto drive = path.substring (0, 2).toUpperCase();
+
+        if (path.length() == 2)
+            return refuse (shown (path) + " alone is the current folder of drive " + drive
+                           + ", which depends on where the program was started; give the whole path (" + drive
+                           + "\\...)");
+
+        if (! isSeparator (path[2]))
+            return refuse (shown (path) + " is relative to the current folder of drive " + drive
+                           + ", which depends on where the program was started; give the whole path (" + drive
+                           + "\\...)");
+
+        rest = path.substring (2);
+    }
+
+    for (const auto& name : juce::StringArray::fromTokens (rest.replaceCharacter ('/', '\\'), "\\", ""))
+        if (name.isNotEmpty() && name != "." && name != "..")
+            if (const auto why = whyNotUsable (name); why.isNotEmpty())
+                return refuse (why.substring (0, 1).toUpperCase() + why.substring (1));
+
+    return juce::Result::ok();
+}

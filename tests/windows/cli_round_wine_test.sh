@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The command line's whole round under wine, through the console twin (whose stdout and exit code come back to the
-# caller): install, install again, verify, one byte changed, repair, repair and uninstall over read-only files, verify.
-# Each step's exit code and JSON object are checked, and what it should have done is checked on disk.
+# caller): install, install again, verify, one byte changed, repair, repair and uninstall over read-only files, verify,
+# and installs into folders whose names Windows would refuse or change. Each step's exit code and JSON object are
+# checked, and what it should have done is checked on disk.
 #
 #     bash tests/windows/cli_round_wine_test.sh "build-windows/KorvidInstaller_artefacts/Release/KORVID Installer.com"
 #
@@ -188,4 +189,31 @@ done
 
 step "verify after uninstall" 6 'r["command"] == "verify" and r["changed"] is False' verify --json
 
+#==============================================================================
+# Folder names that Windows would refuse or change: each install is refused (exit 1) with the name at fault in its
+# message, and nothing is made, neither in the folders nor in the current folder (where C:name would have gone).
+mkdir -p "$run/cwd"
+cd "$run/cwd"
+before="$(listing "$vst3"; listing "$max"; listing "$data"; listing "$run/cwd")"
+while IFS='|' read -r option folder part <&3; do
+    export KORVID_PART="$part"
+    if [ "$option" = --vst3-folder ]; then
+        named=(--vst3-folder "$folder" --max-folder "$max_w")
+    else
+        named=(--vst3-folder "$vst3_w" --max-folder "$folder")
+    fi
+    step "install into $folder" 1 'r["result"] == "failed" and r["changed"] is False
+        and environ["KORVID_PART"] in r["message"]' install --accept-licence --json "${named[@]}"
+    [ "$(listing "$vst3"; listing "$max"; listing "$data"; listing "$run/cwd")" = "$before" ] ||
+        fail "install into $folder" "something was made"
+done 3<<EOF_NAMES
+--vst3-folder|$vst3_w\\Plug-Ins.|"Plug-Ins."
+--vst3-folder|$vst3_w\\Plug-Ins |"Plug-Ins "
+--vst3-folder|$vst3_w\\CON|"CON"
+--vst3-folder|$vst3_w\\aux|"aux"
+--max-folder|$max_w\\COM1|"COM1"
+--max-folder|$max_w\\nul.txt|"nul.txt"
+--vst3-folder|C:vst3|C:vst3
+EOF_NAMES
+cd - >/dev/null
 echo "wine command line round: ok"
