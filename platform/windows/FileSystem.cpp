@@ -678,8 +678,9 @@ juce::String whyNotUsable (const juce::String& name)
 
 juce::Result FileSystem::checkUsableName (const juce::String& path)
 {
+    // One line without a full stop, so that a caller may put it inside a message of its own.
     const auto refuse = [&path] (const juce::String& why)
-    { return juce::Result::fail ("Windows cannot use this folder as named:\n\n" + path + "\n\n" + why + "."); };
+    { return juce::Result::fail ("Windows cannot use the folder " + path + " as named: " + why); };
 
     // Where the names start: after the drive or the server and share, or at once for a relative path.
     auto rest = path;
@@ -736,7 +737,7 @@ juce::Result FileSystem::checkUsableName (const juce::String& path)
     for (const auto& name : juce::StringArray::fromTokens (rest.replaceCharacter ('/', '\\'), "\\", ""))
         if (name.isNotEmpty() && name != "." && name != "..")
             if (const auto why = whyNotUsable (name); why.isNotEmpty())
-                return refuse (why.substring (0, 1).toUpperCase() + why.substring (1));
+                return refuse (why);
 
     return juce::Result::ok();
 }
