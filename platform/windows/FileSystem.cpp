@@ -101,7 +101,9 @@ DWORD clearReadOnly (const std::wstring& path)
 {
     const auto attributes = ::GetFileAttributesW (path.c_str());
 
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0)
+    // A link is left as it is: its attributes are not worth the risk of reaching what it leads to.
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0
+        || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         return INVALID_FILE_ATTRIBUTES;
 
     const auto without = attributes & ~(DWORD) FILE_ATTRIBUTE_READONLY;

@@ -161,9 +161,12 @@ step "verify repaired" 0 'r["result"] == "intact" and "differences" not in r' ve
 # them like any other, and leave neither a hidden copy of the old item nor the change's record behind.
 readonly_files=("$bundle/Contents/MacOS/Korvid" "$bundle/Contents/Resources/RecentFilesMenuTemplate.nib" "$device")
 make_readonly() {
-    local file
+    local file windows
+    # One batch file for all of them: a wine process each would take a second or two each.
+    : >"$run/readonly.bat"
+    winepath -w "$@" | while IFS= read -r windows; do printf 'attrib +r "%s"\r\n' "$windows"; done >"$run/readonly.bat"
+    wine cmd /c "$(winepath -w "$run/readonly.bat")" >/dev/null 2>&1
     for file in "$@"; do
-        wine attrib +r "$(winepath -w "$file")" >/dev/null 2>&1
         # Wine keeps the attribute as the file's missing write bits.
         [ -z "$(find "$file" -perm /222)" ] || fail "$label" "attrib +r did not make $file read-only"
     done
