@@ -127,6 +127,17 @@ bool FileSystem::link (const juce::File& existing, const juce::File& to)
 
 bool FileSystem::remove (const juce::File& path) { return ::unlink (raw (path)) == 0; }
 
+bool FileSystem::removeTree (const juce::File& path)
+{
+    if (path.isDirectory() && ! path.isSymbolicLink())
+        path.deleteRecursively (false);
+    else
+        path.deleteFile();
+
+    FileInfo info;
+    return ! lookAt (path, info);
+}
+
 bool FileSystem::makeFolder (const juce::File& path, int mode) { return ::mkdir (raw (path), (mode_t) mode) == 0; }
 
 bool FileSystem::setMode (const juce::File& path, int mode) { return ::chmod (raw (path), (mode_t) mode) == 0; }

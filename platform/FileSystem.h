@@ -24,7 +24,8 @@ public:
     /** The names in the folder at path, without "." and "..". */
     static bool listFolder (const juce::File& path, std::vector<std::string>& names);
 
-    /** Moves from to its new name, replacing what stands there (a file, or an empty folder for a folder). */
+    /** Moves from to its new name, replacing what stands there (a file, or an empty folder for a folder), on Windows
+        also when that is read-only. */
     static bool rename (const juce::File& from, const juce::File& to);
 
     /** Moves from to a name that must still be free: an item there is never replaced. Fails with EINVAL, ENOSYS
@@ -37,8 +38,12 @@ public:
     /** A second name for an existing file; fails with EEXIST when to is taken. */
     static bool link (const juce::File& existing, const juce::File& to);
 
-    /** Removes the name of a file or a link (never a folder). */
+    /** Removes the name of a file or a link (never a folder). On Windows a read-only attribute does not stop it. */
     static bool remove (const juce::File& path);
+
+    /** Removes what stands at path, a folder with everything in it; a link is removed, never followed. On Windows
+        read-only attributes do not stop it. True when nothing stands at path afterwards. */
+    static bool removeTree (const juce::File& path);
 
     static bool makeFolder (const juce::File& path, int mode);
     static bool setMode (const juce::File& path, int mode);

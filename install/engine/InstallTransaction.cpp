@@ -163,6 +163,11 @@ juce::String InstallTransaction::validate() const
         || ! TextValue::toFile (request.dataPath).getFullPathName().equalsIgnoreCase (expected.getFullPathName()))
         return "No valid data location:\n\n" + request.dataPath;
 
+    // A name the platform would refuse or quietly change (on Windows: VST3., CON, C:name) is refused as given.
+    for (const auto& folder : { request.pluginPath, request.withMaxDevice ? request.maxPath : juce::String() })
+        if (const auto usable = FileSystem::checkUsableName (folder); usable.failed())
+            return usable.getErrorMessage();
+
     if (! TextValue::toFile (request.pluginPath).getFullPathName().containsIgnoreCase ("vst3"))
         return "No valid VST3 plugin path:\n\n" + request.pluginPath
                + "\n\nHosts find plug-ins in VST3 folders: the folder's path must contain \"vst3\".";

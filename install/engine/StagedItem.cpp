@@ -87,15 +87,7 @@ StagedItem::~StagedItem()
         removeItem (staged);
 }
 
-bool StagedItem::removeItem (const juce::File& item)
-{
-    if (item.isDirectory() && ! item.isSymbolicLink())
-        item.deleteRecursively (false);
-    else
-        item.deleteFile();
-
-    return ! itemExists (item);
-}
+bool StagedItem::removeItem (const juce::File& item) { return FileSystem::removeTree (item); }
 
 bool StagedItem::itemExists (const juce::File& path)
 {

@@ -238,6 +238,11 @@ juce::Result Receipt::fromVar (const juce::var& json, std::optional<Receipt>& re
             return juce::Result::fail ("its " + juce::String (key) + " folder is not an absolute path of UTF-8 text");
         }
 
+        // A folder the platform would not take as named (on Windows: VST3., CON, C:name) is no folder to work in.
+        if (const auto usable = FileSystem::checkUsableName (path); usable.failed())
+            return juce::Result::fail ("its " + juce::String (key) + " folder cannot be used ("
+                                       + usable.getErrorMessage() + ")");
+
         *file = TextValue::toFile (path);
     }
 

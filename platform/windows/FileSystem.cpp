@@ -94,6 +94,80 @@ bool isEmptyFolder (const std::wstring& path)
     return empty;
 }
 
+/** Takes the read-only attribute off the item at path, which Windows would otherwise keep from being removed or
+    replaced (a POSIX name goes with its folder's rights alone). Returns the attributes to put back should that fail;
+    INVALID_FILE_ATTRIBUTES when there is nothing to put back. */
+DWORD clearReadOnly (const std::wstring& path)
+{
+    const auto attributes = ::GetFileAttributesW (path.c_str());
+
+    // A link is left as it is: its attributes are not worth the risk of reaching what it leads to.
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0
+        || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return INVALID_FILE_ATTRIBUTES;
+
+    const auto without = attributes & ~(DWORD) FILE_ATTRIBUTE_READONLY;
+
+    if (! ::SetFileAttributesW (path.c_str(), without == 0 ? FILE_ATTRIBUTE_NORMAL : without))
+        return INVALID_FILE_ATTRIBUTES;
+
+    return attributes;
+}
+
+/** Puts back the attributes clearReadOnly() took, after a removal or a replace that failed all the same. */
+void restoreAttributes (const std::wstring& path, DWORD attributes)
+{
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        ::SetFileAttributesW (path.c_str(), attributes);
+}
+
+/** Removes the item at a system path, a folder with everything in it, read-only or not; a link is removed itself,
+    never followed. True when it is gone, or was never there. */
+bool removeTreeAt (const std::wstring& path)
+{
+    const auto attributes = ::GetFileAttributesW (path.c_str());
+
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+    {
+        const auto error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+
+    if (folder && ! link)
+    {
+        WIN32_FIND_DATAW found{};
+        const auto search =
+            ::FindFirstFileExW ((path + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+
+        if (search != INVALID_HANDLE_VALUE)
+        {
+            do
+            {
+                const std::wstring name (found.cFileName);
+
+                if (name != L"." && name != L"..")
+                    removeTreeAt (path + L"\\" + name);
+            } while (::FindNextFileW (search, &found));
+
+            ::FindClose (search);
+        }
+    }
+
+    const auto before = clearReadOnly (path);
+
+    // A link to a folder is a folder entry of its own; removing it leaves its target alone.
+    if (folder ? ::RemoveDirectoryW (path.c_str()) : ::DeleteFileW (path.c_str()))
+        return true;
+
+    const auto error = ::GetLastError();
+    restoreAttributes (path, before);
+    ::SetLastError (error);
+    return false;
+}
+
 /** Gives the item about to move the hidden attribute its new name asks for, before the move, so that it never stands
     at its final name with the wrong one. The attribute is taken away only where a hidden name gave it. Returns the
     attributes to put back should the move fail. */
@@ -120,12 +194,15 @@ DWORD matchHiddenName (const std::wstring& from, const std::wstring& to)
 bool moveItem (const std::wstring& from, const std::wstring& to, DWORD flags)
 {
     const auto before = matchHiddenName (from, to);
+    // A read-only file in the way is replaced as any other (MoveFileExW refuses it with ERROR_ACCESS_DENIED).
+    const auto replacedBefore = (flags & MOVEFILE_REPLACE_EXISTING) != 0 ? clearReadOnly (to) : INVALID_FILE_ATTRIBUTES;
 
     // Write-through: the move is on the disk when the call returns, not only in the cache.
     if (::MoveFileExW (from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH))
         return true;
 
     const auto error = ::GetLastError();
+    restoreAttributes (to, replacedBefore);
 
     if (before != INVALID_FILE_ATTRIBUTES)
         ::SetFileAttributesW (from.c_str(), before == 0 ? FILE_ATTRIBUTE_NORMAL : before);
@@ -322,9 +399,12 @@ bool FileSystem::rename (const juce::File& from, const juce::File& to)
                 return false;
             }
 
+            const auto targetBefore = clearReadOnly (target);
+
             if (! ::RemoveDirectoryW (target.c_str()))
             {
                 SystemError::fromLast();
+                restoreAttributes (target, targetBefore);
                 return false;
             }
         }
@@ -386,15 +466,34 @@ bool FileSystem::remove (const juce::File& path)
     }
 
     // A link to a folder is a folder entry of its own; removing it leaves its target alone.
+    const auto before = clearReadOnly (wide);
     const auto removed = folder ? ::RemoveDirectoryW (wide.c_str()) : ::DeleteFileW (wide.c_str());
 
     if (! removed)
     {
         SystemError::fromLast();
+        restoreAttributes (wide, before);
         return false;
     }
 
     return true;
+}
+
+bool FileSystem::removeTree (const juce::File& path)
+{
+    const auto wide = WidePath::forSystem (path);
+
+    if (wide.empty())
+    {
+        errno = ENOENT;
+        return false;
+    }
+
+    if (removeTreeAt (wide))
+        return true;
+
+    SystemError::fromLast();
+    return false;
 }
 
 bool FileSystem::makeFolder (const juce::File& path, int mode)
@@ -523,4 +622,124 @@ bool FileSystem::spaceAt (const juce::File& path, Space& space)
     return true;
 }
 
-juce::Result FileSystem::checkUsableName (const juce::String&) { return juce::Result::ok(); }
+namespace
+{
+bool isSeparator (juce::juce_wchar c) { return c == '\\' || c == '/'; }
+
+bool isDriveLetter (juce::juce_wchar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+/** Whether name, before its first dot and without the spaces that end that part, is one of the names Windows keeps for
+    its devices in every folder: "nul.txt" and "Com1 .log" open the device as "NUL" and "COM1" do. */
+juce::String deviceNameIn (const juce::String& name)
+{
+    const auto stem = name.upToFirstOccurrenceOf (".", false, false).trimCharactersAtEnd (" ").toUpperCase();
+
+    for (const auto* device : { "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$" })
+        if (stem == device)
+            return stem;
+
+    // COM0-COM9 and LPT0-LPT9, and with the superscript digits 1, 2 and 3 that Windows reads as the same.
+    if (stem.length() == 4 && (stem.startsWith ("COM") || stem.startsWith ("LPT")))
+        if (const auto digit = stem[3];
+            (digit >= '0' && digit <= '9') || digit == 0xb9 || digit == 0xb2 || digit == 0xb3)
+            return stem;
+
+    return {};
+}
+
+/** Why Windows would refuse or change one name of a path; empty when it takes the name as it is. */
+juce::String whyNotUsable (const juce::String& name)
+{
+    const auto quoted = "the name \"" + name + "\"";
+
+    if (name.containsChar (':'))
+        return quoted + " holds a ':', which Windows reads as the start of a stream of the file \""
+               + name.upToFirstOccurrenceOf (":", false, false) + "\" (an alternate data stream), not as a name";
+
+    for (const auto c : { '<', '>', '"', '|', '?', '*' })
+        if (name.containsChar (c))
+            return quoted + " holds '" + juce::String::charToString (c) + "', which Windows does not allow in a name";
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p < 32)
+            return quoted + " holds a control character, which Windows does not allow in a name";
+
+    if (name.endsWithChar ('.'))
+        return quoted + " ends in a dot, which Windows drops from a name";
+
+    if (name.endsWithChar (' '))
+        return quoted + " ends in a space, which Windows drops from a name";
+
+    if (const auto device = deviceNameIn (name); device.isNotEmpty())
+        return quoted + " is the device " + device
+               + " to Windows (in any case, and with any extension), not a folder that can be opened or removed";
+
+    return {};
+}
+} // namespace
+
+juce::Result FileSystem::checkUsableName (const juce::String& path)
+{
+    // One line without a full stop, so that a caller may put it inside a message of its own.
+    const auto refuse = [&path] (const juce::String& why)
+    { return juce::Result::fail ("Windows cannot use the folder " + path + " as named: " + why); };
+
+    // Where the names start: after the drive or the server and share, or at once for a relative path.
+    auto rest = path;
+    const auto shown = [] (const juce::String& text) { return "\"" + text + "\""; };
+
+    if (path.startsWith ("\\\\?\\") || path.startsWith ("\\\\.\\"))
+    {
+        // The program's own long form: \\?\C:\..., \\?\UNC\server\share\..., \\?\Volume{...}\...; and the device
+        // form \\.\C:\... Only their names are looked at; the system takes the prefix as it is.
+        auto inside = path.substring (4);
+
+        if (inside.startsWithIgnoreCase ("UNC\\"))
+            inside = inside.substring (4)
+                         .fromFirstOccurrenceOf ("\\", false, false)
+                         .fromFirstOccurrenceOf ("\\", false, false);
+        else if (inside.length() >= 2 && isDriveLetter (inside[0]) && inside[1] == ':'
+                 && (inside.length() == 2 || isSeparator (inside[2])))
+            inside = inside.substring (2);
+        else if (path.startsWith ("\\\\.\\"))
+            return refuse (shown (path.substring (0, 4) + inside.upToFirstOccurrenceOf ("\\", false, false))
+                           + " names a device, not a folder on a drive");
+        else if (! inside.upToFirstOccurrenceOf ("\\", false, false).containsChar (':'))
+            inside = inside.fromFirstOccurrenceOf ("\\", false, false); // a volume's name: \\?\Volume{...}
+
+        rest = inside;
+    }
+    else if (path.length() >= 2 && isSeparator (path[0]) && isSeparator (path[1]))
+    {
+        // \\server\share\...: the server's and the share's names are the network's; the names below them are Windows'.
+        const auto parts = juce::StringArray::fromTokens (path.substring (2).replaceCharacter ('/', '\\'), "\\", "");
+
+        if (parts.size() < 2 || parts[0].isEmpty() || parts[1].isEmpty())
+            return refuse (shown (path) + " is not a whole network path (\\\\server\\share\\...)");
+
+        rest = parts.joinIntoString ("\\", 2);
+    }
+    else if (path.length() >= 2 && isDriveLetter (path[0]) && path[1] == ':')
+    {
+        const auto drive = path.substring (0, 2).toUpperCase();
+
+        if (path.length() == 2)
+            return refuse (shown (path) + " alone is the current folder of drive " + drive
+                           + ", which depends on where the program was started; give the whole path (" + drive
+                           + "\\...)");
+
+        if (! isSeparator (path[2]))
+            return refuse (shown (path) + " is relative to the current folder of drive " + drive
+                           + ", which depends on where the program was started; give the whole path (" + drive
+                           + "\\...)");
+
+        rest = path.substring (2);
+    }
+
+    for (const auto& name : juce::StringArray::fromTokens (rest.replaceCharacter ('/', '\\'), "\\", ""))
+        if (name.isNotEmpty() && name != "." && name != "..")
+            if (const auto why = whyNotUsable (name); why.isNotEmpty())
+                return refuse (why);
+
+    return juce::Result::ok();
+}

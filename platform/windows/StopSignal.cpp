@@ -1,10 +1,34 @@
 #include "platform/StopSignal.h"
 
-// Not yet watched on Windows: a console's Ctrl-C still ends the process at once.
-StopSignal::Scope::Scope() {}
-StopSignal::Scope::~Scope() {}
+#include "platform/windows/ConsoleStop.h"
 
-int StopSignal::received() noexcept { return 0; }
+#include <mutex>
+
+// The console's control events stand in for the signals here (platform/windows/ConsoleStop.cpp).
+
+namespace
+{
+std::mutex scopeMutex;
+int depth = 0;
+} // namespace
+
+StopSignal::Scope::Scope()
+{
+    const std::lock_guard<std::mutex> lock (scopeMutex);
+
+    if (depth++ == 0)
+        ConsoleStop::watch();
+}
+
+StopSignal::Scope::~Scope()
+{
+    const std::lock_guard<std::mutex> lock (scopeMutex);
+
+    if (--depth == 0)
+        ConsoleStop::stopWatching();
+}
+
+int StopSignal::received() noexcept { return ConsoleStop::noted(); }
 
 juce::String StopSignal::nameOf (int signal)
 {

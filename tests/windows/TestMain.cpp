@@ -1,5 +1,6 @@
 #include "platform/FileDescriptor.h"
 #include "platform/FileLock.h"
+#include "platform/StopSignal.h"
 #include "platform/windows/Win32.h"
 
 #include <cerrno>
@@ -36,6 +37,46 @@ int lockHelper (const juce::String& how, const juce::File& folder)
 
     return 0;
 }
+
+/** This program started again, with a console of its own, to be sent a console event (tests/platform/windows/
+    StopSignalTest.cpp). Exit codes: 10 + StopSignal::received() once an event was noted or 10 s passed; 3 when the
+    event could not be sent; 50 when the event, sent outside a Scope, did not end the process within 10 s. */
+int stopHelper (const juce::String& how)
+{
+    const auto event = how == "break" ? CTRL_BREAK_EVENT : CTRL_C_EVENT;
+    const auto waitForNote = [&]
+    {
+        if (! ::GenerateConsoleCtrlEvent (event, 0))
+            return 3;
+
+        for (int waited = 0; StopSignal::received() == 0 && waited < 10000; waited += 10)
+            ::Sleep (10);
+
+        return 10 + StopSignal::received();
+    };
+
+    if (how == "outside")
+    {
+        {
+            const StopSignal::Scope ended;
+        }
+
+        if (! ::GenerateConsoleCtrlEvent (event, 0))
+            return 3;
+
+        ::Sleep (10000);
+        return 50;
+    }
+
+    const StopSignal::Scope outer;
+
+    if (how == "nested")
+    {
+        const StopSignal::Scope inner;
+    }
+
+    return waitForNote();
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -46,6 +87,9 @@ int main (int argc, char** argv)
 
     if (count == 4 && juce::String (arguments[1]) == "--lock-helper")
         return lockHelper (juce::String (arguments[2]), juce::File (juce::String (arguments[3])));
+
+    if (count == 3 && juce::String (arguments[1]) == "--stop-helper")
+        return stopHelper (juce::String (arguments[2]));
 
     ::LocalFree (arguments);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The command line's whole round under wine, through the console twin (whose stdout and exit code come back to the
-# caller): install, install again, verify, one byte changed, repair, uninstall, verify. Each step's exit code and
-# JSON object are checked, and what it should have done is checked on disk.
+# caller): install, install again, verify, one byte changed, repair, repair and uninstall over read-only files, verify,
+# and installs into folders whose names Windows would refuse or change. Each step's exit code and JSON object are
+# checked, and what it should have done is checked on disk.
 #
 #     bash tests/windows/cli_round_wine_test.sh "build-windows/KorvidInstaller_artefacts/Release/KORVID Installer.com"
 #
@@ -156,11 +157,66 @@ cmp -s "$shipped/bundle/Contents/Info.plist" "$damaged" || fail repair "the chan
 step "verify repaired" 0 'r["result"] == "intact" and "differences" not in r' verify --json
 
 #==============================================================================
-step "uninstall" 0 'r["command"] == "uninstall" and r["changed"] is True' uninstall --yes --json
+# Read-only files (FILE_ATTRIBUTE_READONLY, set through Windows' own attrib): repair and uninstall replace and remove
+# them like any other, and leave neither a hidden copy of the old item nor the change's record behind.
+readonly_files=("$bundle/Contents/MacOS/Korvid" "$bundle/Contents/Resources/RecentFilesMenuTemplate.nib" "$device")
+make_readonly() {
+    local file windows
+    # One batch file for all of them: a wine process each would take a second or two each.
+    : >"$run/readonly.bat"
+    winepath -w "$@" | while IFS= read -r windows; do printf 'attrib +r "%s"\r\n' "$windows"; done >"$run/readonly.bat"
+    wine cmd /c "$(winepath -w "$run/readonly.bat")" >/dev/null 2>&1
+    for file in "$@"; do
+        # Wine keeps the attribute as the file's missing write bits.
+        [ -z "$(find "$file" -perm /222)" ] || fail "$label" "attrib +r did not make $file read-only"
+    done
+}
+# Hidden items of a change (.NAME.korvid-PID-N-HEX.new or .old) and its record.
+leftovers() { find "$vst3" "$max" "$data" \( -name '.*.korvid-*' -o -name install-pending.json \) -print; }
+
+label="repair over read-only files"
+make_readonly "${readonly_files[@]}"
+step "$label" 0 'r["command"] == "repair" and r["result"] == "repaired"' repair --accept-licence --json
+[ -z "$(leftovers)" ] || fail "$label" "left behind: $(leftovers | tr '\n' ' ')"
+step "verify after repair over read-only files" 0 'r["result"] == "intact"' verify --json
+
+#==============================================================================
+label="uninstall with read-only files"
+make_readonly "${readonly_files[@]}" "$manual"
+step "$label" 0 'r["command"] == "uninstall" and r["changed"] is True' uninstall --yes --json
 for gone in "$bundle" "$device" "$manual" "$receipt"; do
-    [ -e "$gone" ] && fail uninstall "$gone is still there"
+    [ -e "$gone" ] && fail "$label" "$gone is still there"
 done
+[ -z "$(leftovers)" ] || fail "$label" "left behind: $(leftovers | tr '\n' ' ')"
 [ -f "$data/data/korvid.db" ] || fail uninstall "the product database went with the install"
 
 step "verify after uninstall" 6 'r["command"] == "verify" and r["changed"] is False' verify --json
+
+#==============================================================================
+# Folder names that Windows would refuse or change: each install is refused (exit 1) with the name at fault in its
+# message, and nothing is made, neither in the folders nor in the current folder (where C:name would have gone).
+mkdir -p "$run/cwd"
+cd "$run/cwd"
+before="$(listing "$vst3"; listing "$max"; listing "$data"; listing "$run/cwd")"
+while IFS='|' read -r option folder part <&3; do
+    export KORVID_PART="$part"
+    if [ "$option" = --vst3-folder ]; then
+        named=(--vst3-folder "$folder" --max-folder "$max_w")
+    else
+        named=(--vst3-folder "$vst3_w" --max-folder "$folder")
+    fi
+    step "install into $folder" 1 'r["result"] == "failed" and r["changed"] is False
+        and environ["KORVID_PART"] in r["message"]' install --accept-licence --json "${named[@]}"
+    [ "$(listing "$vst3"; listing "$max"; listing "$data"; listing "$run/cwd")" = "$before" ] ||
+        fail "install into $folder" "something was made"
+done 3<<EOF_NAMES
+--vst3-folder|$vst3_w\\Plug-Ins.|"Plug-Ins."
+--vst3-folder|$vst3_w\\Plug-Ins |"Plug-Ins "
+--vst3-folder|$vst3_w\\CON|"CON"
+--vst3-folder|$vst3_w\\aux|"aux"
+--max-folder|$max_w\\COM1|"COM1"
+--max-folder|$max_w\\nul.txt|"nul.txt"
+--vst3-folder|C:vst3|C:vst3
+EOF_NAMES
+cd - >/dev/null
 echo "wine command line round: ok"

@@ -423,3 +423,50 @@ TEST (FileSystemTest, RoomAndRightsOfAFolder)
 
     ::SetFileAttributesW (WidePath::forSystem (tmp / "read-only").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
+
+TEST (FileSystemTest, ReadOnlyItemsAreReplacedAndRemovedAsAnyOther)
+{
+    TempFolder tmp;
+    const auto setReadOnly = [] (const juce::File& item)
+    {
+        const auto attributes = attributesOf (item);
+        ASSERT_NE (attributes, INVALID_FILE_ATTRIBUTES) << item.getFullPathName();
+        ASSERT_TRUE (::SetFileAttributesW (WidePath::forSystem (item).c_str(), attributes | FILE_ATTRIBUTE_READONLY));
+        // Windows itself refuses to delete it: what the engine meets in an installed bundle a user marked read-only.
+        ASSERT_FALSE (juce::File (item).deleteFile()) << item.getFullPathName();
+    };
+
+    // A read-only file replaced by a rename, and one removed by name.
+    ASSERT_TRUE ((tmp / "new").replaceWithText ("new"));
+    ASSERT_TRUE ((tmp / "old").replaceWithText ("old"));
+    setReadOnly (tmp / "old");
+    ASSERT_TRUE (FileSystem::rename (tmp / "new", tmp / "old")) << errorText (errno);
+    EXPECT_EQ (describe (tmp / "old"), "file new");
+    EXPECT_EQ (describe (tmp / "new"), "none");
+
+    ASSERT_TRUE ((tmp / "single").replaceWithText ("x"));
+    setReadOnly (tmp / "single");
+    EXPECT_TRUE (FileSystem::remove (tmp / "single")) << errorText (errno);
+    EXPECT_EQ (describe (tmp / "single"), "none");
+
+    // A hidden copy of a bundle with read-only files at two depths, in a read-only folder, goes whole.
+    const auto copy = tmp / ".Korvid.vst3.korvid-1-1-0.old";
+    ASSERT_TRUE ((copy.getChildFile ("Contents/MacOS/Korvid")).create().wasOk());
+    ASSERT_TRUE ((copy.getChildFile ("Contents/Info.plist")).replaceWithText ("plist"));
+    setReadOnly (copy.getChildFile ("Contents/MacOS/Korvid"));
+    setReadOnly (copy.getChildFile ("Contents/Info.plist"));
+    ASSERT_TRUE (
+        ::SetFileAttributesW (WidePath::forSystem (copy.getChildFile ("Contents")).c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_TRUE (FileSystem::removeTree (copy)) << errorText (errno);
+    EXPECT_EQ (describe (copy), "none");
+
+    // A single read-only file goes the same way, and nothing there is nothing to do.
+    ASSERT_TRUE ((tmp / "device.amxd").replaceWithText ("device"));
+    setReadOnly (tmp / "device.amxd");
+    EXPECT_TRUE (FileSystem::removeTree (tmp / "device.amxd")) << errorText (errno);
+    EXPECT_EQ (describe (tmp / "device.amxd"), "none");
+    EXPECT_TRUE (FileSystem::removeTree (tmp / "missing"));
+
+    // Nothing else in the folder was touched.
+    EXPECT_EQ (describe (tmp / "old"), "file new");
+}

@@ -118,3 +118,31 @@ TEST (WindowsReceipt, ForeignAndRelativeFoldersMakeItUnreadable)
         EXPECT_EQ (Receipt::read (tmp / "data", read).wasOk() && read.has_value(), c.readable) << c.what;
     }
 }
+
+TEST (WindowsReceipt, AFolderWindowsWouldNotTakeAsNamedMakesItUnusable)
+{
+    TempFolder tmp;
+    auto receipt = receiptOfBundle (tmp);
+    ASSERT_TRUE (receipt.write (tmp / "data").wasOk());
+    const auto written = Receipt::fileIn (tmp / "data").loadFileAsString();
+    const auto folder = (tmp / "VST3").getFullPathName();
+
+    // Each one an install into a folder of that name would have left (a folder given as VST3. or CON).
+    for (const auto& [suffix, part] :
+         std::initializer_list<std::pair<const char*, const char*>>{ { ".", "\"VST3.\"" },
+                                                                     { " ", "\"VST3 \"" },
+                                                                     { "\\CON", "\"CON\"" },
+                                                                     { "\\nul.txt", "\"nul.txt\"" },
+                                                                     { ":stream", "\"VST3:stream\"" } })
+    {
+        ASSERT_TRUE (Receipt::fileIn (tmp / "data")
+                         .replaceWithText (
+                             written.replace (juce::JSON::toString (folder), juce::JSON::toString (folder + suffix))));
+        std::optional<Receipt> read;
+        const auto result = Receipt::read (tmp / "data", read);
+        EXPECT_FALSE (result.wasOk()) << suffix;
+        EXPECT_FALSE (read.has_value()) << suffix;
+        EXPECT_TRUE (result.getErrorMessage().contains ("vst3 folder")) << result.getErrorMessage();
+        EXPECT_TRUE (result.getErrorMessage().contains (part)) << result.getErrorMessage();
+    }
+}
