@@ -346,7 +346,7 @@ juce::String InstallJournal::recover (const juce::File& dataRoot)
                     problems.add ("Couldn't remove " + hidden->getFullPathName());
 
         for (const auto& file : record.removeWhenDone)
-            if (file.existsAsFile() && ! file.deleteFile())
+            if (file.existsAsFile() && ! FileSystem::remove (file))
                 problems.add ("Couldn't remove " + file.getFullPathName());
     }
     else

@@ -302,7 +302,7 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
 
         for (const auto& file : record.removeWhenDone)
             if (file.existsAsFile())
-                file.deleteFile();
+                FileSystem::remove (file); // read-only or not
 
         // Where an old item was removed, that removal is durable before the record goes, so no hidden copy
         // outlives it. The record's own removal may be lost: the next start then finds all placed and is done.

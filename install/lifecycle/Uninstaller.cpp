@@ -7,6 +7,7 @@
 #include "install/engine/InstallTransaction.h"
 #include "install/engine/StagedItem.h"
 #include "platform/DiskSync.h"
+#include "platform/FileSystem.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -129,7 +130,7 @@ InstallOutcome Uninstaller::uninstall (const Receipt& receipt, const juce::File&
     {
         const ScopedRootRights rights (file.getParentDirectory());
 
-        if (file.existsAsFile() && ! file.deleteFile())
+        if (file.existsAsFile() && ! FileSystem::remove (file))
             problems.add ("Couldn't remove " + file.getFullPathName());
     }
 
