@@ -498,7 +498,7 @@ int install (const Options& options, Report& report, std::ostream& out, std::ost
     for (const auto* option : { "--vst3-folder", "--max-folder" })
         if (const auto name = FileSystem::checkUsableName (options.values.getValue (option, {})); name.failed())
         {
-            report.set (CommandLine::failed, "failed", name.getErrorMessage() + " Nothing was changed.");
+            report.set (CommandLine::failed, "failed", name.getErrorMessage() + ". Nothing was changed.");
             return finish (report, out, err);
         }
 
