@@ -116,5 +116,9 @@ set_tests_properties(windows.cli_round_wine PROPERTIES LABELS windows TIMEOUT 30
 # The wizard under wine in Xvfb, with a prefix, a HOME and an X server of its own.
 add_test(NAME windows.wizard_wine
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/wizard_wine_test.sh" "$<TARGET_FILE:KorvidInstaller>")
-set_tests_properties(windows.manifest_as_invoker windows.wizard_wine PROPERTIES LABELS windows)
+# scripts/sign-windows with a throwaway certificate, on copies of both programs.
+add_test(NAME windows.sign
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/sign_test.sh" "$<TARGET_FILE:KorvidInstaller>"
+        "$<TARGET_FILE:KorvidInstallerConsole>" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(windows.manifest_as_invoker windows.wizard_wine windows.sign PROPERTIES LABELS windows)
 set_tests_properties(windows.wizard_wine PROPERTIES TIMEOUT 300 RUN_SERIAL ON)
