@@ -345,3 +345,15 @@ e2e_release_group()
     while read -r pid; do echo "$pid" >/sys/fs/cgroup/cpu/cgroup.procs 2>/dev/null || true; done <"$E2E_GROUP/cgroup.procs"
     rmdir "$E2E_GROUP" 2>/dev/null || true
 }
+
+# Starts the installer with the device's folder in place, turns to the options page and presses Install on QUOTA
+# per cent of one processor (default 2): the install then runs for seconds, for a test to act in its middle.
+e2e_start_starved_install()
+{
+    mkdir -p "$E2E_MAX"
+    e2e_slow_group "${1:-2}"
+    e2e_start
+    e2e_click $E2E_NEXT
+    e2e_throttle "$E2E_PID"
+    xdotool mousemove --window "$E2E_WID" $E2E_NEXT click 1
+}

@@ -5,15 +5,9 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 shot="$(mktemp --suffix=.png)"
-mkdir -p "$E2E_MAX"
 
-# A CPU group that grants the installer 2 % of one processor, which stretches its install to seconds.
-e2e_slow_group 2
-
-e2e_start
-e2e_click $E2E_NEXT
-e2e_throttle "$E2E_PID"
-xdotool mousemove --window "$E2E_WID" $E2E_NEXT click 1
+# 2 % of one processor stretches the install to seconds.
+e2e_start_starved_install 2
 
 # The progress bar shows above the buttons while the install runs, filling in the theme's orange;
 # the buttons are disabled.

@@ -5,15 +5,9 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 shot="$(mktemp --suffix=.png)"
-mkdir -p "$E2E_MAX"
 
 # 2 % of one processor stretches the staging to seconds, so the signal lands in its middle.
-e2e_slow_group 2
-
-e2e_start
-e2e_click $E2E_NEXT
-e2e_throttle "$E2E_PID"
-xdotool mousemove --window "$E2E_WID" $E2E_NEXT click 1
+e2e_start_starved_install 2
 e2e_wait_for 'e2e_shot "$shot" && e2e_has_colour "$shot" E28515 100x18+12+414' 30 \
     || e2e_fail "the install did not get under way"
 
