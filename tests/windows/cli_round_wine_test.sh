@@ -136,6 +136,12 @@ step "install again" 0 'r["result"] == "unchanged" and r["changed"] is False' \
 [ "$(listing "$vst3"; listing "$max"; ls "$data/data/backup")" = "$before" ] ||
     fail "install again" "a file, a folder or a backup was written"
 
+# The same folders given after "=", and a folder missing: the first is the same install, the second a usage error.
+step "install again, the folders after '='" 0 'r["result"] == "unchanged"' \
+    install --accept-licence --json "--vst3-folder=$vst3_w" "--max-folder=$max_w"
+step "a folder missing" 2 'r["result"] == "usage error" and "--vst3-folder needs a folder" in r["message"]' \
+    install --accept-licence --json --vst3-folder
+
 step "verify intact" 0 'r["result"] == "intact" and "differences" not in r' verify --json
 
 #==============================================================================
