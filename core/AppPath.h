@@ -25,10 +25,11 @@ public:
         (none from an empty root), noting whether root exists now. Creates nothing. */
     static void set (const juce::File& root, const juce::String& databaseFileName);
 
-    /** <user application data>/Application Support/<company>/<product>; creates nothing. */
+    /** The product data root below the user's application-data folder (getDataDirectory); creates nothing. */
     static juce::File getUserDataDirectory();
 
-    /** The product data root below an application-data root (the user's or the common one). */
+    /** The product data root below an application-data root (the user's or the common one):
+        Application Support/<company>/<product> on macOS and Linux, <company>\\<product> on Windows. */
     static juce::File getDataDirectory (const juce::File& applicationDataRoot);
 
     /** Max's folder of cached plug-in descriptions below an application-data root. */

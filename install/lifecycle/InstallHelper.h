@@ -6,7 +6,8 @@
 class InstallHelper final
 {
 public:
-    /** The user's Ableton Live "User Library" folder under the music folder. */
+    /** The user's Ableton Live "User Library" folder: under the music folder on macOS and Linux, under Documents on
+        Windows. */
     static juce::File getMax4LivePath();
 
     InstallHelper() = delete;
