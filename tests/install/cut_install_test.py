@@ -28,6 +28,10 @@ MODE, INSTALL_ONCE = sys.argv[1], os.path.abspath(sys.argv[2])
 POWERCUT = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
 MAX_REL = "home/Music/Ableton/User Library/Presets/MIDI Effects/Max MIDI Effect"
 DATA_REL = "home/.config/Application Support/Tollbergworks/Korvid"
+# Every file an install puts down, as the payload's manifest lists them.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "payload", "linux",
+                       "manifest.json"), "rb") as manifest:
+    SHIPPED_FILES = len(json.loads(manifest.read())["files"])
 OLD_VST3, OLD_MAX = "/old/vst3", "/old/max"
 
 def env_for(base):
@@ -106,8 +110,9 @@ def older_release(base):
         f.write(b"older")
     with open(items["manual"], "ab") as f:
         f.write(b"older")
-    with open(os.path.join(items["bundle"], "Contents", "Info.plist"), "ab") as f:
-        f.write(b"<!-- older -->")
+    # Other bytes, the same description: white space after the bundle's moduleinfo.json.
+    with open(os.path.join(items["bundle"], "Contents", "Resources", "moduleinfo.json"), "ab") as f:
+        f.write(b"\n \n")
     with open(os.path.join(items["bundle"], "Contents", "Older.txt"), "wb") as f:
         f.write(b"older")
     # A release from before receipts: the one the install left describes the new bytes.
@@ -154,7 +159,7 @@ def check(base, label, old, new, last, upgrade):
         except (ValueError, KeyError) as e:
             fail("%s: the receipt is not whole: %s" % (label, e))
             listed = None
-        if listed is not None and len(listed) != 8:
+        if listed is not None and len(listed) != SHIPPED_FILES:
             fail("%s: the receipt lists %d files" % (label, len(listed)))
         if now != new:
             fail("%s: a receipt stands before the new release does" % label)
