@@ -103,4 +103,8 @@ function(korvid_add_juce_audio)
         JUCE_PLUGINHOST_AU=0 JUCE_PLUGINHOST_ARA=0)
     target_link_libraries(korvid_juce_audio PUBLIC korvid_juce)
     target_compile_options(korvid_juce_audio PRIVATE -O0 -w)
+    if(WIN32)
+        # Unoptimised, juce_audio_processors.cpp makes more sections than a COFF object holds by default.
+        target_compile_options(korvid_juce_audio PRIVATE -Wa,-mbig-obj)
+    endif()
 endfunction()

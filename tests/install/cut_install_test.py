@@ -33,6 +33,9 @@ with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "
                        "manifest.json"), "rb") as manifest:
     SHIPPED_FILES = len(json.loads(manifest.read())["files"])
 OLD_VST3, OLD_MAX = "/old/vst3", "/old/max"
+# The test host (tests/tools/korvid_vst3_host), when given: after each kill a host must find exactly one loadable
+# KORVID, the earlier or the new one (none, when there was none before and the new one does not stand).
+HOST = os.environ.get("KORVID_VST3_HOST")
 
 def env_for(base):
     env = dict(os.environ, HOME=os.path.join(base, "home"))
@@ -250,9 +253,27 @@ def scenario_kill(root, upgrade):
                 fail("%s: the start failed: %s" % (label, started.stdout + started.stderr))
             # Snapshots hold relative paths and bytes, so trees in other folders compare.
             check(base, label, old, new, False, upgrade)
+            host_check(base, label)
             shutil.rmtree(base)
             n += 1
         print("%s: killed at each of %d calls of %s" % (name, n - 1, syscall), flush=True)
+
+
+def host_check(base, label):
+    """The host scans its default folders, its ~/.vst3 leading to the folder installed into, and loads what it
+    finds there."""
+    if not HOST:
+        return
+    home = base + "-host"
+    os.makedirs(home)
+    os.symlink(os.path.join(base, "vst3"), os.path.join(home, ".vst3"))
+    done = subprocess.run([HOST], env={"HOME": home, "PATH": os.environ.get("PATH", "/usr/bin:/bin")},
+                          capture_output=True, text=True, timeout=120)
+    shutil.rmtree(home)
+    expected = 1 if release(base)["bundle"] is None else 0
+    if done.returncode != expected:
+        fail("%s: the host exited %d, expected %d: %s %s" % (label, done.returncode, expected, done.stdout,
+                                                            done.stderr[-1000:]))
 
 
 def scenario_apart(root):
