@@ -18,7 +18,10 @@ run="$(mktemp -d /tmp/korvid-wine-host.XXXXXX)"
 export HOME="$run/home" WINEPREFIX="$run/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 mkdir -p "$HOME" "$WINEPREFIX"
 
+keeper=""
+
 cleanup() {
+    if [ -n "$keeper" ]; then kill "$keeper" 2>/dev/null || true; fi
     wineserver -k >/dev/null 2>&1 || true
     rm -rf "$run"
 }
@@ -26,11 +29,18 @@ trap cleanup EXIT
 
 wineserver -p
 wineboot --init >/dev/null 2>&1
+# As in cli_round_wine_test.sh: a process waiting on a pipe keeps the prefix's desktop and services up between the
+# runs, so that no run waits for them to start again.
+mkfifo "$run/keep"
+exec 8<>"$run/keep"
+wine cmd /c pause <&8 >/dev/null 2>&1 &
+keeper=$!
 
 # expect LABEL EXIT PROGRAM ARGS...: the program's exit code and its last line of stdout, one JSON object with "exit".
 expect() {
-    local label="$1" expected="$2" code
+    local label="$1" expected="$2" code started
     shift 2
+    started=$(date +%s)
     set +e
     wine "$@" >"$run/out" 2>"$run/err"
     code=$?
@@ -42,7 +52,7 @@ sys.exit(0 if r.get("exit") == int(sys.argv[2]) else 1)' "$run/out" "$expected";
         sed 's/^/[wine-host]   /' "$run/out" "$run/err" >&2
         exit 1
     fi
-    say "ok: $label: $(tail -n 1 "$run/out")"
+    say "ok: $label ($(( $(date +%s) - started )) s): $(tail -n 1 "$run/out")"
 }
 
 expect "nothing installed" 1 "$host"
