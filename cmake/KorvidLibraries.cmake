@@ -83,3 +83,28 @@ function(korvid_add_window)
     target_link_libraries(korvid PRIVATE korvid_warnings)
     target_precompile_headers(korvid PRIVATE ${KORVID_PRECOMPILED})
 endfunction()
+
+# korvid_juce_audio: JUCE's audio modules with its VST3 hosting, on top of korvid_juce, for the test host that loads
+# the installed plug-in (tests/tools/korvid_vst3_host.cpp); nothing the installer ships links it. The host only has
+# to load a plug-in and run one block, so the modules are compiled without optimisation, which takes a fraction of
+# the time.
+function(korvid_add_juce_audio)
+    add_library(korvid_juce_audio STATIC)
+    foreach(module IN ITEMS juce_audio_basics juce_gui_extra juce_audio_processors)
+        get_target_property(module_sources juce::${module} INTERFACE_SOURCES)
+        target_sources(korvid_juce_audio PRIVATE ${module_sources})
+        target_include_directories(korvid_juce_audio SYSTEM PUBLIC
+            $<TARGET_PROPERTY:juce::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+        target_compile_definitions(korvid_juce_audio PUBLIC
+            $<TARGET_PROPERTY:juce::${module},INTERFACE_COMPILE_DEFINITIONS>)
+    endforeach()
+    target_compile_definitions(korvid_juce_audio PUBLIC
+        JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_VST=0 JUCE_PLUGINHOST_LV2=0 JUCE_PLUGINHOST_LADSPA=0
+        JUCE_PLUGINHOST_AU=0 JUCE_PLUGINHOST_ARA=0)
+    target_link_libraries(korvid_juce_audio PUBLIC korvid_juce)
+    target_compile_options(korvid_juce_audio PRIVATE -O0 -w)
+    if(WIN32)
+        # Unoptimised, juce_audio_processors.cpp makes more sections than a COFF object holds by default.
+        target_compile_options(korvid_juce_audio PRIVATE -Wa,-mbig-obj)
+    endif()
+endfunction()

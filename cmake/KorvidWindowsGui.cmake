@@ -122,3 +122,16 @@ add_test(NAME windows.sign
         "$<TARGET_FILE:KorvidInstallerConsole>" "${CMAKE_SOURCE_DIR}")
 set_tests_properties(windows.manifest_as_invoker windows.wizard_wine windows.sign PROPERTIES LABELS windows)
 set_tests_properties(windows.wizard_wine PROPERTIES TIMEOUT 300 RUN_SERIAL ON)
+
+#==============================================================================
+# The test host (tests/tools/korvid_vst3_host.cpp) on JUCE's VST3 hosting, built with mingw like the plug-in, and its
+# run over the prefix's VST3 folders after the console twin's install and uninstall.
+korvid_add_juce_audio()
+add_executable(korvid_vst3_host "${CMAKE_SOURCE_DIR}/tests/tools/korvid_vst3_host.cpp")
+target_link_libraries(korvid_vst3_host PRIVATE korvid_juce_audio korvid_warnings)
+target_link_options(korvid_vst3_host PRIVATE -mconsole)
+add_test(NAME windows.host_finds_plugin_wine
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/host_finds_plugin_wine_test.sh"
+        "$<TARGET_FILE:KorvidInstallerConsole>" "$<TARGET_FILE:korvid_vst3_host>" ${PROJECT_VERSION})
+set_tests_properties(windows.host_finds_plugin_wine PROPERTIES LABELS windows TIMEOUT 300)
+

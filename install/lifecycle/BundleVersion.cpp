@@ -68,6 +68,72 @@ bool entitiesAreWellFormed (const juce::String& text)
     return true;
 }
 
+/** Whether JSON text stays where JUCE's JSON reader is safe: arrays and objects nested no deeper than depthLimit (the
+    reader recurses once per level), no run of more than 18 digits outside strings (the reader gathers a number's
+    digits in a 64-bit integer before it looks for a fraction or an exponent) and no exponent of more than 9 digits
+    (gathered in an int). Past those, it overflows. */
+bool jsonIsTame (const juce::String& text, int depthLimit)
+{
+    int depth = 0;
+    int digits = 0;
+    int digitLimit = 0;
+    bool inString = false;
+    juce::juce_wchar before = 0, beforeThat = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (! inString && juce::CharacterFunctions::isDigit (c))
+        {
+            if (digits == 0)
+            {
+                const auto isE = [] (juce::juce_wchar x) { return x == 'e' || x == 'E'; };
+                const bool exponent = isE (before) || ((before == '+' || before == '-') && isE (beforeThat));
+                digitLimit = exponent ? 9 : 18;
+            }
+
+            if (++digits > digitLimit)
+                return false;
+        }
+        else
+        {
+            digits = 0;
+        }
+
+        beforeThat = before;
+        before = c;
+
+        if (inString)
+        {
+            if (c == '\\')
+            {
+                if ((++p).isEmpty())
+                    break;
+            }
+            else if (c == '"')
+            {
+                inString = false;
+            }
+        }
+        else if (c == '"')
+        {
+            inString = true;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > depthLimit)
+                return false;
+        }
+        else if (c == ']' || c == '}')
+        {
+            --depth;
+        }
+    }
+
+    return true;
+}
+
 juce::String stringAfterKey (const juce::XmlElement& dict, const juce::String& key)
 {
     for (auto* child = dict.getFirstChildElement(); child != nullptr; child = child->getNextElement())
@@ -124,14 +190,49 @@ Version BundleVersion::fromPropertyList (const void* data, size_t size)
     return text ? fromPropertyList (*text) : Version();
 }
 
-Version BundleVersion::read (const juce::File& vst3Folder)
+Version BundleVersion::fromModuleInfo (const juce::String& text)
 {
-    const auto description =
-        vst3Folder.getChildFile (InstallTransaction::bundleName).getChildFile ("Contents").getChildFile ("Info.plist");
-    juce::MemoryBlock bytes;
-
-    if (! SmallFile::read (description, maxDescriptionSize, bytes))
+    if (! jsonIsTame (text, 32))
         return {};
 
-    return fromPropertyList (bytes.getData(), bytes.getSize());
+    juce::var info;
+
+    if (juce::JSON::parse (text, info).failed() || ! info.isObject())
+        return {};
+
+    const auto versionOf = [] (const juce::var& object)
+    { return object["Version"].isString() ? Version (object["Version"].toString()) : Version(); };
+
+    if (const auto own = versionOf (info); own.isSet())
+        return own;
+
+    if (const auto* classes = info["Classes"].getArray())
+        for (const auto& entry : *classes)
+            if (entry.isObject() && entry["Category"].isString()
+                && entry["Category"].toString() == "Audio Module Class")
+                return versionOf (entry);
+
+    return {};
+}
+
+Version BundleVersion::fromModuleInfo (const void* data, size_t size)
+{
+    const auto text = TextValue::fromUtf8 (data, size);
+    return text ? fromModuleInfo (*text) : Version();
+}
+
+Version BundleVersion::read (const juce::File& vst3Folder) { return read (vst3Folder, BundleLayout::description()); }
+
+Version BundleVersion::read (const juce::File& vst3Folder, BundleLayout::Description description)
+{
+    const auto file = vst3Folder.getChildFile (InstallTransaction::bundleName)
+                          .getChildFile (BundleLayout::descriptionPath (description));
+    juce::MemoryBlock bytes;
+
+    // A bundle's description is a plain file of its own: a link in its place is not followed.
+    if (! SmallFile::read (file, maxDescriptionSize, bytes, SmallFile::Links::refuse))
+        return {};
+
+    return description == BundleLayout::Description::propertyList ? fromPropertyList (bytes.getData(), bytes.getSize())
+                                                                  : fromModuleInfo (bytes.getData(), bytes.getSize());
 }

@@ -1,35 +1,29 @@
 #!/usr/bin/env python3
-"""Writes the installer's payload into resources/embed: the plug-in bundle archive, the Max for Live
-device archive, the user manual, the licence agreement and the manifest of what an install puts down.
+"""Writes the stand-ins of the installer's payload: into resources/embed the Max for Live device archive, the user
+manual and the licence agreement, which every platform's build embeds; into resources/payload/macos the macOS
+plug-in bundle. Then every platform's manifest in resources/payload/ (what an install puts down), since each lists
+the device and the manual too. The Linux and Windows bundles are the real plug-in, built by
+resources/plugin/build.sh.
 
-The bundle and the device are stand-ins with the shape of the real ones (a universal Mach-O image, a
-device container beginning with "ampf"); their bytes are pseudo-random but fixed by the seeds below,
-and every archive entry carries a fixed time, so running this again gives the same files."""
+The macOS bundle and the device are stand-ins with the shape of the real ones (a universal Mach-O image, a device
+container beginning with "ampf"); their bytes are pseudo-random but fixed by the seeds below, and every archive
+entry carries a fixed time, so running this again gives the same files."""
 import base64
 import hashlib
-import json
 import os
 import re
 import random
 import struct
-import zipfile
 import zlib
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "embed")
+from payload import EXEC_MODE, FILE_MODE, FOLDER_MODE, manifest, project_version, write_zip
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "..", "embed")
+PAYLOAD = os.path.join(HERE, "..", "payload")
 
-def project_version():
-    """The release the bundle carries is the installer's own, set once in the top CMakeLists.txt."""
-    cmake = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
-    with open(cmake, encoding="utf-8") as f:
-        return re.search(r"project\(\S+\s+VERSION\s+([0-9.]+)", f.read()).group(1)
-
-
-VERSION = project_version()
-ENTRY_TIME = (2024, 5, 14, 9, 30, 0)
-FOLDER_MODE = 0o040755
-FILE_MODE = 0o100644
-EXEC_MODE = 0o100755
+# The release the bundle carries is the installer's own, set once in the top CMakeLists.txt.
+VERSION = project_version(os.path.join(HERE, "..", "..", "CMakeLists.txt"))
 
 EXECUTABLE_SIZE = 16305680
 DEVICE_SIZE = 233854
@@ -172,20 +166,6 @@ def nib(size):
     while len(body) < size:
         body += bytes([rng.randrange(64), 0, rng.randrange(8), 0]) + rng.choice(names.split(b"\x00")[:-1])
     return bytes(body[:size])
-
-
-def zip_info(name, mode):
-    info = zipfile.ZipInfo(name, date_time=ENTRY_TIME)
-    info.create_system = 3  # Unix, so that the recorded modes count
-    info.external_attr = (mode << 16) | (0x10 if name.endswith("/") else 0)
-    info.compress_type = zipfile.ZIP_STORED if name.endswith("/") else zipfile.ZIP_DEFLATED
-    return info
-
-
-def write_zip(path, entries):
-    with zipfile.ZipFile(path, "w", allowZip64=False) as archive:
-        for name, mode, data in entries:
-            archive.writestr(zip_info(name, mode), data, compresslevel=9)
 
 
 def plugin_bundle():
@@ -470,49 +450,19 @@ def license_text():
 
 
 # ----------------------------------------------------------------------------------------------------
-# Manifest
-
-
-def installed_mode(zip_mode):
-    """The permission bits the installer gives a file: only the executable bits of the archive's mode
-    count, the rest is the usual file mode (install/engine/ArchiveUnpacker.cpp)."""
-    return 0o755 if zip_mode & 0o111 else 0o644
-
-
-def manifest(bundle_zip, device_zip, manual):
-    """Every file an install puts down, read back from the written archives and manual, so that the
-    installer hashes nothing. Paths are relative to their item: inside the bundle folder "Contents/...";
-    the device and the manual are single files, the item itself, whose path is the empty text. The mode
-    is the number of the permission bits (0644 is 420)."""
-    files = []
-
-    def add(item, path, data, mode):
-        files.append({"item": item, "path": path, "size": len(data), "mode": mode,
-                      "sha256": hashlib.sha256(data).hexdigest()})
-
-    with zipfile.ZipFile(bundle_zip) as archive:
-        for info in archive.infolist():
-            if not info.is_dir():
-                add("bundle", info.filename, archive.read(info), installed_mode(info.external_attr >> 16))
-    with zipfile.ZipFile(device_zip) as archive:
-        first = archive.infolist()[0]
-        add("device", "", archive.read(first), 0o644)
-    with open(manual, "rb") as f:
-        add("manual", "", f.read(), 0o644)
-    text = json.dumps({"version": VERSION, "files": files}, indent=1, sort_keys=True) + "\n"
-    return text.encode("utf-8")
-
-
-# ----------------------------------------------------------------------------------------------------
 
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
-    write_zip(os.path.join(OUT, "pluginBundle.zip"), plugin_bundle())
+    os.makedirs(os.path.join(PAYLOAD, "macos"), exist_ok=True)
+    write_zip(os.path.join(PAYLOAD, "macos", "pluginBundle.zip"), plugin_bundle())
     write_zip(os.path.join(OUT, "device.zip"), device())
     with open(os.path.join(OUT, "userManual.pdf"), "wb") as f:
         f.write(pdf(MANUAL_SIZE))
     with open(os.path.join(OUT, "licenseAgreement.txt"), "wb") as f:
         f.write(license_text())
-    with open(os.path.join(OUT, "manifest.json"), "wb") as f:
-        f.write(manifest(os.path.join(OUT, "pluginBundle.zip"), os.path.join(OUT, "device.zip"),
-                         os.path.join(OUT, "userManual.pdf")))
+    for platform in sorted(os.listdir(PAYLOAD)):
+        bundle_zip = os.path.join(PAYLOAD, platform, "pluginBundle.zip")
+        if os.path.isfile(bundle_zip):
+            with open(os.path.join(PAYLOAD, platform, "manifest.json"), "wb") as f:
+                f.write(manifest(VERSION, bundle_zip, os.path.join(OUT, "device.zip"),
+                                 os.path.join(OUT, "userManual.pdf")))

@@ -3,6 +3,7 @@
 #include "core/AppPath.h"
 #include "install/engine/InstallTransaction.h"
 #include "install/lifecycle/Receipt.h"
+#include "support/BundleDescription.h"
 #include "support/ScopedProcessState.h"
 #include "support/StrictJson.h"
 #include "support/TempFolder.h"
@@ -287,10 +288,7 @@ TEST_F (CommandLineTest, InstallsAndSaysWhereInOneJsonObject)
 
 TEST_F (CommandLineTest, ANewerReleaseStaysUnlessADowngradeIsAllowed)
 {
-    const auto plist = vst3.getChildFile ("Korvid.vst3/Contents/Info.plist");
-    ASSERT_TRUE (plist.getParentDirectory().createDirectory());
-    ASSERT_TRUE (plist.replaceWithText ("<?xml version=\"1.0\"?><plist><dict><key>CFBundleShortVersionString</key>"
-                                        "<string>9.0.0</string></dict></plist>"));
+    ASSERT_TRUE (BundleDescription::write (vst3.getChildFile ("Korvid.vst3"), "9.0.0"));
 
     EXPECT_EQ (run (install()), CommandLine::newerInstalled) << out << err;
     EXPECT_EQ (json()["previous"].toString(), "9.0.0");

@@ -277,14 +277,36 @@ e2e_expect_installed()
 {
     local max="${1:-$E2E_MAX}" shipped
     shipped="$(mktemp -d)"
-    unzip -q "$E2E_ROOT/resources/embed/pluginBundle.zip" -d "$shipped/bundle"
+    unzip -q "$E2E_ROOT/resources/payload/linux/pluginBundle.zip" -d "$shipped/bundle"
     unzip -q "$E2E_ROOT/resources/embed/device.zip" -d "$shipped/device"
     diff -r "$shipped/bundle" "$E2E_VST3/Korvid.vst3" >/dev/null || e2e_fail "bundle differs from the archive"
-    [ -x "$E2E_VST3/Korvid.vst3/Contents/MacOS/Korvid" ] || e2e_fail "plug-in executable is not executable"
+    [ -x "$E2E_VST3/Korvid.vst3/Contents/x86_64-linux/Korvid.so" ] || e2e_fail "plug-in is not executable"
     cmp -s "$shipped/device/=(Korvid)=.amxd" "$max/=(Korvid)=.amxd" || e2e_fail "device differs or is missing in $max"
     cmp -s "$E2E_ROOT/resources/embed/userManual.pdf" "$E2E_DATA/help/Korvid_User_Manual_en.pdf" \
         || e2e_fail "manual differs"
     rm -rf "$shipped"
+    e2e_expect_host_finds
+}
+
+# Checks that a host finds and loads what was installed: the test host scans the host's default VST3 folders (never
+# one it is handed), as the owner of HOME when the bundle went into ~/.vst3, and otherwise, as root, as an ordinary
+# user with a HOME of its own; it must find exactly one KORVID of this release and pass a block through it.
+e2e_expect_host_finds()
+{
+    local host="$E2E_BUILD/tests/korvid_vst3_host" release home user out status=0
+    release="$(sed -n 's/^project([A-Za-z_]* VERSION \([0-9.]*\).*/\1/p' "$E2E_ROOT/CMakeLists.txt")"
+    local run=(env -u DISPLAY)
+    case "$E2E_VST3" in
+        "$HOME"/*) home="$HOME"; user="$(stat -c %u "$HOME")" ;;
+        *) home="$(mktemp -d /tmp/korvid-e2e-host.XXXXXX)"; user=65534 ;;
+    esac
+    if [ "$(id -u)" -eq 0 ]; then
+        [ "$home" = "$HOME" ] || chown "$user:$user" "$home"
+        run=(setpriv --reuid="$user" --regid="$(stat -c %g "$home")" --clear-groups "${run[@]}")
+    fi
+    out="$("${run[@]}" HOME="$home" "$host" --release "$release")" || status=$?
+    [ "$home" = "$HOME" ] || rm -rf "$home"
+    [ "$status" -eq 0 ] || e2e_fail "the host did not find and load KORVID $release (exit $status): $out"
 }
 
 # Saves a screenshot for the README of the current window's rectangle cut from the whole screen, so

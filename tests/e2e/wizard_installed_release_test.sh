@@ -16,11 +16,11 @@ CACHES=("$HOME/.config/Application Support/Cycling '74/Max 8/Settings/VST3s"
 # name and Max's cached descriptions of the plug-in.
 put_release()
 {
-    mkdir -p "$E2E_MAX" "$E2E_VST3/Korvid.vst3/Contents/MacOS" "$E2E_DATA/help"
-    printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>
-<key>CFBundleShortVersionString</key><string>%s</string></dict></plist>\n' "$1" \
-        >"$E2E_VST3/Korvid.vst3/Contents/Info.plist"
-    echo "old code" >"$E2E_VST3/Korvid.vst3/Contents/MacOS/Korvid"
+    mkdir -p "$E2E_MAX" "$E2E_VST3/Korvid.vst3/Contents/Resources" "$E2E_VST3/Korvid.vst3/Contents/x86_64-linux" \
+        "$E2E_DATA/help"
+    printf '{"Name": "Korvid", "Version": "%s", "Factory Info": {"Vendor": "Tollbergworks"}, "Classes": []}\n' "$1" \
+        >"$E2E_VST3/Korvid.vst3/Contents/Resources/moduleinfo.json"
+    echo "old code" >"$E2E_VST3/Korvid.vst3/Contents/x86_64-linux/Korvid.so"
     echo "old device" >"$E2E_MAX/=(Korvid)=.amxd"
     echo "former device" >"$E2E_MAX/-=(KORVID)=-.amxd"
     echo "old manual" >"$E2E_DATA/help/Korvid_User_Manual_en.pdf"

@@ -56,7 +56,8 @@ TEST_P (BundleVersionTest, ReadsTheBundleDescription)
     ASSERT_TRUE (contents.createDirectory());
     c.make (contents.getChildFile ("Info.plist"));
 
-    const auto version = BundleVersion::read (vst3);
+    // The macOS description, read on every platform.
+    const auto version = BundleVersion::read (vst3, BundleLayout::Description::propertyList);
     EXPECT_EQ (version.toStringEx(), juce::String (c.version));
     EXPECT_EQ (version.compare (Version ("1.3.29")), c.againstNew);
 }
@@ -94,6 +95,13 @@ INSTANTIATE_TEST_SUITE_P (
         PlistCase{ "DeeplyNested",
                    [] (const juce::File& f)
                    { text (f, "<plist>" + juce::String::repeatedString ("<dict>", 100000) + "</plist>"); },
+                   "", -1 },
+        PlistCase{ "AnExponentTooLongForTheReader",
+                   [] (const juce::File& f)
+                   {
+                       // The fuzzer's next find: JUCE's number reader overflows an int on the digits of this exponent.
+                       text (f, "{\"Version\": \"9.9.9\", \"x\": 1e9123456789}");
+                   },
                    "", -1 },
         PlistCase{ "Huge",
                    [] (const juce::File& f)
@@ -143,6 +151,142 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (PlistCase{
         "PipeInItsPlace", [] (const juce::File& f) { ASSERT_EQ (mkfifo (f.getFullPathName().toRawUTF8(), 0644), 0); },
         "", -1 }),
+    [] (const ::testing::TestParamInfo<PlistCase>& info) { return std::string (info.param.name); });
+#endif
+
+namespace
+{
+/** A moduleinfo.json as a VST3 bundle on Linux or Windows carries it; an empty version leaves its key out. */
+juce::String moduleInfo (const juce::String& moduleVersion, const juce::String& classVersion)
+{
+    const auto versionKey = [] (const juce::String& v)
+    { return v.isEmpty() ? juce::String() : "\"Version\": \"" + v + "\", "; };
+
+    return "{\"Name\": \"Korvid\", " + versionKey (moduleVersion)
+           + "\"Factory Info\": {\"Vendor\": \"Tollbergworks\", \"URL\": \"\", \"E-Mail\": \"\"},\n"
+             "\"Compatibility\": [],\n\"Classes\": [\n"
+             " {\"CID\": \"ABCDEF011234ABCD546C62674B6F7276\", \"Category\": \"Component Controller Class\", "
+             "\"Name\": \"Korvid\", \"Version\": \"0.0.1\"},\n"
+             " {\"CID\": \"ABCDEF019182FAEB546C62674B6F7276\", \"Category\": \"Audio Module Class\", \"Name\": "
+             "\"Korvid\", "
+           + versionKey (classVersion) + "\"Sub Categories\": [\"Fx\"], \"Snapshots\": []}\n]}\n";
+}
+} // namespace
+
+class ModuleInfoVersionTest : public ::testing::TestWithParam<PlistCase>
+{
+};
+
+TEST_P (ModuleInfoVersionTest, ReadsTheBundleDescription)
+{
+    const auto& c = GetParam();
+    TempFolder tmp;
+    const auto vst3 = tmp / "VST3";
+    const auto resources =
+        vst3.getChildFile (InstallTransaction::bundleName).getChildFile ("Contents").getChildFile ("Resources");
+    ASSERT_TRUE (resources.createDirectory());
+    c.make (resources.getChildFile ("moduleinfo.json"));
+
+    // The Linux and Windows description, read on every platform.
+    const auto version = BundleVersion::read (vst3, BundleLayout::Description::moduleInfo);
+    EXPECT_EQ (version.toStringEx(), juce::String (c.version));
+    EXPECT_EQ (version.compare (Version ("1.3.29")), c.againstNew);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, ModuleInfoVersionTest,
+    ::testing::Values (
+        PlistCase{ "Newer", [] (const juce::File& f) { text (f, moduleInfo ("1.4.0", "1.4.0")); }, "1.4.0", 1 },
+        PlistCase{ "Equal", [] (const juce::File& f) { text (f, moduleInfo ("1.3.29", "1.3.29")); }, "1.3.29", 0 },
+        PlistCase{ "Older", [] (const juce::File& f) { text (f, moduleInfo ("1.2.9", "1.2.9")); }, "1.2.9", -1 },
+        PlistCase{ "TheModuleNamesTheRelease", [] (const juce::File& f) { text (f, moduleInfo ("1.3.30", "1.0.0")); },
+                   "1.3.30", 1 },
+        PlistCase{ "OnlyTheEffectClassNamesIt", [] (const juce::File& f) { text (f, moduleInfo ("", "1.3.31")); },
+                   "1.3.31", 1 },
+        PlistCase{ "ModuleVersionUnreadable", [] (const juce::File& f) { text (f, moduleInfo ("1.3", "1.3.28")); },
+                   "1.3.28", -1 },
+        PlistCase{ "NoVersionAnywhere", [] (const juce::File& f) { text (f, moduleInfo ("", "")); }, "", -1 },
+        PlistCase{ "VersionNotAString", [] (const juce::File& f) { text (f, "{\"Version\": 1.4}"); }, "", -1 },
+        PlistCase{ "NotAnObject", [] (const juce::File& f) { text (f, "[\"Version\", \"9.9.9\"]"); }, "", -1 },
+        PlistCase{ "Malformed",
+                   [] (const juce::File& f) { text (f, moduleInfo ("9.9.9", "9.9.9").dropLastCharacters (4)); }, "",
+                   -1 },
+        PlistCase{ "Garbage", [] (const juce::File& f) { text (f, "Version: 9.9.9 }{"); }, "", -1 },
+        PlistCase{ "DeeplyNested",
+                   [] (const juce::File& f)
+                   {
+                       text (f, "{\"Version\": \"9.9.9\", \"x\": " + juce::String::repeatedString ("[", 100000)
+                                    + juce::String::repeatedString ("]", 100000) + "}");
+                   },
+                   "", -1 },
+        PlistCase{ "BracketsInsideTextDoNotNest",
+                   [] (const juce::File& f)
+                   {
+                       text (f, moduleInfo ("1.4.0", "1.4.0")
+                                    .replace ("\"URL\": \"\"",
+                                              "\"URL\": \"" + juce::String::repeatedString ("[{\\\"", 200) + "\""));
+                   },
+                   "1.4.0", 1 },
+        PlistCase{ "NumbersOfEighteenDigits",
+                   [] (const juce::File& f)
+                   {
+                       text (f, "{\"Version\": \"1.4.0\", \"x\": [123456789012345678, -999999999999999999.5e3, "
+                                "1e-123456789, 2E+999999999, 2147483647]}");
+                   },
+                   "1.4.0", 1 },
+        PlistCase{ "ANumberTooLongForTheReader",
+                   [] (const juce::File& f)
+                   {
+                       // A fuzzer's find: JUCE's JSON reader overflows a 64-bit integer on the digits of this.
+                       text (f, "{\"Version\": \"9.9.9\", \"Classes\": [12345678901234567890123]}");
+                   },
+                   "", -1 },
+        PlistCase{ "Huge",
+                   [] (const juce::File& f)
+                   {
+                       text (f, moduleInfo ("9.9.9", "9.9.9")
+                                    .replace ("\"URL\": \"\"",
+                                              "\"URL\": \"" + juce::String::repeatedString ("x", 8 << 20) + "\""));
+                   },
+                   "", -1 },
+        PlistCase{ "NotUtf8",
+                   [] (const juce::File& f)
+                   {
+                       const auto valid = moduleInfo ("9.9.9", "9.9.9");
+                       juce::MemoryBlock bytes (valid.toRawUTF8(), valid.getNumBytesAsUTF8());
+                       bytes.append ("\xc3", 1);
+                       ASSERT_TRUE (f.replaceWithData (bytes.getData(), bytes.getSize()));
+                   },
+                   "", -1 },
+        PlistCase{ "Missing", [] (const juce::File&) {}, "", -1 },
+        PlistCase{ "FolderInItsPlace", [] (const juce::File& f) { ASSERT_TRUE (f.createDirectory()); }, "", -1 }),
+    [] (const ::testing::TestParamInfo<PlistCase>& info) { return std::string (info.param.name); });
+
+#if ! JUCE_WINDOWS
+// Windows has no named pipes in the file system, and wine makes no links.
+INSTANTIATE_TEST_SUITE_P (
+    Special, ModuleInfoVersionTest,
+    ::testing::Values (PlistCase{ "PipeInItsPlace",
+                                  [] (const juce::File& f)
+                                  { ASSERT_EQ (mkfifo (f.getFullPathName().toRawUTF8(), 0644), 0); },
+                                  "", -1 },
+                       PlistCase{ "LinkInItsPlace",
+                                  [] (const juce::File& f)
+                                  {
+                                      // A link to a good description elsewhere: a bundle's description is its own file.
+                                      const auto elsewhere =
+                                          f.getParentDirectory().getParentDirectory().getSiblingFile ("elsewhere.json");
+                                      text (elsewhere, moduleInfo ("9.9.9", "9.9.9"));
+                                      ASSERT_TRUE (elsewhere.createSymbolicLink (f, true));
+                                  },
+                                  "", -1 },
+                       PlistCase{ "LinkToADeviceInItsPlace",
+                                  [] (const juce::File& f)
+                                  {
+                                      // A character device that never ends: /dev/zero, reached through a link at the name.
+                                      ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (f, true));
+                                  },
+                                  "", -1 }),
     [] (const ::testing::TestParamInfo<PlistCase>& info) { return std::string (info.param.name); });
 #endif
 

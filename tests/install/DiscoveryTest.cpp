@@ -1,3 +1,4 @@
+#include "support/BundleDescription.h"
 #include "support/InstallerFolders.h"
 #include <gtest/gtest.h>
 
@@ -35,11 +36,8 @@ protected:
 
     static void placeRelease (const juce::String& version)
     {
-        const auto plist = Discovery::getDefaultPluginFolder().getChildFile ("Korvid.vst3/Contents/Info.plist");
-        ASSERT_TRUE (plist.getParentDirectory().createDirectory());
-        ASSERT_TRUE (plist.replaceWithText ("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
-                                            "<key>CFBundleShortVersionString</key><string>"
-                                            + version + "</string></dict></plist>"));
+        ASSERT_TRUE (
+            BundleDescription::write (Discovery::getDefaultPluginFolder().getChildFile ("Korvid.vst3"), version));
     }
 
     ScopedProcessState state;
@@ -172,7 +170,7 @@ TEST_F (DiscoveryTest, APlainProgramDiscoversInstallsAndRecordsWithoutAWindow)
     EXPECT_EQ (run.getStage(), InstallJob::Stage::finished);
     EXPECT_EQ (run.getBytesWritten(), run.getBytesTotal());
 
-    EXPECT_TRUE (plugins.getChildFile ("Korvid.vst3/Contents/Info.plist").existsAsFile());
+    EXPECT_TRUE (BundleDescription::in (plugins.getChildFile ("Korvid.vst3")).existsAsFile());
     EXPECT_TRUE (juce::File (found.maxPath).getChildFile ("=(Korvid)=.amxd").existsAsFile());
     EXPECT_TRUE (dataRoot().getChildFile ("help/Korvid_User_Manual_en.pdf").existsAsFile());
 
@@ -282,7 +280,7 @@ void installAsOrdinaryUser()
     ASSERT_TRUE (result.database.has_value());
     EXPECT_TRUE (result.database->succeeded()) << result.database->cause;
 
-    EXPECT_TRUE (own.getChildFile ("Korvid.vst3/Contents/Info.plist").existsAsFile());
+    EXPECT_TRUE (BundleDescription::in (own.getChildFile ("Korvid.vst3")).existsAsFile());
     EXPECT_FALSE (system.exists());
     const auto dataRoot = juce::File (found.dataPath);
     RawDb raw (dataRoot.getChildFile ("data/korvid.db"));

@@ -7,6 +7,8 @@
 #include "support/ScopedProcessState.h"
 #include "support/TempFolder.h"
 
+#include <BinaryData.h>
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 #include <utility>
@@ -43,6 +45,25 @@ public:
 #else
     static constexpr const char* dataBelowRoot = "Application Support/Tollbergworks/Korvid";
 #endif
+
+    /** The shipped bundle's plug-in and its description, in the build's own platform's layout. */
+#if JUCE_WINDOWS
+    static constexpr const char* shippedBinaryFolder = "Contents/x86_64-win/";
+    static constexpr const char* shippedBinary = "Contents/x86_64-win/Korvid.vst3";
+#else
+    static constexpr const char* shippedBinaryFolder = "Contents/x86_64-linux/";
+    static constexpr const char* shippedBinary = "Contents/x86_64-linux/Korvid.so";
+#endif
+    static constexpr const char* shippedDescription = "Contents/Resources/moduleinfo.json";
+
+    /** The size of the shipped plug-in binary, as the embedded bundle holds it. */
+    static juce::int64 shippedBinarySize()
+    {
+        juce::MemoryInputStream in (BinaryData::pluginBundle_zip, (size_t) BinaryData::pluginBundle_zipSize, false);
+        juce::ZipFile zip (in);
+        const auto* entry = zip.getEntry (shippedBinary);
+        return entry != nullptr ? entry->uncompressedSize : 0;
+    }
 
     /** Gives an installer the fixture's roots. */
     void configure (InstallTransaction& installer)

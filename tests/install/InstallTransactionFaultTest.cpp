@@ -188,20 +188,23 @@ using DiskFaultTest = InstallFixture;
 TEST_F (DiskFaultTest, FileSizeLimitLeavesNoPartialBundle)
 {
     ASSERT_TRUE (put (bundle().getChildFile ("Contents/Info.plist"), "old"));
+    // Half the plug-in's binary, the largest file: every smaller one fits.
+    const auto half = (rlim_t) shippedBinarySize() / 2;
+    ASSERT_GT (half, (rlim_t) BinaryData::userManual_pdfSize);
 
     const auto outcome = inChild (
-        [this]
+        [this, half]
         {
             // Writes past the limit fail with EFBIG instead of killing the process.
             signal (SIGXFSZ, SIG_IGN);
-            const rlimit limit{ 4 << 20, 4 << 20 };
+            const rlimit limit{ half, half };
             setrlimit (RLIMIT_FSIZE, &limit);
             const auto ok = install();
             return reportOf (ok, *this);
         });
 
     ASSERT_TRUE (WIFEXITED (outcome.status));
-    const auto korvid = bundle().getChildFile ("Contents/MacOS/Korvid");
+    const auto korvid = bundle().getChildFile (shippedBinary);
     EXPECT_EQ (outcome.report, "failed\n"
                                    + copyFailure (bundle(), "Failed to write to target file: "
                                                                 + korvid.getFullPathName() + " (File too large)"));
@@ -220,12 +223,14 @@ TEST_F (DiskFaultTest, KilledRunKeepsTheOldBundleAndTheNextRunCleansUp)
 
     // Past the file-size limit the default action of SIGXFSZ kills the child in the middle of
     // writing the plug-in's executable.
+    const auto half = (rlim_t) shippedBinarySize() / 2;
+    ASSERT_GT (half, (rlim_t) BinaryData::userManual_pdfSize);
     const auto outcome = inChild (
-        [this]
+        [this, half]
         {
             const rlimit noCore{ 0, 0 };
             setrlimit (RLIMIT_CORE, &noCore);
-            const rlimit limit{ 4 << 20, 4 << 20 };
+            const rlimit limit{ half, half };
             setrlimit (RLIMIT_FSIZE, &limit);
             install();
             return juce::String ("not killed");
@@ -234,7 +239,7 @@ TEST_F (DiskFaultTest, KilledRunKeepsTheOldBundleAndTheNextRunCleansUp)
     ASSERT_TRUE (WIFSIGNALED (outcome.status)) << outcome.report;
     EXPECT_EQ (WTERMSIG (outcome.status), SIGXFSZ);
     EXPECT_EQ (tree (bundle()), before) << "the old bundle stays whole";
-    EXPECT_EQ (bundle().getChildFile ("Contents/MacOS/Korvid").getSize(), 16305680);
+    EXPECT_EQ (bundle().getChildFile (shippedBinary).getSize(), shippedBinarySize());
     EXPECT_EQ (hiddenItems (vst3).size(), 1) << "the killed run's unfinished copy";
 
     ASSERT_TRUE (install()) << errorMessage;

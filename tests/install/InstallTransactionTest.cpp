@@ -66,16 +66,8 @@ juce::String noVst3Path (const juce::String& path)
            + "\n\nHosts find plug-ins in VST3 folders: the folder's path must contain \"vst3\".";
 }
 
-const juce::StringArray bundleTree{ "Contents/",
-                                    "Contents/_CodeSignature/",
-                                    "Contents/_CodeSignature/CodeResources",
-                                    "Contents/CodeResources",
-                                    "Contents/Info.plist",
-                                    "Contents/MacOS/",
-                                    "Contents/MacOS/Korvid",
-                                    "Contents/PkgInfo",
-                                    "Contents/Resources/",
-                                    "Contents/Resources/RecentFilesMenuTemplate.nib" };
+const juce::StringArray bundleTree{ "Contents/", "Contents/Resources/", InstallFixture::shippedDescription,
+                                    InstallFixture::shippedBinaryFolder, InstallFixture::shippedBinary };
 } // namespace
 
 using InstallTransactionTest = InstallFixture;
@@ -108,12 +100,12 @@ TEST_F (InstallTransactionTest, InstallsEveryPieceFromTheEmbeddedPayload)
     struct stat info
     {
     };
-    ASSERT_EQ (stat (bundle().getChildFile ("Contents/MacOS/Korvid").getFullPathName().toRawUTF8(), &info), 0);
+    ASSERT_EQ (stat (bundle().getChildFile (shippedBinary).getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_NE (info.st_mode & S_IXUSR, 0u) << "the plug-in's executable must be executable";
-    ASSERT_EQ (stat (bundle().getChildFile ("Contents/Info.plist").getFullPathName().toRawUTF8(), &info), 0);
+    ASSERT_EQ (stat (bundle().getChildFile (shippedDescription).getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0111, 0u);
 #endif
-    EXPECT_EQ (bundle().getChildFile ("Contents/PkgInfo").getLastModificationTime(),
+    EXPECT_EQ (bundle().getChildFile (shippedDescription).getLastModificationTime(),
                juce::Time (2024, 4, 14, 9, 30, 0, 0, true));
 
     EXPECT_EQ (contentOf (device()),
@@ -141,14 +133,15 @@ TEST_F (InstallTransactionTest, ReinstallReplacesTheWholeBundle)
     ASSERT_TRUE (install()) << errorMessage;
     const auto first = tree (bundle());
     ASSERT_TRUE (put (bundle().getChildFile ("Contents/Resources/Stale.nib"), "left by an older release"));
-    ASSERT_TRUE (put (bundle().getChildFile ("Contents/MacOS/Korvid"), "old"));
+    ASSERT_TRUE (put (bundle().getChildFile (shippedBinary), "old"));
     ASSERT_TRUE (put (device(), "old device"));
     ASSERT_TRUE (put (manual(), "old manual"));
 
     ASSERT_TRUE (install()) << errorMessage;
 
     EXPECT_EQ (tree (bundle()), first);
-    EXPECT_EQ (bundle().getChildFile ("Contents/MacOS/Korvid").getSize(), 16305680);
+    EXPECT_EQ (contentOf (bundle().getChildFile (shippedBinary)),
+               entryBytes (BinaryData::pluginBundle_zip, BinaryData::pluginBundle_zipSize, shippedBinary));
     EXPECT_EQ (device().getSize(), 233854);
     EXPECT_EQ (manual().getSize(), BinaryData::userManual_pdfSize);
     EXPECT_TRUE (hiddenItems (vst3).isEmpty());
@@ -607,7 +600,7 @@ TEST_F (InstallTransactionTest, TheSameFoldersSpeltOtherwiseKeepTheirItems)
         request.pluginPath = s.spell (vst3Text);
         request.maxPath = s.spell (maxText);
         EXPECT_TRUE (install()) << s.name << ": " << errorMessage;
-        EXPECT_TRUE (bundle().getChildFile ("Contents/Info.plist").existsAsFile()) << s.name;
+        EXPECT_TRUE (bundle().getChildFile (shippedDescription).existsAsFile()) << s.name;
         EXPECT_TRUE (device().existsAsFile()) << s.name;
         EXPECT_TRUE (hiddenItems (vst3).isEmpty()) << s.name;
         EXPECT_TRUE (hiddenItems (max).isEmpty()) << s.name;

@@ -16,17 +16,21 @@ struct ExpectedEntry
     uint32_t mode;
 };
 
+// The bundle of the build's own platform, in its VST3 layout; the binary's size is the compiler's business.
+#if JUCE_WINDOWS
+constexpr const char* binaryFolder = "Contents/x86_64-win/";
+constexpr const char* binaryPath = "Contents/x86_64-win/Korvid.vst3";
+#else
+constexpr const char* binaryFolder = "Contents/x86_64-linux/";
+constexpr const char* binaryPath = "Contents/x86_64-linux/Korvid.so";
+#endif
+
 const ExpectedEntry bundleEntries[] = {
     { "Contents/", true, 0, 040755 },
-    { "Contents/CodeResources", false, 1674, 0100644 },
-    { "Contents/_CodeSignature/", true, 0, 040755 },
-    { "Contents/_CodeSignature/CodeResources", false, 2548, 0100644 },
-    { "Contents/MacOS/", true, 0, 040755 },
-    { "Contents/MacOS/Korvid", false, 16305680, 0100755 },
     { "Contents/Resources/", true, 0, 040755 },
-    { "Contents/Resources/RecentFilesMenuTemplate.nib", false, 2842, 0100644 },
-    { "Contents/Info.plist", false, 1399, 0100644 },
-    { "Contents/PkgInfo", false, 8, 0100644 },
+    { "Contents/Resources/moduleinfo.json", false, 0, 0100644 },
+    { binaryFolder, true, 0, 040755 },
+    { binaryPath, false, 0, 0100755 },
 };
 
 juce::MemoryBlock extract (const ZipArchive& archive, const ZipArchive::Entry& entry)
@@ -56,30 +60,63 @@ TEST (PayloadTest, BundleArchiveHoldsTheBundleInOrder)
         SCOPED_TRACE (bundleEntries[i].name);
         EXPECT_EQ (entries[i].name, bundleEntries[i].name);
         EXPECT_EQ (entries[i].isFolder, bundleEntries[i].isFolder);
-        EXPECT_EQ (entries[i].size, bundleEntries[i].size);
         EXPECT_EQ (entries[i].mode, bundleEntries[i].mode);
         EXPECT_EQ (entries[i].method, bundleEntries[i].isFolder ? 0 : 8);
+
+        if (bundleEntries[i].isFolder)
+        {
+            EXPECT_EQ (entries[i].size, 0u);
+        }
     }
 
-    const auto plist = extract (archive, entries[8]).toString();
-    EXPECT_TRUE (plist.contains ("<key>CFBundlePackageType</key>\n\t<string>BNDL</string>"));
-    EXPECT_TRUE (plist.contains ("<key>CFBundleExecutable</key>\n\t<string>Korvid</string>"));
-    EXPECT_TRUE (plist.contains ("<string>" + juce::String (AppVar::installerVersion) + "</string>"))
+    // The description a host and the installer read: the installer's own name, maker and release, and the two
+    // classes JUCE's wrapper registers.
+    const auto description = extract (archive, entries[2]);
+    const auto text =
+        juce::String::fromUTF8 (static_cast<const char*> (description.getData()), (int) description.getSize());
+    const auto info = juce::JSON::parse (text);
+    EXPECT_EQ (info["Name"].toString(), "Korvid");
+    EXPECT_EQ (info["Version"].toString(), juce::String (AppVar::installerVersion))
         << "the embedded bundle is the installer's own release";
-    EXPECT_EQ (extract (archive, entries[9]).toString(), "BNDL????");
+    EXPECT_EQ (info["Factory Info"]["Vendor"].toString(), "Tollbergworks");
+    ASSERT_TRUE (info["Classes"].isArray());
+    juce::StringArray classes;
 
-    // A universal image for two architectures: x86_64 and arm64.
-    const auto code = extract (archive, entries[5]);
+    for (const auto& entry : *info["Classes"].getArray())
+    {
+        classes.add (entry["Category"].toString() + " " + entry["CID"].toString());
+        EXPECT_EQ (entry["Version"].toString(), juce::String (AppVar::installerVersion));
+        EXPECT_EQ (entry["Vendor"].toString(), "Tollbergworks");
+    }
+
+    EXPECT_EQ (classes, juce::StringArray ("Audio Module Class ABCDEF019182FAEB546C62674B6F7276",
+                                           "Component Controller Class ABCDEF011234ABCD546C62674B6F7276"));
+
+    // The plug-in itself, for the platform's x86-64 processors.
+    const auto code = extract (archive, entries[4]);
+    EXPECT_EQ (code.getSize(), (size_t) entries[4].size);
     const auto* head = static_cast<const uint8_t*> (code.getData());
-    EXPECT_EQ (juce::ByteOrder::bigEndianInt (head), 0xCAFEBABEu);
-    EXPECT_EQ (juce::ByteOrder::bigEndianInt (head + 4), 2u);
-    EXPECT_EQ (juce::ByteOrder::bigEndianInt (head + 8), 0x01000007u);
-    EXPECT_EQ (juce::ByteOrder::bigEndianInt (head + 28), 0x0100000Cu);
+    ASSERT_GT (code.getSize(), 512u);
+#if JUCE_WINDOWS
+    // A DLL (PE image with the DLL flag) for AMD64.
+    ASSERT_EQ (juce::ByteOrder::littleEndianShort (head), 0x5A4D);
+    const auto pe = juce::ByteOrder::littleEndianInt (head + 0x3C);
+    ASSERT_LT (pe + 24u, code.getSize());
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (head + pe), 0x00004550u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianShort (head + pe + 4), 0x8664);
+    EXPECT_NE (juce::ByteOrder::littleEndianShort (head + pe + 22) & 0x2000, 0);
+#else
+    // A 64-bit ELF shared object for x86-64.
+    EXPECT_EQ (juce::ByteOrder::bigEndianInt (head), 0x7F454C46u);
+    EXPECT_EQ (head[4], 2);
+    EXPECT_EQ (juce::ByteOrder::littleEndianShort (head + 16), 3);
+    EXPECT_EQ (juce::ByteOrder::littleEndianShort (head + 18), 62);
+#endif
 }
 
 TEST (PayloadTest, FrameworkZipReaderAcceptsBothArchives)
 {
-    for (auto [bytes, size, count] : { std::tuple (BinaryData::pluginBundle_zip, BinaryData::pluginBundle_zipSize, 10),
+    for (auto [bytes, size, count] : { std::tuple (BinaryData::pluginBundle_zip, BinaryData::pluginBundle_zipSize, 5),
                                        std::tuple (BinaryData::device_zip, BinaryData::device_zipSize, 1) })
     {
         juce::MemoryInputStream in (bytes, (size_t) size, false);

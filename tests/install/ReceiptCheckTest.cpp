@@ -56,9 +56,7 @@ void replaceWithLink (const InstallFixture& f, const juce::File& file)
 
 juce::File inBundle (const InstallFixture& f, const char* path) { return f.bundle().getChildFile (path); }
 
-const juce::StringArray everyBundleFile{ "Contents/CodeResources", "Contents/_CodeSignature/CodeResources",
-                                         "Contents/MacOS/Korvid",  "Contents/Resources/RecentFilesMenuTemplate.nib",
-                                         "Contents/Info.plist",    "Contents/PkgInfo" };
+const juce::StringArray everyBundleFile{ InstallFixture::shippedDescription, InstallFixture::shippedBinary };
 } // namespace
 
 class ReceiptCheckTest : public InstallFixture, public ::testing::WithParamInterface<Damage>
@@ -87,9 +85,13 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         Damage{ "Intact", [] (InstallFixture&) {}, [] (const InstallFixture&) { return Differences{}; } },
         Damage{ "AByteOfThePlugIn",
-                [] (InstallFixture& f) { flipByte (inBundle (f, "Contents/MacOS/Korvid"), 8000000); },
+                [] (InstallFixture& f)
+                {
+                    const auto code = inBundle (f, InstallFixture::shippedBinary);
+                    flipByte (code, code.getSize() / 2);
+                },
                 [] (const InstallFixture& f) {
-                    return Differences{ {}, paths ({ inBundle (f, "Contents/MacOS/Korvid") }), {} };
+                    return Differences{ {}, paths ({ inBundle (f, InstallFixture::shippedBinary) }), {} };
                 } },
         Damage{ "TheLastByteOfTheDevice", [] (InstallFixture& f) { flipByte (f.device(), 233853); },
                 [] (const InstallFixture& f) {
@@ -129,19 +131,22 @@ INSTANTIATE_TEST_SUITE_P (
     ModesAndLinks, ReceiptCheckTest,
     ::testing::Values (
         Damage{ "ExecutableModeLost",
-                [] (InstallFixture& f)
-                { ASSERT_EQ (::chmod (inBundle (f, "Contents/MacOS/Korvid").getFullPathName().toRawUTF8(), 0644), 0); },
+                [] (InstallFixture& f) {
+                    ASSERT_EQ (
+                        ::chmod (inBundle (f, InstallFixture::shippedBinary).getFullPathName().toRawUTF8(), 0644), 0);
+                },
                 [] (const InstallFixture& f) {
-                    return Differences{ {}, paths ({ inBundle (f, "Contents/MacOS/Korvid") }), {} };
+                    return Differences{ {}, paths ({ inBundle (f, InstallFixture::shippedBinary) }), {} };
                 } },
         Damage{ "ManualMadeWritableForAll",
                 [] (InstallFixture& f) { ASSERT_EQ (::chmod (f.manual().getFullPathName().toRawUTF8(), 0666), 0); },
                 [] (const InstallFixture& f) {
                     return Differences{ {}, paths ({ f.manual() }), {} };
                 } },
-        Damage{ "LinkToTheSameBytes", [] (InstallFixture& f) { replaceWithLink (f, inBundle (f, "Contents/PkgInfo")); },
+        Damage{ "LinkToTheSameBytes",
+                [] (InstallFixture& f) { replaceWithLink (f, inBundle (f, InstallFixture::shippedDescription)); },
                 [] (const InstallFixture& f) {
-                    return Differences{ {}, paths ({ inBundle (f, "Contents/PkgInfo") }), {} };
+                    return Differences{ {}, paths ({ inBundle (f, InstallFixture::shippedDescription) }), {} };
                 } },
         Damage{ "DeviceALink", [] (InstallFixture& f) { replaceWithLink (f, f.device()); },
                 [] (const InstallFixture& f) {
@@ -160,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P (
                 {
                     // The file behind the link is not the bundle's; the link itself is not listed.
                     return Differences{ {},
-                                        paths ({ inBundle (f, "Contents/Resources/RecentFilesMenuTemplate.nib") }),
+                                        paths ({ inBundle (f, InstallFixture::shippedDescription) }),
                                         paths ({ inBundle (f, "Contents/Resources") }) };
                 } }),
     [] (const ::testing::TestParamInfo<Damage>& info) { return std::string (info.param.name); });

@@ -77,7 +77,7 @@ TEST_F (ReceiptTest, AnInstallLeavesAReceiptOfEveryFileItPutDown)
     EXPECT_EQ (listedBundle, filesBelow (bundle())) << "every file of the bundle, and nothing else";
     EXPECT_EQ (devices, 1);
     EXPECT_EQ (manuals, 1);
-    EXPECT_EQ (modeOf (bundle().getChildFile ("Contents/MacOS/Korvid")), 0755);
+    EXPECT_EQ (modeOf (bundle().getChildFile (shippedBinary)), 0755);
     EXPECT_TRUE (hiddenItems (dataFolder).isEmpty()) << "no temporary receipt is left";
 }
 
@@ -105,8 +105,8 @@ TEST_F (ReceiptTest, TheInstalledModesDoNotDependOnTheUmask)
     ::umask (old);
     ASSERT_TRUE (ok) << errorMessage;
 
-    EXPECT_EQ (modeOf (bundle().getChildFile ("Contents/MacOS/Korvid")), 0755);
-    EXPECT_EQ (modeOf (bundle().getChildFile ("Contents/Info.plist")), 0644);
+    EXPECT_EQ (modeOf (bundle().getChildFile (shippedBinary)), 0755);
+    EXPECT_EQ (modeOf (bundle().getChildFile (shippedDescription)), 0644);
     EXPECT_EQ (modeOf (device()), 0644);
     EXPECT_EQ (modeOf (manual()), 0644);
 }
@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P (Receipts, UnreadableReceiptTest,
                                       UnreadableCase{ "PathClimbsOutOfTheBundle",
                                                       [] (const juce::File& f, const juce::String& valid) {
                                                           ASSERT_TRUE (f.replaceWithText (
-                                                              valid.replace ("Contents/PkgInfo", "../../etc/passwd")));
+                                                              valid.replace (InstallFixture::shippedDescription, "../../etc/passwd")));
                                                       } },
                                       UnreadableCase{ "RelativeFolder",
                                                       [] (const juce::File& f, const juce::String& valid)

@@ -28,7 +28,14 @@ MODE, INSTALL_ONCE = sys.argv[1], os.path.abspath(sys.argv[2])
 POWERCUT = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
 MAX_REL = "home/Music/Ableton/User Library/Presets/MIDI Effects/Max MIDI Effect"
 DATA_REL = "home/.config/Application Support/Tollbergworks/Korvid"
+# Every file an install puts down, as the payload's manifest lists them.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "payload", "linux",
+                       "manifest.json"), "rb") as manifest:
+    SHIPPED_FILES = len(json.loads(manifest.read())["files"])
 OLD_VST3, OLD_MAX = "/old/vst3", "/old/max"
+# The test host (tests/tools/korvid_vst3_host), when given: after each kill a host must find exactly one loadable
+# KORVID, the earlier or the new one (none, when there was none before and the new one does not stand).
+HOST = os.environ.get("KORVID_VST3_HOST")
 
 def env_for(base):
     env = dict(os.environ, HOME=os.path.join(base, "home"))
@@ -106,8 +113,9 @@ def older_release(base):
         f.write(b"older")
     with open(items["manual"], "ab") as f:
         f.write(b"older")
-    with open(os.path.join(items["bundle"], "Contents", "Info.plist"), "ab") as f:
-        f.write(b"<!-- older -->")
+    # Other bytes, the same description: white space after the bundle's moduleinfo.json.
+    with open(os.path.join(items["bundle"], "Contents", "Resources", "moduleinfo.json"), "ab") as f:
+        f.write(b"\n \n")
     with open(os.path.join(items["bundle"], "Contents", "Older.txt"), "wb") as f:
         f.write(b"older")
     # A release from before receipts: the one the install left describes the new bytes.
@@ -154,7 +162,7 @@ def check(base, label, old, new, last, upgrade):
         except (ValueError, KeyError) as e:
             fail("%s: the receipt is not whole: %s" % (label, e))
             listed = None
-        if listed is not None and len(listed) != 8:
+        if listed is not None and len(listed) != SHIPPED_FILES:
             fail("%s: the receipt lists %d files" % (label, len(listed)))
         if now != new:
             fail("%s: a receipt stands before the new release does" % label)
@@ -245,9 +253,27 @@ def scenario_kill(root, upgrade):
                 fail("%s: the start failed: %s" % (label, started.stdout + started.stderr))
             # Snapshots hold relative paths and bytes, so trees in other folders compare.
             check(base, label, old, new, False, upgrade)
+            host_check(base, label)
             shutil.rmtree(base)
             n += 1
         print("%s: killed at each of %d calls of %s" % (name, n - 1, syscall), flush=True)
+
+
+def host_check(base, label):
+    """The host scans its default folders, its ~/.vst3 leading to the folder installed into, and loads what it
+    finds there."""
+    if not HOST:
+        return
+    home = base + "-host"
+    os.makedirs(home)
+    os.symlink(os.path.join(base, "vst3"), os.path.join(home, ".vst3"))
+    done = subprocess.run([HOST], env={"HOME": home, "PATH": os.environ.get("PATH", "/usr/bin:/bin")},
+                          capture_output=True, text=True, timeout=120)
+    shutil.rmtree(home)
+    expected = 1 if release(base)["bundle"] is None else 0
+    if done.returncode != expected:
+        fail("%s: the host exited %d, expected %d: %s %s" % (label, done.returncode, expected, done.stdout,
+                                                            done.stderr[-1000:]))
 
 
 def scenario_apart(root):

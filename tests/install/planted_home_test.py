@@ -155,7 +155,7 @@ def main():
         db = os.path.join(c.data, "data", "korvid.db")
         if os.stat(db).st_uid != USER:
             fail("nothing: the database is not the user's")
-        if not os.path.isfile(os.path.join(c.vst3, "Korvid.vst3", "Contents", "Info.plist")):
+        if not os.path.isfile(os.path.join(c.vst3, "Korvid.vst3", "Contents", "Resources", "moduleinfo.json")):
             fail("nothing: the bundle is not in the system folder")
         elif os.stat(os.path.join(c.vst3, "Korvid.vst3")).st_uid != 0:
             fail("nothing: the bundle in the system folder is not root's")
@@ -208,12 +208,11 @@ def main():
             if b"\necho owned" in f.read():
                 fail("log-lines: a message started a line of its own")
 
-        # The fuzzer's finding in the installed bundle's description: unreadable, no crash.
-        c = Case(root, "invalid-plist")
-        os.makedirs(os.path.join(c.vst3, "Korvid.vst3", "Contents"))
-        with open(os.path.join(c.vst3, "Korvid.vst3", "Contents", "Info.plist"), "wb") as f:
-            f.write(b'<?xml version="1.0"?><plist><dict><key>CFBundleVersion</key><string>\xff\xff1.0'
-                    b'\xff</string></dict></plist>')
+        # Bytes that are not UTF-8 in the installed bundle's description: unreadable, no crash.
+        c = Case(root, "invalid-description")
+        os.makedirs(os.path.join(c.vst3, "Korvid.vst3", "Contents", "Resources"))
+        with open(os.path.join(c.vst3, "Korvid.vst3", "Contents", "Resources", "moduleinfo.json"), "wb") as f:
+            f.write(b'{"Name": "Korvid", "Version": "\xff\xff1.0\xff", "Classes": [{"Version": "\xc0\xaf"}]}')
         c.run().check_home().expect(0, "installed")
 
         # A home that is a link itself is refused before anything is touched.

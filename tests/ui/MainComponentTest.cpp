@@ -1,3 +1,4 @@
+#include "support/BundleDescription.h"
 #include "support/InstallerFolders.h"
 #include <gtest/gtest.h>
 
@@ -421,15 +422,8 @@ TEST_F (MainFixture, BundleVersionFillsTheHeaderAndArmsTheQuestion)
     if (geteuid() != 0)
         GTEST_SKIP() << "the system VST3 folder is one only root can isolate";
 
-    const auto description = juce::File ("/usr/local/lib/vst3/Korvid.vst3/Contents/Info.plist");
-    const auto write = [&] (const char* version)
-    {
-        ASSERT_TRUE (description.getParentDirectory().createDirectory());
-        ASSERT_TRUE (description.replaceWithText (
-            juce::String (
-                "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleShortVersionString</key><string>")
-            + version + "</string></dict></plist>"));
-    };
+    const auto bundle = juce::File ("/usr/local/lib/vst3/Korvid.vst3");
+    const auto write = [&] (const char* version) { ASSERT_TRUE (BundleDescription::write (bundle, version)); };
 
     juce::Image withoutVersion;
     {

@@ -48,7 +48,7 @@ data="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tollbergworks/Korvid"
 manual="$data/help/Korvid_User_Manual_en.pdf"
 receipt="$data/receipt.json"
 # The file whose byte is changed below.
-damaged="$bundle/Contents/Info.plist"
+damaged="$bundle/Contents/Resources/moduleinfo.json"
 
 # The same paths as the program names them (one wine process for all four).
 winepath -w "$vst3" "$max" "$data" "$damaged" >"$run/windows-paths"
@@ -58,7 +58,7 @@ export KORVID_VST3_W="$vst3_w" KORVID_MAX_W="$max_w" KORVID_DATA_W KORVID_DAMAGE
 
 shipped="$run/shipped"
 mkdir -p "$shipped"
-unzip -q "$root/resources/embed/pluginBundle.zip" -d "$shipped/bundle"
+unzip -q "$root/resources/payload/windows/pluginBundle.zip" -d "$shipped/bundle"
 unzip -q "$root/resources/embed/device.zip" -d "$shipped/device"
 
 # step LABEL EXIT CHECK ARGS...: runs the program with ARGS (which hold --json), and fails unless it exits with EXIT
@@ -145,7 +145,7 @@ step "a folder missing" 2 'r["result"] == "usage error" and "--vst3-folder needs
 step "verify intact" 0 'r["result"] == "intact" and "differences" not in r' verify --json
 
 #==============================================================================
-# One byte of the bundle's Info.plist changed, its size kept.
+# One byte of the bundle's moduleinfo.json changed, its size kept.
 python3 - "$damaged" <<'EOF'
 import sys
 with open(sys.argv[1], "r+b") as f:
@@ -154,12 +154,12 @@ with open(sys.argv[1], "r+b") as f:
     f.seek(10)
     f.write(bytes([byte[0] ^ 0xFF]))
 EOF
-cmp -s "$shipped/bundle/Contents/Info.plist" "$damaged" && fail "verify damaged" "the byte was not changed"
+cmp -s "$shipped/bundle/Contents/Resources/moduleinfo.json" "$damaged" && fail "verify damaged" "the byte was not changed"
 step "verify damaged" 4 'r["result"] == "differs"
     and r["differences"] == ["changed " + environ["KORVID_DAMAGED_W"]]' verify --json
 
 step "repair" 0 'r["command"] == "repair" and r["changed"] is True' repair --accept-licence --json
-cmp -s "$shipped/bundle/Contents/Info.plist" "$damaged" || fail repair "the changed byte is not back"
+cmp -s "$shipped/bundle/Contents/Resources/moduleinfo.json" "$damaged" || fail repair "the changed byte is not back"
 step "verify repaired" 0 'r["result"] == "intact" and "differences" not in r' verify --json
 
 #==============================================================================

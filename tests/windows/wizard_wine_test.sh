@@ -170,7 +170,7 @@ app=""
 drive="$WINEPREFIX/drive_c"
 shipped="$run/shipped"
 mkdir -p "$shipped"
-unzip -q "$root/resources/embed/pluginBundle.zip" -d "$shipped/bundle"
+unzip -q "$root/resources/payload/windows/pluginBundle.zip" -d "$shipped/bundle"
 
 bundle=""
 for vst3 in "$drive/Program Files/Common Files/VST3" "$drive/users/$user/AppData/Local/Programs/Common/VST3"; do

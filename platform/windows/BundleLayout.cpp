@@ -1,0 +1,3 @@
+#include "platform/BundleLayout.h"
+
+BundleLayout::Description BundleLayout::description() { return Description::moduleInfo; }
