@@ -17,13 +17,19 @@ e2e_wait_for 'e2e_shot "$shot" && e2e_has_colour "$shot" E28515 100x18+12+414' 2
     || e2e_fail "the progress bar does not fill"
 e2e_has_colour "$shot" 676767 80x20+408+452 || e2e_fail "Install is not disabled while installing"
 
-# A close request now is refused: the window stays, and so does the process.
+# A close request now is refused: the window stays, and so does the process. The starved window takes its time to
+# read the request, and it must do so while the install still runs, or the test proves nothing: it reads its events
+# in order, so once it has painted again (the bar moved on) it has read the request too.
 "$KORVID_XCLOSE" "$E2E_WID"
-sleep 0.5
+e2e_shot "$shot"
+before="$(md5sum <"$shot")"
+e2e_wait_for 'e2e_alive && e2e_shot "$shot" && [ "$(md5sum <"$shot")" != "$before" ]' 30 \
+    || e2e_fail "the window did not paint again while installing"
 e2e_alive || e2e_fail "the window closed during the install"
+e2e_has_colour "$shot" 404040 550x18+12+414 || e2e_fail "the install ended before the close request was read"
 
 e2e_release_group
-e2e_wait_for 'e2e_outcome_shown' 60 || e2e_fail "the finish page did not appear"
+e2e_wait_for 'e2e_alive && e2e_outcome_shown' 60 || e2e_fail "the finish page did not appear"
 e2e_shot "$shot"
 e2e_has_colour "$shot" 52FF67 576x22+12+154 || e2e_fail "no success line after the slow install"
 e2e_has_colour "$shot" 404040 550x18+12+414 && e2e_fail "the progress bar stayed after the install"
