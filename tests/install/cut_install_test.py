@@ -33,8 +33,8 @@ with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "
                        "manifest.json"), "rb") as manifest:
     SHIPPED_FILES = len(json.loads(manifest.read())["files"])
 OLD_VST3, OLD_MAX = "/old/vst3", "/old/max"
-# The test host (tests/tools/korvid_vst3_host), when given: after each kill a host must find exactly one loadable
-# KORVID, the earlier or the new one (none, when there was none before and the new one does not stand).
+# The test host (tests/tools/korvid_vst3_host), when given: after each kill or power cut a host must find exactly one
+# loadable KORVID, the earlier or the new one (none, when there was none before and the new one does not stand).
 HOST = os.environ.get("KORVID_VST3_HOST")
 
 def env_for(base):
@@ -221,7 +221,9 @@ def scenario_powercut(root, upgrade):
         started = recover(mnt)
         if started.returncode != 0:
             fail("%s point %d: the start failed: %s" % (name, k, started.stdout + started.stderr))
-        check(mnt, "%s point %d/%d" % (name, k, points), old, new, k == points, upgrade)
+        label = "%s point %d/%d" % (name, k, points)
+        check(mnt, label, old, new, k == points, upgrade)
+        host_check(mnt, label)
     print("%s: %d cut points checked" % (name, points + 1), flush=True)
     return points + 1
 
