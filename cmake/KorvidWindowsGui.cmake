@@ -115,7 +115,8 @@ add_test(NAME windows.cli_round_wine
 set_tests_properties(windows.cli_round_wine PROPERTIES LABELS windows TIMEOUT 300)
 # The wizard under wine in Xvfb, with a prefix, a HOME and an X server of its own.
 add_test(NAME windows.wizard_wine
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/wizard_wine_test.sh" "$<TARGET_FILE:KorvidInstaller>")
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/wizard_wine_test.sh" "$<TARGET_FILE:KorvidInstaller>"
+        "$<TARGET_FILE:korvid_vst3_host>" ${PROJECT_VERSION})
 # scripts/sign-windows with a throwaway certificate, on copies of both programs.
 add_test(NAME windows.sign
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/sign_test.sh" "$<TARGET_FILE:KorvidInstaller>"

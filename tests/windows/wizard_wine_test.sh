@@ -2,7 +2,11 @@
 # The Windows wizard under wine in Xvfb: licence, options, Install, finish, driven with xdotool, with the outcome
 # checked on disk in the prefix and a screenshot of each page under docs/screenshots/.
 #
-#     bash tests/windows/wizard_wine_test.sh "build-windows/KorvidInstaller_artefacts/Release/KORVID Installer.exe"
+#     bash tests/windows/wizard_wine_test.sh "build-windows/KorvidInstaller_artefacts/Release/KORVID Installer.exe" \
+#         [korvid_vst3_host.exe RELEASE]
+#
+# With the test host (tests/tools/korvid_vst3_host.cpp, built with mingw) and the release, the host then scans the
+# prefix's default VST3 folders and must find, load and run exactly one KORVID of that release.
 #
 # The run has a wine prefix and a HOME of its own (a prefix's Documents and Music are links into HOME), a wineserver
 # that stays up while it runs, and its own X server. wine now and then loses the first click into a new window, so
@@ -10,6 +14,8 @@
 set -euo pipefail
 
 exe="$(realpath "$1")"
+host="${2:+$(realpath "$2")}"
+release="${3:-}"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 convert=/usr/bin/convert
 title='^KORVID Installer$'
@@ -186,4 +192,11 @@ cmp -s "$root/resources/embed/userManual.pdf" "$data/help/Korvid_User_Manual_en.
 tables="$(sqlite3 -batch -noheader "$data/data/korvid.db" \
     "select group_concat(name, ',') from (select name from sqlite_master where type='table' order by name)")"
 [ "$tables" = "MidiTargetDevices,MidiTargetParameters,Settings,_health_check" ] || fail "tables: $tables"
+
+# A host finds what the wizard installed where hosts look, loads it and passes a block through it.
+if [ -n "$host" ]; then
+    wine "$host" --release "$release" >"$run/host.out" 2>"$run/host.err" \
+        || { cat "$run/host.out" "$run/host.err" >&2; fail "the test host did not find and load KORVID $release"; }
+    say "host: $(tail -n 1 "$run/host.out" | tr -d '\r')"
+fi
 echo "wine wizard: ok"
