@@ -16,28 +16,8 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 
 say() { echo "[wine-cli] $*" >&2; }
 
-run="$(mktemp -d /tmp/korvid-wine-cli.XXXXXX)"
-export HOME="$run/home" WINEPREFIX="$run/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
-mkdir -p "$HOME" "$WINEPREFIX"
-
-keeper=""
-
-cleanup() {
-    if [ -n "$keeper" ]; then kill "$keeper" 2>/dev/null || true; fi
-    wineserver -k >/dev/null 2>&1 || true
-    rm -rf "$run"
-}
-trap cleanup EXIT
-
-wineserver -p
-wineboot --init >/dev/null 2>&1
-# A process that waits on a pipe until the end keeps the prefix's desktop and services up between the program's runs,
-# as a logged-in session does: once the last process ends, wine stops them, and restarting them for the next run
-# (which loads user32) waits 10 s for RpcSs now and then.
-mkfifo "$run/keep"
-exec 8<>"$run/keep"
-wine cmd /c pause <&8 >/dev/null 2>&1 &
-keeper=$!
+source "$(dirname "$0")/wine_prefix.sh"
+wine_prefix_up cli
 
 vst3="$run/vst3"
 max="$run/max"

@@ -14,27 +14,8 @@ release="$3"
 
 say() { echo "[wine-host] $*" >&2; }
 
-run="$(mktemp -d /tmp/korvid-wine-host.XXXXXX)"
-export HOME="$run/home" WINEPREFIX="$run/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
-mkdir -p "$HOME" "$WINEPREFIX"
-
-keeper=""
-
-cleanup() {
-    if [ -n "$keeper" ]; then kill "$keeper" 2>/dev/null || true; fi
-    wineserver -k >/dev/null 2>&1 || true
-    rm -rf "$run"
-}
-trap cleanup EXIT
-
-wineserver -p
-wineboot --init >/dev/null 2>&1
-# As in cli_round_wine_test.sh: a process waiting on a pipe keeps the prefix's desktop and services up between the
-# runs, so that no run waits for them to start again.
-mkfifo "$run/keep"
-exec 8<>"$run/keep"
-wine cmd /c pause <&8 >/dev/null 2>&1 &
-keeper=$!
+source "$(dirname "$0")/wine_prefix.sh"
+wine_prefix_up host
 
 # expect LABEL EXIT PROGRAM ARGS...: the program's exit code and its last line of stdout, one JSON object with "exit".
 expect() {
