@@ -63,6 +63,12 @@ juce::File KnownFolder::get (Which which)
             return fromEnvironmentOrShell (L"ProgramData", FOLDERID_ProgramData);
         case Which::commonProgramFiles:
             return fromEnvironmentOrShell (L"CommonProgramFiles", FOLDERID_ProgramFilesCommon);
+        case Which::programFiles:
+            return fromEnvironmentOrShell (L"ProgramFiles", FOLDERID_ProgramFiles);
+        case Which::windows:
+            return fromEnvironmentOrShell (L"SystemRoot", FOLDERID_Windows);
+        case Which::userProfiles:
+            return fromShell (FOLDERID_UserProfiles);
         case Which::documents:
             // Below the profile the environment names, so that a profile pointed elsewhere takes its Documents along.
             if (fromEnvironment (L"USERPROFILE") != juce::File())

@@ -14,6 +14,9 @@ public:
         localAppData,       // %LOCALAPPDATA%
         programData,        // %ProgramData%
         commonProgramFiles, // %CommonProgramFiles%
+        programFiles,       // %ProgramFiles%
+        windows,            // %SystemRoot%
+        userProfiles,       // the folder that holds every user's profile (C:\Users)
         documents           // %USERPROFILE%\Documents
     };
 
