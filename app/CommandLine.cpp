@@ -12,6 +12,7 @@
 #include "install/lifecycle/ReceiptCheck.h"
 #include "install/lifecycle/Uninstaller.h"
 #include "platform/Display.h"
+#include "platform/Elevation.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "platform/StopSignal.h"
@@ -34,6 +35,8 @@ struct Report
     bool changed = false;
     Version previous;
     juce::String vst3, max, data;
+    /** For whom the install is (or was) made; none before that is known. */
+    std::optional<InstallScope> scope;
     /** What is (or would be) installed: "vst3", "manual" and "max"; removed says what an install took out. */
     juce::StringArray components, removed;
     juce::String message;
@@ -68,6 +71,7 @@ int finish (const Report& report, std::ostream& out, std::ostream& err)
         object->setProperty ("previous",
                              report.previous.isSet() ? juce::var (report.previous.toStringEx()) : juce::var());
         object->setProperty ("folders", juce::var (folders));
+        object->setProperty ("scope", report.scope ? juce::var (scopeName (*report.scope)) : juce::var());
 
         if (! report.components.isEmpty())
             object->setProperty ("components", report.components);
@@ -281,6 +285,39 @@ bool licenceAccepted (const Options& options, Report& report, const juce::String
     return false;
 }
 
+/** The scope the options ask for, if any; the report says so when they ask for both. */
+bool scopeAsked (const Options& options, Report& report, std::optional<InstallScope>& scope)
+{
+    const auto all = options.flags.contains ("--all-users"), mine = options.flags.contains ("--current-user");
+
+    if (all && mine)
+    {
+        report.set (CommandLine::usage, "usage error",
+                    "--all-users and --current-user ask for two scopes: give one.\n\n"
+                        + CommandLine::usageText (report.command));
+        return false;
+    }
+
+    if (all || mine)
+        scope = all ? InstallScope::allUsers : InstallScope::currentUser;
+
+    return true;
+}
+
+/** Work for all users needs an administrator's rights: without them the report says so, before anything is done. */
+bool mayWorkFor (InstallScope scope, Report& report, const juce::String& verb)
+{
+    if (scope != InstallScope::allUsers || Elevation::isElevated())
+        return true;
+
+    report.set (CommandLine::failed, "failed",
+                "To " + verb
+                    + " KORVID for all users, the installer needs an administrator's rights: run it as "
+                      "administrator (elevated on Windows, with sudo elsewhere), or "
+                    + verb + " for yourself alone with --current-user. Nothing was changed.");
+    return false;
+}
+
 /** Settles whom the installer acts as and finds the machine's state; false (with the report filled) when the
     installer must not go on. */
 bool start (Report& report, Discovery::Result& found)
@@ -296,16 +333,32 @@ bool start (Report& report, Discovery::Result& found)
     return true;
 }
 
-/** The receipt of the installation in the data root, with its folders in the report; exit 6 when there is none,
-    8 when there is one that cannot be read or that names folders root must not work in. */
-std::optional<Receipt> receiptFor (Report& report)
+/** Where the receipt of a scope's installation is kept. */
+juce::File recordsOf (InstallScope scope, const Report& report)
+{
+    return scope == InstallScope::allUsers ? AppPath::getMachineDirectory() : TextValue::toFile (report.data);
+}
+
+/** The receipt of the installation of the scope asked for (without one: the user's own, else the one for all
+    users), with its folders in the report; exit 6 when there is none, 8 when there is one that cannot be read or
+    that names folders root must not work in. records is where it was found. */
+std::optional<Receipt> receiptFor (Report& report, std::optional<InstallScope> asked, juce::File& records)
 {
     std::optional<Receipt> receipt;
+    auto scope = asked.value_or (InstallScope::currentUser);
 
-    if (const auto read = Receipt::read (TextValue::toFile (report.data), receipt); read.failed())
+    // Anything at the user's receipt, even a link or a folder, is the user's to answer for.
+    if (FileInfo info; ! asked && ! FileSystem::lookAt (Receipt::fileIn (recordsOf (scope, report)), info)
+                       && FileSystem::lookAt (Receipt::fileIn (recordsOf (InstallScope::allUsers, report)), info))
+        scope = InstallScope::allUsers;
+
+    records = recordsOf (scope, report);
+    report.scope = scope;
+
+    if (const auto read = Receipt::read (records, receipt); read.failed())
     {
         report.set (CommandLine::receiptUnreadable, "receipt unreadable",
-                    "The receipt " + Receipt::fileIn (TextValue::toFile (report.data)).getFullPathName()
+                    "The receipt " + Receipt::fileIn (records).getFullPathName()
                         + " cannot be read: " + read.getErrorMessage()
                         + ". Nothing was changed. Move it away and install again to put KORVID back in order.");
         return std::nullopt;
@@ -314,7 +367,10 @@ std::optional<Receipt> receiptFor (Report& report)
     if (! receipt)
     {
         report.set (CommandLine::notInstalled, "not installed",
-                    "KORVID is not installed for this user: there is no receipt in " + report.data + ".");
+                    scope == InstallScope::allUsers
+                        ? "KORVID is not installed for all users: there is no receipt in " + records.getFullPathName()
+                              + "."
+                        : "KORVID is not installed for this user: there is no receipt in " + report.data + ".");
         return receipt;
     }
 
@@ -333,18 +389,22 @@ std::optional<Receipt> receiptFor (Report& report)
 }
 
 /** start() and receiptFor() in one: the receipt of an installation the command may work on. */
-std::optional<Receipt> startInstalled (Report& report, Discovery::Result& found)
+std::optional<Receipt> startInstalled (const Options& options, Report& report, Discovery::Result& found,
+                                       juce::File& records)
 {
-    if (! start (report, found))
+    std::optional<InstallScope> asked;
+
+    if (! scopeAsked (options, report, asked) || ! start (report, found))
         return std::nullopt;
 
-    return receiptFor (report);
+    return receiptFor (report, asked, records);
 }
 
-int verify (const Options&, Report& report, std::ostream& out, std::ostream& err)
+int verify (const Options& options, Report& report, std::ostream& out, std::ostream& err)
 {
     Discovery::Result found;
-    const auto receipt = startInstalled (report, found);
+    juce::File records;
+    const auto receipt = startInstalled (options, report, found, records);
 
     if (! receipt)
         return finish (report, out, err);
@@ -385,13 +445,15 @@ int repair (const Options& options, Report& report, std::ostream& out, std::ostr
 
     const StopSignal::Scope watchingForStop;
     Discovery::Result found;
-    const auto receipt = startInstalled (report, found);
+    juce::File records;
+    const auto receipt = startInstalled (options, report, found, records);
 
-    if (! receipt || stopAsked (report))
+    if (! receipt || ! mayWorkFor (receipt->scope, report, "repair") || stopAsked (report))
         return finish (report, out, err);
 
     // The embedded release goes back as an install would put it, whatever is there now.
     InstallRequest request;
+    request.scope = receipt->scope;
     request.dataLocation = found.dataLocation;
     request.dataPath = found.dataPath;
     request.pluginPath = report.vst3;
@@ -441,12 +503,13 @@ int uninstall (const Options& options, Report& report, std::ostream& out, std::o
 
     const StopSignal::Scope watchingForStop;
     Discovery::Result found;
-    const auto receipt = startInstalled (report, found);
+    juce::File records;
+    const auto receipt = startInstalled (options, report, found, records);
 
-    if (! receipt)
+    if (! receipt || ! mayWorkFor (receipt->scope, report, "uninstall"))
         return finish (report, out, err);
 
-    juce::StringArray folders{ report.vst3, report.data };
+    juce::StringArray folders{ report.vst3, report.data, records.getFullPathName() };
 
     if (report.max.isNotEmpty())
         folders.add (report.max);
@@ -464,7 +527,7 @@ int uninstall (const Options& options, Report& report, std::ostream& out, std::o
         return finish (report, out, err);
 
     Uninstaller uninstaller;
-    const auto outcome = uninstaller.uninstall (*receipt, TextValue::toFile (report.data));
+    const auto outcome = uninstaller.uninstall (*receipt, records);
 
     if (! outcome.success)
     {
@@ -502,16 +565,35 @@ int install (const Options& options, Report& report, std::ostream& out, std::ost
             return finish (report, out, err);
         }
 
+    std::optional<InstallScope> asked;
+
+    if (! scopeAsked (options, report, asked)
+        || ! mayWorkFor (asked.value_or (InstallScope::currentUser), report, "install"))
+        return finish (report, out, err);
+
     const StopSignal::Scope watchingForStop;
     Discovery::Result found;
 
     if (! start (report, found) || stopAsked (report))
         return finish (report, out, err);
 
+    // A folder the user names is the user's own install unless it is the shared one, or all users are asked for.
     InstallRequest request;
+    request.scope = found.scope;
+
+    if (asked)
+        request.scope = *asked;
+    else if (const auto named = options.values.getValue ("--vst3-folder", {}); named.isNotEmpty())
+        request.scope =
+            TextValue::toFile (named) == Discovery::getSystemPluginFolder() && found.scope == InstallScope::allUsers
+                ? InstallScope::allUsers
+                : InstallScope::currentUser;
+
+    report.scope = request.scope;
     request.dataLocation = found.dataLocation;
     request.dataPath = found.dataPath;
-    request.pluginPath = options.values.getValue ("--vst3-folder", found.pluginPath);
+    request.pluginPath =
+        options.values.getValue ("--vst3-folder", Discovery::getPluginFolder (request.scope).getFullPathName());
     request.maxPath = options.values.getValue ("--max-folder", found.maxPath);
     // The device goes where a Max folder was named; without one, where Live's User Library is found. Everybody
     // else (any other VST3 host, Linux) gets the plug-in and the manual.
@@ -544,7 +626,7 @@ int install (const Options& options, Report& report, std::ostream& out, std::ost
 
     // The same release, intact in the same folders, and its database step done: nothing to do, and nothing is
     // written, not even a backup.
-    if (const auto receipt = Receipt::read (TextValue::toFile (request.dataPath));
+    if (const auto receipt = Receipt::read (request.recordFolder());
         receipt && receipt->databaseRecorded && receipt->sameInstallAs (Receipt::forInstall (request, request.payload))
         && ReceiptCheck::verify (*receipt).isIntact())
     {
@@ -571,32 +653,35 @@ struct Command
 
 const Command commands[] = {
     { "install",
-      "install --accept-licence [--vst3-folder DIR] [--max-folder DIR | --max-device | --no-max-device]\n"
-      "          [--allow-downgrade] [--json]",
+      "install --accept-licence [--all-users | --current-user] [--vst3-folder DIR]\n"
+      "          [--max-folder DIR | --max-device | --no-max-device] [--allow-downgrade] [--json]",
       "Installs the embedded release of KORVID; changes nothing when it is installed and intact.\n"
       "The VST3 plug-in and the manual always go in. The Max for Live device goes into --max-folder, or, without\n"
       "it, into Ableton Live's User Library when that is found (--max-device: or fail); --no-max-device leaves it\n"
-      "out, and removes one an earlier install put in.",
-      { "--accept-licence", "--allow-downgrade", "--json", "--max-device", "--no-max-device" },
+      "out, and removes one an earlier install put in.\n"
+      "--all-users puts the plug-in into the shared VST3 folder, for every user (an administrator's rights needed);\n"
+      "--current-user into your own. Without either: for all users when run as administrator, else for you.",
+      { "--accept-licence", "--all-users", "--current-user", "--allow-downgrade", "--json", "--max-device",
+        "--no-max-device" },
       optionsWithValue,
       install },
     { "verify",
-      "verify [--json]",
-      "Checks every installed file of KORVID against its receipt.",
-      { "--json" },
+      "verify [--all-users | --current-user] [--json]",
+      "Checks every installed file of KORVID against its receipt: yours, or without one, the one for all users.",
+      { "--all-users", "--current-user", "--json" },
       {},
       verify },
     { "repair",
-      "repair --accept-licence [--json]",
+      "repair --accept-licence [--all-users | --current-user] [--json]",
       "Puts the embedded release of KORVID back as an install would.",
-      { "--accept-licence", "--json" },
+      { "--accept-licence", "--all-users", "--current-user", "--json" },
       {},
       repair },
     { "uninstall",
-      "uninstall --yes [--json]",
+      "uninstall --yes [--all-users | --current-user] [--json]",
       "Removes what the install put in (the plug-in, the manual and the Max for Live device, if chosen); the\n"
-      "product's settings and backups stay.",
-      { "--yes", "--json" },
+      "product's settings and backups stay. Without --yes it asks first, in a box on the desktop.",
+      { "--yes", "--all-users", "--current-user", "--json" },
       {},
       uninstall },
 };

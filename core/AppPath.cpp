@@ -1,6 +1,7 @@
 #include "core/AppPath.h"
 
 #include "core/AppVar.h"
+#include "platform/KeptProgram.h"
 
 #if JUCE_WINDOWS
 #include "platform/windows/KnownFolder.h"
@@ -50,6 +51,18 @@ juce::File AppPath::getDataDirectory (const juce::File& applicationDataRoot)
     return applicationDataRoot.getChildFile ("Application Support")
         .getChildFile (AppVar::companyName)
         .getChildFile (AppVar::productName);
+}
+
+juce::File AppPath::getMachineDirectory() { return getDataDirectory (getApplicationDataRoot (DataLocation::common)); }
+
+juce::File AppPath::getKeptUninstaller (InstallScope scope)
+{
+    const auto base = KeptProgram::baseFolder (scope == InstallScope::allUsers);
+
+    if (base == juce::File())
+        return {};
+
+    return base.getChildFile (AppVar::companyName).getChildFile (AppVar::productName).getChildFile (uninstallerName);
 }
 
 juce::File AppPath::getMaxPluginCacheDirectory (const juce::File& applicationDataRoot)

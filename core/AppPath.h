@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DataLocation.h"
+#include "core/InstallScope.h"
 
 #include <juce_core/juce_core.h>
 
@@ -39,6 +40,17 @@ public:
         on macOS, %CommonProgramFiles%\\VST3 on Windows. The one folder outside a user's home that the installer
         writes with root's rights (on Windows, only when the user may write it). */
     static juce::File getSystemPluginFolder();
+
+    /** Where an installation made for all users keeps its receipt and its record: the product data root below the
+        common application-data root (%ProgramData% on Windows, /Library/Application Support on macOS, /opt on
+        Linux), which belongs to the machine rather than to the user who installed. */
+    static juce::File getMachineDirectory();
+
+    /** Where the copy of the installer that uninstalls the product is kept for a scope: <company>\\<product> below
+        %ProgramFiles% or %LOCALAPPDATA%\\Programs on Windows; none on platforms that keep no program. */
+    static juce::File getKeptUninstaller (InstallScope scope);
+
+    static constexpr const char* uninstallerName = "Uninstall KORVID.exe";
 
     /** The application-data root that a data location names. */
     static juce::File getApplicationDataRoot (DataLocation dataLocation);

@@ -16,6 +16,7 @@ public:
     static constexpr const char* builtCompanyName = KORVID_COMPANY_NAME;
     static constexpr const char* builtProductName = KORVID_PRODUCT_NAME;
     static constexpr const char* installerVersion = KORVID_VERSION;
+    static constexpr const char* productUrl = KORVID_PRODUCT_URL;
 
     /** The one writer of the identity strings. */
     static void set (const juce::String& company, const juce::String& product, const juce::String& productVersion = {},

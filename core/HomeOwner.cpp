@@ -163,7 +163,8 @@ bool HomeOwner::mayUseRootRights (const juce::File& folder)
 
     // The folder itself, where the bundle stands (and its staged and hidden copies beside it): the same rule a
     // receipt is held to, so that nothing root installs is later refused, and no folder below it is root's to name.
-    return folder == AppPath::getSystemPluginFolder();
+    // The same for the machine's record of an install for all users.
+    return folder == AppPath::getSystemPluginFolder() || folder == AppPath::getMachineDirectory();
 }
 
 bool HomeOwner::isTrusted (const juce::File& folder, bool mayBeSystemPluginFolder)

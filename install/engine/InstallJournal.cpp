@@ -7,6 +7,7 @@
 #include "data/Log.h"
 #include "install/engine/InstallTransaction.h"
 #include "install/engine/StagedItem.h"
+#include "install/lifecycle/AppsEntry.h"
 #include "install/lifecycle/InstallLock.h"
 #include "platform/DiskSync.h"
 #include "platform/ErrorText.h"
@@ -112,7 +113,7 @@ bool describe (const juce::File& item, const juce::String& relative, juce::Strin
 bool isItemName (const juce::String& name)
 {
     return name == InstallTransaction::deviceName || name == InstallTransaction::bundleName
-           || name == InstallTransaction::manualName;
+           || name == InstallTransaction::manualName || name == AppPath::uninstallerName;
 }
 
 /** The files an install removes besides its items: the former device and Max's cached descriptions. */
@@ -206,16 +207,20 @@ juce::Result InstallJournal::write (const juce::File& dataRoot, bool durable) co
     root->setProperty ("items", list);
     root->setProperty ("removeWhenDone", removals);
     root->setProperty ("removesReceipt", removesReceipt);
+    root->setProperty ("scope", scopeName (scope));
 
     if (receipt)
         root->setProperty ("receipt", receipt->toVar());
 
+    // The machine's folder of an install for all users is root's, also while acting for a home's owner.
+    const ScopedRootRights rights (dataRoot);
     return FileSink::replace (fileIn (dataRoot), JsonText::toString (juce::var (root)).toStdString(), durable);
 }
 
 juce::Result InstallJournal::retire (const juce::File& dataRoot, bool durable)
 {
     const auto file = fileIn (dataRoot);
+    const ScopedRootRights rights (dataRoot);
 
     if (! FileSystem::remove (file) && errno != ENOENT)
         return juce::Result::fail ("Couldn't remove " + file.getFullPathName() + " (" + why() + ")");
@@ -283,6 +288,8 @@ bool InstallJournal::read (const juce::File& dataRoot, InstallJournal& record)
                 record.removeWhenDone.add (file);
 
     record.removesReceipt = (bool) parsed["removesReceipt"];
+    record.scope = parsed["scope"].toString() == scopeName (InstallScope::allUsers) ? InstallScope::allUsers
+                                                                                    : InstallScope::currentUser;
 
     if (parsed.hasProperty ("receipt"))
     {
@@ -308,7 +315,10 @@ juce::String InstallJournal::recover (const juce::File& dataRoot)
 {
     // A run killed inside a durable write leaves its scratch copy; only one of a process that is gone goes.
     for (const auto* name : { fileName, Receipt::fileName })
+    {
+        const ScopedRootRights rights (dataRoot);
         FileSink::removeLeftovers (dataRoot.getChildFile (name));
+    }
 
     if (! StagedItem::itemExists (fileIn (dataRoot)))
         return {};
@@ -393,6 +403,11 @@ juce::String InstallJournal::recover (const juce::File& dataRoot)
         if (receiptDone.failed())
             problems.add (receiptDone.getErrorMessage());
     }
+
+    // The system's entry follows the receipt that stands now, whichever way the change went.
+    if (problems.isEmpty())
+        if (const auto entry = AppsEntry::match (record.scope, Receipt::read (dataRoot)); entry.failed())
+            problems.add (entry.getErrorMessage());
 
     juce::StringArray details;
 

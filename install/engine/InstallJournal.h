@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/InstallScope.h"
 #include "install/lifecycle/Receipt.h"
 
 #include <juce_core/juce_core.h>
@@ -40,6 +41,8 @@ public:
     std::optional<Receipt> receipt;
     /** The change is an uninstall: completing it removes the receipt too. */
     bool removesReceipt = false;
+    /** Whose entry in the system's list of programs follows the receipt once the change is over. */
+    InstallScope scope = InstallScope::currentUser;
 
     /** The record's file in a data root. */
     static juce::File fileIn (const juce::File& dataRoot);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/AppPath.h"
 #include "core/DataLocation.h"
+#include "core/InstallScope.h"
+#include "core/TextValue.h"
 #include "install/engine/Payload.h"
 
 #include <juce_core/juce_core.h>
@@ -10,6 +13,9 @@
     while the window keeps its own record. */
 struct InstallRequest final
 {
+    /** For all users, the receipt and the record of the change belong to the machine (recordFolder()); for the user
+        alone, to the data folder. */
+    InstallScope scope = InstallScope::currentUser;
     DataLocation dataLocation = DataLocation::user;
     juce::String dataPath;
     juce::String pluginPath;
@@ -18,4 +24,10 @@ struct InstallRequest final
         maxPath plays no part. */
     bool withMaxDevice = true;
     Payload payload = Payload::embedded();
+
+    /** Where the receipt and the record of the change are kept. */
+    juce::File recordFolder() const
+    {
+        return scope == InstallScope::allUsers ? AppPath::getMachineDirectory() : TextValue::toFile (dataPath);
+    }
 };

@@ -12,11 +12,13 @@
 #include "install/engine/ProgressMeter.h"
 #include "install/engine/StagedItem.h"
 #include "install/engine/ZipArchive.h"
+#include "install/lifecycle/AppsEntry.h"
 #include "install/lifecycle/Receipt.h"
 #include "platform/DiskSync.h"
 #include "platform/ErrorText.h"
 #include "platform/FileSink.h"
 #include "platform/FileSystem.h"
+#include "platform/KeptProgram.h"
 #include "platform/StopSignal.h"
 
 #include <cerrno>
@@ -136,6 +138,12 @@ InstallTransaction::InstallTransaction (InstallRequest r)
 {
 }
 
+juce::File InstallTransaction::recordRoot() const
+{
+    return request.scope == InstallScope::allUsers ? AppPath::getDataDirectory (commonRoot)
+                                                   : TextValue::toFile (request.dataPath);
+}
+
 juce::File InstallTransaction::deviceFile() const
 {
     return TextValue::toFile (request.maxPath).getChildFile (deviceName);
@@ -152,6 +160,7 @@ juce::File InstallTransaction::helpFolder() const
 {
     return TextValue::toFile (request.dataPath).getChildFile (helpFolderName);
 }
+juce::File InstallTransaction::uninstallerFile() const { return AppPath::getKeptUninstaller (request.scope); }
 juce::File InstallTransaction::manualFile() const { return helpFolder().getChildFile (manualName); }
 
 juce::String InstallTransaction::validate() const
@@ -197,7 +206,8 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
     if (outcome.message.isNotEmpty())
         return outcome;
 
-    const auto dataRoot = TextValue::toFile (request.dataPath);
+    // The receipt and the record live with the install's owner: the machine for all users, else the user.
+    const auto dataRoot = recordRoot();
     bool recorded = false, swapping = false;
     restoreFailed = false;
 
@@ -226,17 +236,29 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
         const auto bytesToWrite = preflight (moved);
         stopIfAsked();
         createDataFolder();
+        createRecordFolder();
         createHelpFolder();
 
         // The device only when chosen; the plug-in and the manual always.
         StagedItem bundle (bundleFolder()), manual (manualFile());
-        std::optional<StagedItem> device;
+        std::optional<StagedItem> device, uninstaller;
         std::vector<const StagedItem*> items;
 
         if (request.withMaxDevice)
             items.push_back (&device.emplace (deviceFile()));
 
         items.insert (items.end(), { &bundle, &manual });
+
+        // Where the system lists installed programs, a copy of the installer stays to remove the product.
+        if (uninstallerFile() != juce::File())
+        {
+            const auto folder = uninstallerFile().getParentDirectory();
+
+            if (const auto made = DiskSync::createFolder (folder); made.failed())
+                failCopy (uninstallerFile(), made.getErrorMessage());
+
+            items.push_back (&uninstaller.emplace (uninstallerFile()));
+        }
 
         for (const auto* item : items)
             StagedItem::removeLeftovers (item->getTarget());
@@ -265,6 +287,9 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
                      });
         copySection (manualFile(), [&] { stageManual (manual, meter); });
 
+        if (uninstaller)
+            copySection (uninstallerFile(), [&] { stageUninstaller (*uninstaller); });
+
         stopIfAsked();
 
         // The record of the change is on the disk before the first swap: whatever cuts the swaps short,
@@ -280,6 +305,9 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
             steps.push_back ({ &*device, false, false });
 
         steps.insert (steps.end(), { { &bundle, true, false }, { &manual, false, false } });
+
+        if (uninstaller)
+            steps.push_back ({ &*uninstaller, false, false });
 
         for (auto& old : leaving)
             steps.push_back ({ old.get(), false, true });
@@ -381,9 +409,15 @@ uint64_t InstallTransaction::preflight (const juce::Array<juce::File>& moved) co
 
     checkCreatable (dataFolder, "data-path");
 
+    const auto records = recordRoot();
+    {
+        const ScopedRootRights rights (records);
+        checkCreatable (records, "the folder of the installation's receipt");
+    }
+
     // The receipt must be writable where it goes: a folder in its place would fail the change at its very end.
-    if (FileInfo info; FileSystem::lookAt (Receipt::fileIn (dataFolder), info) && ! info.isFile())
-        fail ("Couldn't write the receipt of the installation:\n" + Receipt::fileIn (dataFolder).getFullPathName()
+    if (FileInfo info; FileSystem::lookAt (Receipt::fileIn (records), info) && ! info.isFile())
+        fail ("Couldn't write the receipt of the installation:\n" + Receipt::fileIn (records).getFullPathName()
               + "\n\nReason:\nSomething other than a file stands in its place. Move it away and install again. "
                 "Nothing was written.");
 
@@ -535,6 +569,18 @@ void InstallTransaction::createDataFolder()
         fail ("Couldn't create data-path:\n" + folder.getFullPathName() + "\n\nReason:\n" + result.getErrorMessage());
 }
 
+void InstallTransaction::createRecordFolder()
+{
+    const auto folder = recordRoot();
+    const ScopedRootRights rights (folder);
+
+    // The machine's folder is read by every user's verify; written by administrators alone.
+    if (! folder.exists())
+        if (const auto result = DiskSync::createFolder (folder, 0755); result.failed())
+            fail ("Couldn't create the folder of the installation's receipt:\n" + folder.getFullPathName()
+                  + "\n\nReason:\n" + result.getErrorMessage());
+}
+
 void InstallTransaction::createHelpFolder()
 {
     const auto help = helpFolder();
@@ -609,6 +655,40 @@ void InstallTransaction::stageManual (const StagedItem& staged, ProgressMeter& m
     payload.releasePages (payload.manual, payload.manual + payload.manualSize);
 }
 
+void InstallTransaction::stageUninstaller (const StagedItem& staged) const
+{
+    const auto source = KeptProgram::ownFile();
+    juce::FileInputStream in (source);
+
+    if (! in.openedOk())
+        fail ("Couldn't read the installer's own file " + source.getFullPathName() + ": "
+              + in.getStatus().getErrorMessage());
+
+    FileSink file (uninstallerFile().getFullPathName());
+    check (file.create (staged.getPath(), 0755));
+    juce::HeapBlock<char> buffer (1 << 20);
+    juce::int64 total = 0;
+
+    for (;;)
+    {
+        const auto count = in.read (buffer, 1 << 20);
+
+        if (count < 0)
+            fail ("Couldn't read the installer's own file " + source.getFullPathName());
+
+        if (count == 0)
+            break;
+
+        check (file.write (buffer, (size_t) count));
+        total += count;
+    }
+
+    if (total != in.getTotalLength())
+        fail ("Couldn't read the installer's own file " + source.getFullPathName());
+
+    check (file.finish (total));
+}
+
 void InstallTransaction::restoreAndFail (const std::vector<Step>& steps, size_t count, juce::String message)
 {
     // Every item already placed goes back as it was, the last one first.
@@ -675,6 +755,11 @@ juce::Array<juce::File> InstallTransaction::movedItems (const std::optional<Rece
             moved.add (before);
     }
 
+    // An uninstaller kept for the other scope leaves with the receipt that named it.
+    if (last->uninstaller != juce::File() && last->uninstaller != uninstallerFile()
+        && StagedItem::itemExists (last->uninstaller))
+        moved.add (last->uninstaller);
+
     return moved;
 }
 
@@ -728,15 +813,25 @@ juce::Result InstallTransaction::writeReceipt (const juce::File& dataRoot, const
     // previous receipt must not outlive the change either: it would name another release, perhaps other folders,
     // which an uninstall would then empty.
     if (receipt.files.empty())
-        return Receipt::remove (dataRoot);
+    {
+        const auto removed = Receipt::remove (dataRoot);
+        return removed.failed() ? removed : AppsEntry::match (request.scope, std::nullopt);
+    }
 
-    const auto written = receipt.write (dataRoot);
+    // The system's entry is written with the receipt: both describe what stands, or neither changes.
+    auto written = receipt.write (dataRoot);
+
+    if (written.wasOk())
+        written = AppsEntry::match (request.scope, receipt);
 
     if (written.failed())
     {
         // The write replaces the file in one step, but the step may have happened before a later part failed: the
-        // earlier receipt goes back with the earlier items.
-        const auto back = last ? last->write (dataRoot) : Receipt::remove (dataRoot);
+        // earlier receipt and entry go back with the earlier items.
+        auto back = last ? last->write (dataRoot) : Receipt::remove (dataRoot);
+
+        if (const auto entry = AppsEntry::match (request.scope, last); back.wasOk())
+            back = entry;
 
         if (back.failed())
             Log::write (back.getErrorMessage(), "InstallTransaction.install", LogEntryTyp::Warning, {});
@@ -750,6 +845,7 @@ InstallJournal InstallTransaction::recordFor (const std::vector<const StagedItem
                                               bool staged) const
 {
     InstallJournal record;
+    record.scope = request.scope;
 
     for (const auto* item : items)
     {

@@ -68,10 +68,13 @@ private:
     uint64_t preflight (const juce::Array<juce::File>& moved) const;
     uint64_t checkSpace() const;
     void createDataFolder();
+    void createRecordFolder();
     void createHelpFolder();
     void stageDevice (const StagedItem& staged, ProgressMeter& meter) const;
     void stageBundle (const StagedItem& staged, ProgressMeter& meter) const;
     void stageManual (const StagedItem& staged, ProgressMeter& meter) const;
+    /** A copy of the running installer, which the system's list of programs runs to uninstall. */
+    void stageUninstaller (const StagedItem& staged) const;
     /** Places every item or none; a failure restores those already placed (restoreFailed when one of them
         could not be). */
     void placeAll (const std::vector<Step>& steps);
@@ -87,11 +90,16 @@ private:
     InstallJournal recordFor (const std::vector<const StagedItem*>& items,
                               const std::vector<std::unique_ptr<StagedItem>>& leaving, bool staged) const;
 
+    /** Where the receipt and the record of the change go: the machine's folder below commonRoot for all users,
+        the data folder for the user alone. */
+    juce::File recordRoot() const;
     juce::File deviceFile() const;
     /** device when the device is chosen, none otherwise. */
     juce::File withDevice (const juce::File& device) const;
     juce::File bundleFolder() const;
     juce::File helpFolder() const;
+    /** Where the kept uninstaller goes; none where the platform keeps none. */
+    juce::File uninstallerFile() const;
     juce::File manualFile() const;
 
     InstallRequest request;

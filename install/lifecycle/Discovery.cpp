@@ -11,6 +11,7 @@
 #include "install/lifecycle/BundleVersion.h"
 #include "install/lifecycle/InstallHelper.h"
 #include "platform/DiskSync.h"
+#include "platform/Elevation.h"
 #include "platform/FileSystem.h"
 
 #if JUCE_WINDOWS
@@ -30,8 +31,9 @@ Discovery::Result Discovery::discover()
     result.dataLocation = DataLocation::user;
     result.dataPath = AppPath::getUserDataDirectory().getFullPathName();
 
-    const auto pluginFolder = getDefaultPluginFolder();
-    result.pluginPathPerUser = pluginFolder == getUserPluginFolder();
+    result.scope = getDefaultScope();
+    const auto pluginFolder = getPluginFolder (result.scope);
+    result.pluginPathPerUser = result.scope == InstallScope::currentUser;
 
     // Only the system folder is made before the user agreed; the user's own is the install's to make.
     if (! result.pluginPathPerUser && ! pluginFolder.exists())
@@ -50,6 +52,11 @@ Discovery::Result Discovery::discover()
     // An install cut off by a power cut or a kill left its record: its items are brought to one release
     // before anything reads them. A record of an installer still running is left to it.
     InstallJournal::recoverIfIdle (AppPath::rootPath);
+
+    // So is one made for all users, where this process may finish it.
+    if (const auto machine = AppPath::getMachineDirectory();
+        result.scope == InstallScope::allUsers && machine.isDirectory())
+        InstallJournal::recoverIfIdle (machine);
 
     // So do the scratch copies of a backup killed midway, not only at the next backup. Nothing of ours is reached
     // through a link.
@@ -75,11 +82,18 @@ Discovery::Result Discovery::discover()
     return result;
 }
 
-juce::File Discovery::getDefaultPluginFolder()
+InstallScope Discovery::getDefaultScope()
 {
-    const auto system = getSystemPluginFolder();
-    return canWriteOrCreate (system) ? system : getUserPluginFolder();
+    return Elevation::isElevated() && canWriteOrCreate (getSystemPluginFolder()) ? InstallScope::allUsers
+                                                                                 : InstallScope::currentUser;
 }
+
+juce::File Discovery::getPluginFolder (InstallScope scope)
+{
+    return scope == InstallScope::allUsers ? getSystemPluginFolder() : getUserPluginFolder();
+}
+
+juce::File Discovery::getDefaultPluginFolder() { return getPluginFolder (getDefaultScope()); }
 
 juce::File Discovery::getSystemPluginFolder() { return AppPath::getSystemPluginFolder(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DataLocation.h"
+#include "core/InstallScope.h"
 #include "core/Version.h"
 
 #include <juce_core/juce_core.h>
@@ -17,7 +18,10 @@ public:
         Version newVersion;
         DataLocation dataLocation = DataLocation::user;
         juce::String dataPath;
-        /** The VST3 folder in use: the system one, or the user's own when the system one cannot be written. */
+        /** For whom the install is made unless the user says otherwise: all users when the process has an
+            administrator's rights and the system folder can be written, else the user alone. */
+        InstallScope scope = InstallScope::currentUser;
+        /** The VST3 folder of that scope: the system one, or the user's own. */
         juce::String pluginPath;
         bool pluginPathValid = false;
         /** True when pluginPath is the user's own folder. */
@@ -36,8 +40,14 @@ public:
         install makes it once the user agreed. */
     static Result discover();
 
-    /** The VST3 folder an install uses by default: the system one when it can be written or created, else
-        the user's own. */
+    /** The scope an install takes when none is asked for: all users with an administrator's rights (root, or an
+        elevated process on Windows) over a system folder that can be written or created, else the user alone. */
+    static InstallScope getDefaultScope();
+
+    /** The VST3 folder of a scope: the system one for all users, the user's own for the user alone. */
+    static juce::File getPluginFolder (InstallScope scope);
+
+    /** The VST3 folder an install uses by default: that of the default scope. */
     static juce::File getDefaultPluginFolder();
 
     /** The VST3 folder every host scans for all users: /usr/local/lib/vst3 on Linux, /Library/Audio/Plug-Ins/VST3

@@ -2,6 +2,7 @@
 
 #include "core/HomeOwner.h"
 #include "core/JsonText.h"
+#include "core/ScopedRootRights.h"
 #include "core/TextValue.h"
 #include "install/engine/InstallTransaction.h"
 #include "platform/DiskSync.h"
@@ -144,8 +145,9 @@ bool Receipt::File::operator== (const File& other) const
 
 bool Receipt::sameInstallAs (const Receipt& other) const
 {
-    return version == other.version && vst3Folder == other.vst3Folder && maxFolder == other.maxFolder
-           && dataRoot == other.dataRoot && files == other.files;
+    return version == other.version && scope == other.scope && uninstaller == other.uninstaller
+           && vst3Folder == other.vst3Folder && maxFolder == other.maxFolder && dataRoot == other.dataRoot
+           && files == other.files;
 }
 
 bool Receipt::hasItem (const juce::String& item) const
@@ -195,6 +197,11 @@ juce::var Receipt::toVar() const
 
     auto* object = new juce::DynamicObject();
     object->setProperty ("version", version);
+    object->setProperty ("scope", scopeName (scope));
+
+    if (uninstaller != juce::File())
+        object->setProperty ("uninstaller", uninstaller.getFullPathName());
+
     object->setProperty ("time", time.toISO8601 (true));
     object->setProperty ("folders", juce::var (folders));
     object->setProperty ("components", juce::var (components()));
@@ -205,7 +212,9 @@ juce::var Receipt::toVar() const
 
 juce::Result Receipt::write (const juce::File& root) const
 {
-    // Flushed before the rename, so that a power cut leaves the old receipt or the whole new one.
+    // Flushed before the rename, so that a power cut leaves the old receipt or the whole new one. The machine's
+    // folder of an install for all users is root's, also while acting for a home's owner.
+    const ScopedRootRights rights (root);
     return FileSink::replace (fileIn (root), JsonText::toString (toVar()).toStdString());
 }
 
@@ -224,6 +233,25 @@ juce::Result Receipt::fromVar (const juce::var& json, std::optional<Receipt>& re
     receipt.version = json["version"].toString();
     receipt.time = juce::Time::fromISO8601 (json["time"].toString());
     receipt.databaseRecorded = (bool) json["databaseRecorded"];
+
+    // Receipts from before scopes were the user's own.
+    if (const auto& scope = json["scope"]; ! scope.isVoid())
+    {
+        if (scope.toString() == scopeName (InstallScope::allUsers) && scope.isString())
+            receipt.scope = InstallScope::allUsers;
+        else if (scope.toString() != scopeName (InstallScope::currentUser) || ! scope.isString())
+            return juce::Result::fail ("its scope is neither " + juce::String (scopeName (InstallScope::allUsers))
+                                       + " nor " + scopeName (InstallScope::currentUser));
+    }
+
+    if (const auto& kept = json["uninstaller"]; ! kept.isVoid())
+    {
+        if (! kept.isString() || ! isCleanAbsolutePath (kept.toString())
+            || FileSystem::checkUsableName (kept.toString()).failed())
+            return juce::Result::fail ("its uninstaller is not an absolute path of UTF-8 text");
+
+        receipt.uninstaller = TextValue::toFile (kept.toString());
+    }
 
     for (auto [key, file] : { std::pair{ "vst3", &receipt.vst3Folder }, std::pair{ "max", &receipt.maxFolder },
                               std::pair{ "data", &receipt.dataRoot } })
@@ -335,6 +363,7 @@ juce::Result Receipt::checkFoldersForRoot() const
 juce::Result Receipt::remove (const juce::File& root)
 {
     const auto file = fileIn (root);
+    const ScopedRootRights rights (root);
 
     if (! FileSystem::remove (file))
     {
@@ -364,6 +393,8 @@ Receipt Receipt::forInstall (const InstallRequest& request, const Payload& paylo
     receipt.vst3Folder = TextValue::toFile (request.pluginPath);
     receipt.maxFolder = request.withMaxDevice ? TextValue::toFile (request.maxPath) : juce::File();
     receipt.dataRoot = TextValue::toFile (request.dataPath);
+    receipt.scope = request.scope;
+    receipt.uninstaller = AppPath::getKeptUninstaller (request.scope);
     receipt.time = juce::Time::getCurrentTime();
 
     if (payload.manifest == nullptr)

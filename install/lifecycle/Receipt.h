@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/InstallScope.h"
 #include "install/engine/InstallRequest.h"
 #include "install/engine/Payload.h"
 
@@ -30,6 +31,11 @@ public:
     };
 
     juce::String version;
+    /** For whom the install was made; a receipt without one is the user's own. */
+    InstallScope scope = InstallScope::currentUser;
+    /** The copy of the installer kept where Apps & features runs it to uninstall; none where the platform keeps
+        none (Linux, macOS). */
+    juce::File uninstaller;
     /** maxFolder is none when the device was left out. */
     juce::File vst3Folder, maxFolder, dataRoot;
     juce::Time time;

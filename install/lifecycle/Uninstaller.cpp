@@ -6,8 +6,12 @@
 #include "install/engine/InstallJournal.h"
 #include "install/engine/InstallTransaction.h"
 #include "install/engine/StagedItem.h"
+#include "install/lifecycle/AppsEntry.h"
+#include "install/lifecycle/ReceiptCheck.h"
 #include "platform/DiskSync.h"
 #include "platform/FileSystem.h"
+#include "platform/KeptProgram.h"
+#include "platform/ProtectedFolders.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +22,20 @@
 namespace
 {
 constexpr auto context = "Uninstaller.uninstall";
+
+/** The first few of paths, one per line. */
+juce::String shortList (const juce::StringArray& paths)
+{
+    juce::StringArray shown;
+
+    for (int i = 0; i < juce::jmin (5, paths.size()); ++i)
+        shown.add (paths[i]);
+
+    if (paths.size() > shown.size())
+        shown.add ("and " + juce::String (paths.size() - shown.size()) + " more");
+
+    return shown.joinIntoString ("\n");
+}
 } // namespace
 
 juce::Array<juce::File> Uninstaller::otherFiles (const Receipt& receipt) const
@@ -47,16 +65,34 @@ InstallOutcome Uninstaller::uninstall (const Receipt& receipt, const juce::File&
         return outcome;
     }
 
+    // A bundle that holds files the install did not put there is someone's: it is not removed with the rest.
+    if (const auto unlisted = ReceiptCheck::verify (receipt).unexpected; ! unlisted.isEmpty())
+    {
+        outcome.message = "The plug-in bundle " + receipt.itemFile ("bundle").getFullPathName()
+                          + " holds files that KORVID did not install:\n" + shortList (unlisted)
+                          + "\n\nMove them out of it and uninstall again. Nothing was removed.";
+        return outcome;
+    }
+
     std::vector<std::unique_ptr<StagedItem>> items;
     InstallJournal record;
+    record.scope = receipt.scope;
+    juce::StringArray kept;
 
     // Exactly what the install put in: a device left out is not looked for.
-    for (const auto* item : { "device", "bundle", "manual" })
+    for (const auto* item : { "device", "bundle", "manual", "uninstaller" })
     {
-        if (! receipt.hasItem (item))
+        const auto target = juce::String (item) == "uninstaller" ? receipt.uninstaller : receipt.itemFile (item);
+
+        if (target == juce::File() || (juce::String (item) != "uninstaller" && ! receipt.hasItem (item)))
             continue;
 
-        const auto target = receipt.itemFile (item);
+        // Whatever the receipt says, nothing goes from the system's folder or another user's home.
+        if (const auto why = ProtectedFolders::whyProtected (target); why.isNotEmpty())
+        {
+            kept.add (target.getFullPathName() + " (in " + why + ")");
+            continue;
+        }
 
         // Inside the home nothing of ours may be a link: it could lead the removal out of the home.
         if (const auto link = HomeOwner::linkInside (target); link != juce::File())
@@ -118,6 +154,15 @@ InstallOutcome Uninstaller::uninstall (const Receipt& receipt, const juce::File&
 
     for (auto& item : items)
     {
+        // The running program's own file cannot go while it runs: the system removes it once this process ends.
+        if (item->getTarget() == KeptProgram::ownFile())
+        {
+            if (const auto later = KeptProgram::removeAfterExit (item->getAsidePath()); later.failed())
+                problems.add (later.getErrorMessage());
+
+            continue;
+        }
+
         // What cannot be removed stays hidden and recorded; the next start removes it.
         item->commit();
 
@@ -125,6 +170,15 @@ InstallOutcome Uninstaller::uninstall (const Receipt& receipt, const juce::File&
             StagedItem::itemExists (item->getAsidePath()))
             problems.add ("Couldn't remove " + item->getAsidePath().getFullPathName());
     }
+
+    // The kept uninstaller's folders go when nothing else is in them.
+    if (receipt.uninstaller != juce::File() && receipt.uninstaller != KeptProgram::ownFile())
+        for (auto folder = receipt.uninstaller.getParentDirectory();
+             folder.isDirectory() && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0
+             && folder != KeptProgram::baseFolder (receipt.scope == InstallScope::allUsers);
+             folder = folder.getParentDirectory())
+            if (! folder.deleteFile())
+                break;
 
     for (const auto& file : record.removeWhenDone)
     {
@@ -148,6 +202,8 @@ InstallOutcome Uninstaller::uninstall (const Receipt& receipt, const juce::File&
 
     if (const auto removed = Receipt::remove (dataRoot); removed.failed())
         problems.add (removed.getErrorMessage());
+    else if (const auto entry = AppsEntry::match (receipt.scope, std::nullopt); entry.failed())
+        problems.add (entry.getErrorMessage());
 
     // A hidden item that stayed keeps the record, so that the next start removes it; otherwise the change is over.
     // The record's own removal may be lost: the next start then finds all gone and is done.
@@ -161,5 +217,8 @@ InstallOutcome Uninstaller::uninstall (const Receipt& receipt, const juce::File&
     outcome.success = true;
     outcome.message = "Korvid " + receipt.version + " was removed. The product database, its backups, the log and the "
                       + "data folder hold your data and were kept:\n" + dataRoot.getFullPathName();
+
+    if (! kept.isEmpty())
+        outcome.message << "\n\nKept, since the installer removes nothing there:\n" << kept.joinIntoString ("\n");
     return outcome;
 }

@@ -17,6 +17,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import private_mounts  # noqa: E402
 from checks import fail  # noqa: E402
 import checks  # noqa: E402
+import product_data  # noqa: E402
 
 PROGRAM = os.path.abspath(sys.argv[1])
 USER = 65534  # nobody
@@ -167,7 +168,10 @@ def root_cases(root):
     outcome("root: the system folder itself",
             run(home, "install", "--accept-licence", "--json", "--vst3-folder", "/usr/local/lib/vst3",
                 "--max-folder", maxf), 0, "installed")
-    receipt = os.path.join(data, "receipt.json")
+    # An install for all users: its receipt is the machine's, and names the system folder.
+    if os.path.exists(os.path.join(data, "receipt.json")):
+        fail("root: the receipt of an install for all users is in the user's home")
+    receipt = os.path.join(product_data.MACHINE_DATA, "receipt.json")
     with open(receipt) as f:
         edited = json.load(f)
     edited["folders"]["vst3"] = below

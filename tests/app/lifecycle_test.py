@@ -18,6 +18,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import private_mounts  # noqa: E402
 from checks import fail  # noqa: E402
 import checks  # noqa: E402
+import product_data  # noqa: E402
 from product_data import settings  # noqa: E402
 
 PROGRAM = os.path.abspath(sys.argv[1])
@@ -87,7 +88,8 @@ def hostile_receipt(root):
     """Root runs for a user's home whose receipt the user edited to name root's own folders: nothing outside the
     home changes, and each command says which folder it refused."""
     home = make_home(root, "hostile", USER)
-    done = run(home, "install", "--accept-licence", "--json")
+    # The user's own install: its receipt is in the home, the user's to edit.
+    done = run(home, "install", "--accept-licence", "--current-user", "--json")
     if done.returncode != 0:
         fail("hostile: the first install failed: %r" % done.stderr)
         return
@@ -117,7 +119,7 @@ def hostile_receipt(root):
                          "hadOld": False, "fingerprint": "0-0"}], "removeWhenDone": []}
     before = digest(secret), digest(SYSTEM_VST3)
     for command in (["verify", "--json"], ["repair", "--accept-licence", "--json"], ["uninstall", "--yes", "--json"],
-                    ["install", "--accept-licence", "--json"]):
+                    ["install", "--accept-licence", "--current-user", "--json"]):
         record_path = os.path.join(home, DATA_REL, "install-pending.json")
         with open(record_path, "w") as f:
             json.dump(record, f)
@@ -433,6 +435,8 @@ def folder_modes(root):
         verified = run(home, "verify", as_user=as_user)
         if verified.returncode != 0:
             fail("%s: verify exit %d" % (label, verified.returncode))
+        # Root's install is the machine's: its receipt is no other case's.
+        shutil.rmtree(product_data.MACHINE_DATA, ignore_errors=True)
 
 
 def main():

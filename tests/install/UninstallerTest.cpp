@@ -181,19 +181,33 @@ TEST_F (UninstallerTest, ItemsAlreadyMissingAreFine)
 #if ! JUCE_WINDOWS
 // Links, rights and mount points: the cases of the platforms that have them (wine makes no links and ignores
 // rights).
-TEST_F (UninstallerTest, RemovesTheBundleWholeWithWhatWasAddedToIt)
+TEST_F (UninstallerTest, KeepsEverythingWhenTheBundleHoldsFilesItDidNotInstall)
 {
+    // A file or a link someone put into the bundle is theirs: nothing goes, and the message names it.
     ASSERT_TRUE (install()) << errorMessage;
-    ASSERT_TRUE (put (bundle().getChildFile ("Contents/Resources/user added.txt"), "x"));
+    const auto added = bundle().getChildFile ("Contents/Resources/user added.txt");
+    ASSERT_TRUE (put (added, "x"));
     const auto outside = tmp / "outside.txt";
     ASSERT_TRUE (put (outside, "keep"));
-    ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(),
-                          bundle().getChildFile ("Contents/link").getFullPathName().toRawUTF8()),
-               0);
+    const auto link = bundle().getChildFile ("Contents/link");
+    ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
 
-    ASSERT_TRUE (uninstall().success);
+    const auto outcome = uninstall();
+    EXPECT_FALSE (outcome.success);
+    EXPECT_TRUE (outcome.message.contains ("holds files that KORVID did not install")) << outcome.message;
+    EXPECT_TRUE (outcome.message.contains (added.getFullPathName())) << outcome.message;
+    EXPECT_TRUE (outcome.message.contains (link.getFullPathName())) << outcome.message;
+    EXPECT_EQ (added.loadFileAsString(), "x");
+    EXPECT_EQ (outside.loadFileAsString(), "keep");
+    EXPECT_TRUE (device().existsAsFile()) << "nothing was removed";
+    EXPECT_TRUE (manual().existsAsFile());
+    EXPECT_TRUE (Receipt::fileIn (dataFolder).existsAsFile());
+
+    // Once they are moved out, the uninstall goes through.
+    ASSERT_TRUE (added.deleteFile());
+    ASSERT_TRUE (link.deleteFile());
+    EXPECT_TRUE (uninstall().success);
     EXPECT_FALSE (bundle().exists());
-    EXPECT_EQ (outside.loadFileAsString(), "keep") << "a link inside the bundle goes, not what it points to";
 }
 
 //==============================================================================

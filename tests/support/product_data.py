@@ -2,6 +2,9 @@
 import os
 import sqlite3
 
+# Where an install for all users keeps its receipt on Linux: the machine's, not the user's (the tests isolate /opt).
+MACHINE_DATA = "/opt/Application Support/Tollbergworks/Korvid"
+
 
 def settings(data):
     """The two install keys of the Settings table in data's product database; none when there is no table yet."""
