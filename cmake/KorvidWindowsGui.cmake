@@ -114,6 +114,10 @@ add_test(NAME windows.cli_round_wine
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/cli_round_wine_test.sh" "$<TARGET_FILE:KorvidInstallerConsole>")
 set_tests_properties(windows.cli_round_wine PROPERTIES LABELS windows TIMEOUT 300)
 # The wizard under wine in Xvfb, with a prefix, a HOME and an X server of its own.
+add_test(NAME windows.apps_entry_wine
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/apps_entry_wine_test.sh" "$<TARGET_FILE:KorvidInstallerConsole>")
+set_tests_properties(windows.apps_entry_wine PROPERTIES LABELS windows TIMEOUT 300)
+
 add_test(NAME windows.wizard_wine
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/wizard_wine_test.sh" "$<TARGET_FILE:KorvidInstaller>"
         "$<TARGET_FILE:korvid_vst3_host>" ${PROJECT_VERSION})

@@ -4,6 +4,8 @@ juce::File KeptProgram::baseFolder (bool) { return {}; }
 
 juce::File KeptProgram::ownFile() { return juce::File::getSpecialLocation (juce::File::currentExecutableFile); }
 
+juce::File KeptProgram::programToKeep() { return ownFile(); }
+
 juce::Result KeptProgram::removeAfterExit (const juce::File& file)
 {
     // A running program's file can go at once here.

@@ -15,6 +15,10 @@ public:
     /** The file of the program that is running. */
     static juce::File ownFile();
 
+    /** The program file to keep: the running one, or on Windows, when the console twin (.com) runs, the window's
+        program (.exe) beside it, which Apps & features starts without a console. */
+    static juce::File programToKeep();
+
     /** Removes file, and then its folder when that is empty, once this process has ended: a running program's
         file cannot be removed on Windows. Elsewhere it is removed at once. */
     static juce::Result removeAfterExit (const juce::File& file);

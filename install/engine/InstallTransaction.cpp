@@ -657,7 +657,7 @@ void InstallTransaction::stageManual (const StagedItem& staged, ProgressMeter& m
 
 void InstallTransaction::stageUninstaller (const StagedItem& staged) const
 {
-    const auto source = KeptProgram::ownFile();
+    const auto source = KeptProgram::programToKeep();
     juce::FileInputStream in (source);
 
     if (! in.openedOk())

@@ -216,7 +216,7 @@ InstallOutcome Uninstaller::uninstall (const Receipt& receipt, const juce::File&
 
     outcome.success = true;
     outcome.message = "Korvid " + receipt.version + " was removed. The product database, its backups, the log and the "
-                      + "data folder hold your data and were kept:\n" + dataRoot.getFullPathName();
+                      + "data folder hold your data and were kept:\n" + receipt.dataRoot.getFullPathName();
 
     if (! kept.isEmpty())
         outcome.message << "\n\nKept, since the installer removes nothing there:\n" << kept.joinIntoString ("\n");

@@ -439,6 +439,64 @@ def folder_modes(root):
         shutil.rmtree(product_data.MACHINE_DATA, ignore_errors=True)
 
 
+def scopes(root):
+    """For all users or for the user alone: where each install goes and keeps its receipt, who may make and remove
+    it, and that one user's install and uninstall leave the machine's alone."""
+    machine_receipt = os.path.join(product_data.MACHINE_DATA, "receipt.json")
+    shutil.rmtree(SYSTEM_VST3, ignore_errors=True)
+    shutil.rmtree(product_data.MACHINE_DATA, ignore_errors=True)
+    admin = make_home(root, "scope-admin")
+    user = make_home(root, "scope-user", USER)
+    system_bundle = os.path.join(SYSTEM_VST3, "Korvid.vst3")
+
+    def expect(label, done, code, check=lambda r: True):
+        out = result(done)
+        if done.returncode != code or out is None or out.get("exit") != code or not check(out):
+            fail("scopes, %s: exit %d, %r %r" % (label, done.returncode, done.stdout, done.stderr))
+        return out
+
+    # Root, as administrators install: for all users, and the receipt is the machine's.
+    expect("root's install", run(admin, "install", "--accept-licence", "--json"), 0,
+           lambda r: r["scope"] == "all-users" and r["folders"]["vst3"] == SYSTEM_VST3)
+    if not os.path.isfile(machine_receipt) or os.path.exists(os.path.join(admin, DATA_REL, "receipt.json")):
+        fail("scopes: the receipt of the install for all users is not the machine's")
+    machine_before = digest(SYSTEM_VST3), digest(machine_receipt)
+
+    # A user without one of their own sees the machine's install, and may not remove it.
+    expect("a user's verify", run(user, "verify", "--json", as_user=True), 0, lambda r: r["scope"] == "all-users")
+    expect("a user's uninstall of the machine's", run(user, "uninstall", "--yes", "--json", as_user=True), 1,
+           lambda r: "administrator" in r["message"] and not r["changed"])
+    expect("a user asks for all users", run(user, "install", "--accept-licence", "--all-users", "--json",
+                                            as_user=True), 1,
+           lambda r: "administrator" in r["message"] and "--current-user" in r["message"])
+    if os.path.exists(os.path.join(user, DATA_REL)) or os.path.exists(os.path.join(user, ".vst3")):
+        fail("scopes: a refused install for all users wrote into the user's home")
+    expect("both scopes", run(user, "install", "--accept-licence", "--all-users", "--current-user", "--json",
+                              as_user=True), 2)
+
+    # The user's own install and uninstall: in the home, and the machine's install stays as it was.
+    expect("a user's install", run(user, "install", "--accept-licence", "--json", as_user=True), 0,
+           lambda r: r["scope"] == "current-user" and r["folders"]["vst3"] == os.path.join(user, ".vst3"))
+    expect("a user's verify of their own", run(user, "verify", "--json", as_user=True), 0,
+           lambda r: r["scope"] == "current-user")
+    expect("a user's uninstall", run(user, "uninstall", "--yes", "--json", as_user=True), 0,
+           lambda r: r["scope"] == "current-user")
+    if os.path.exists(os.path.join(user, ".vst3", "Korvid.vst3")) or (digest(SYSTEM_VST3), digest(machine_receipt)) \
+            != machine_before:
+        fail("scopes: the user's uninstall left their bundle or changed the machine's install")
+
+    # Root for itself alone, then the machine's install removed by root.
+    expect("root for itself", run(admin, "install", "--accept-licence", "--current-user", "--json"), 0,
+           lambda r: r["scope"] == "current-user" and r["folders"]["vst3"] == os.path.join(admin, ".vst3"))
+    expect("root removes its own", run(admin, "uninstall", "--yes", "--current-user", "--json"), 0)
+    if not os.path.isdir(system_bundle):
+        fail("scopes: root's uninstall of its own install removed the machine's bundle")
+    expect("root removes the machine's", run(admin, "uninstall", "--yes", "--json"), 0,
+           lambda r: r["scope"] == "all-users")
+    if os.path.exists(system_bundle) or os.path.exists(machine_receipt):
+        fail("scopes: the machine's bundle or receipt stayed after its uninstall")
+
+
 def main():
     private_mounts.enter()
     root = tempfile.mkdtemp(prefix="korvid-life-")
@@ -446,7 +504,7 @@ def main():
     try:
         # Names after the program's run just those scenarios.
         for scenario in (hostile_receipt, non_utf8_homes, nested, unfinished_database_step, unreadable_receipts,
-                         odd_paths_and_scratch, folder_modes, truthful_after_kills):
+                         odd_paths_and_scratch, folder_modes, truthful_after_kills, scopes):
             if sys.argv[2:] and scenario.__name__ not in sys.argv[2:]:
                 continue
             print("--", scenario.__name__, flush=True)

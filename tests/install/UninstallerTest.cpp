@@ -174,7 +174,7 @@ TEST_F (UninstallerTest, ItemsAlreadyMissingAreFine)
 
     const auto outcome = uninstall();
     ASSERT_TRUE (outcome.success) << outcome.message;
-    EXPECT_FALSE (device().exists());
+    EXPECT_FALSE (device().exists()) << outcome.message;
     EXPECT_FALSE (Receipt::fileIn (dataFolder).exists());
 }
 
