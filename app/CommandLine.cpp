@@ -43,6 +43,8 @@ struct Report
     /** verify's differing paths, each "missing", "changed" or "unexpected" and the full path. */
     juce::StringArray differences;
     bool json = false;
+    /** Where the JSON object goes too: the window that started this run elevated reads it there. */
+    juce::String reportFile;
 
     /** How the command ends when it stops early. */
     void set (int code, const juce::String& what, const juce::String& why)
@@ -84,7 +86,12 @@ int finish (const Report& report, std::ostream& out, std::ostream& err)
 
         if (! report.differences.isEmpty())
             object->setProperty ("differences", report.differences);
-        out << JsonText::toString (juce::var (object), true) << std::endl;
+
+        const auto text = JsonText::toString (juce::var (object), true);
+        out << text << std::endl;
+
+        if (report.reportFile.isNotEmpty())
+            TextValue::toFile (report.reportFile).replaceWithText (text);
     }
     else
     {
@@ -112,7 +119,7 @@ int showUsage (Report report, const juce::String& text, std::ostream& out, std::
 }
 
 /** The options that take a value: the next argument, or the text after "=" in the same one. */
-const juce::StringArray optionsWithValue{ "--vst3-folder", "--max-folder" };
+const juce::StringArray optionsWithValue{ "--vst3-folder", "--max-folder", "--data-folder", "--report" };
 
 /** Where the command is among the arguments: the first one that is neither an option nor an option's value;
     args.size() when there is none. */
@@ -592,6 +599,15 @@ int install (const Options& options, Report& report, std::ostream& out, std::ost
     report.scope = request.scope;
     request.dataLocation = found.dataLocation;
     request.dataPath = found.dataPath;
+
+    // Run elevated for a user, perhaps with another account's rights: the user's own data folder, not the
+    // administrator's, takes the manual and the product database.
+    if (const auto forUser = options.values.getValue ("--data-folder", {}); forUser.isNotEmpty())
+    {
+        request.dataPath = TextValue::toFile (forUser).getFullPathName();
+        AppPath::set (TextValue::toFile (request.dataPath), AppPath::dbPath.getFileName());
+    }
+
     request.pluginPath =
         options.values.getValue ("--vst3-folder", Discovery::getPluginFolder (request.scope).getFullPathName());
     request.maxPath = options.values.getValue ("--max-folder", found.maxPath);
@@ -663,6 +679,7 @@ const Command commands[] = {
       "--current-user into your own. Without either: for all users when run as administrator, else for you.",
       { "--accept-licence", "--all-users", "--current-user", "--allow-downgrade", "--json", "--max-device",
         "--no-max-device" },
+      // --data-folder and --report: the window's, when it runs the install elevated for its user.
       optionsWithValue,
       install },
     { "verify",
@@ -802,7 +819,8 @@ int CommandLine::run (const juce::StringArray& args, std::ostream& out, std::ost
 
         const auto options = parse (commandArgs, known.flags, known.withValue);
         report.command = command;
-        report.json = options.flags.contains ("--json");
+        report.json = options.flags.contains ("--json") || options.values.containsKey ("--report");
+        report.reportFile = options.values.getValue ("--report", {});
 
         if (options.help)
             return showUsage (report, usageText (command), out, err);

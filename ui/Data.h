@@ -2,6 +2,7 @@
 
 #include "core/AppVar.h"
 #include "core/DataLocation.h"
+#include "core/InstallScope.h"
 #include "core/Version.h"
 
 #include <juce_core/juce_core.h>
@@ -13,6 +14,12 @@ struct Data final
     Data() = default;
 
     DataLocation dataLocation = DataLocation::user;
+    /** For whom the install is made, as the user chose it. */
+    InstallScope scope = InstallScope::currentUser;
+    /** Whether the process has an administrator's rights; without them, an install for all users asks for them
+        where the platform can (Windows), and is not offered where it cannot. */
+    bool elevated = false;
+    bool canAskForRights = false;
     Version currentVersion;
     Version newVersion{ AppVar::installerVersion };
     Version userLocationVersion;

@@ -2,6 +2,7 @@
 
 #include "core/AppVar.h"
 #include "core/Installation.h"
+#include "platform/Elevation.h"
 #include "ui/UITabEULA.h"
 #include "ui/UITabFinish.h"
 #include "ui/UITabOptions.h"
@@ -99,6 +100,12 @@ MainComponent::MainComponent()
 MainComponent::~MainComponent()
 {
     // The run's thread must be gone before the window's record is; its outcome is no longer shown.
+    if (elevatedRun.joinable())
+    {
+        elevatedRun.join();
+        Installation::isActive = false;
+    }
+
     if (installRun.isRunning())
     {
         installRun.finish();
@@ -125,6 +132,9 @@ MainComponent::~MainComponent()
 void MainComponent::takeOver (const Discovery::Result& found)
 {
     data.newVersion = found.newVersion;
+    data.scope = found.scope;
+    data.elevated = Elevation::isElevated();
+    data.canAskForRights = Elevation::canAsk();
     data.dataLocation = found.dataLocation;
     data.dataPath = found.dataPath;
     data.pluginPath = found.pluginPath;
@@ -345,9 +355,13 @@ void MainComponent::setButtons()
     nextButton->setEnabled (page != nullptr && page->isValid() && ! isFinal);
 
     const juce::String nextCaption = page != nullptr && page->isInstallStep ? "Install" : "Next";
-    if (nextButton->caption != nextCaption)
+    // Install asks for an administrator's rights first: Windows' shield says so.
+    const bool shield = page != nullptr && page->isInstallStep && data.scope == InstallScope::allUsers
+                        && ! data.elevated && data.canAskForRights;
+    if (nextButton->caption != nextCaption || nextButton->shield != shield)
     {
         nextButton->caption = nextCaption;
+        nextButton->shield = shield;
         nextButton->repaint();
     }
 
@@ -425,6 +439,7 @@ void MainComponent::install()
 
     // The run gets its own copy: the record stays the window's, on the message thread.
     InstallRequest request;
+    request.scope = data.scope;
     request.dataLocation = data.dataLocation;
     request.dataPath = data.dataPath;
     request.pluginPath = data.pluginPath;
@@ -446,6 +461,18 @@ void MainComponent::install()
     startTimer (progressIntervalMs);
 
     stopWatch = std::make_unique<StopSignal::Scope>();
+
+    if (request.scope == InstallScope::allUsers && ! data.elevated)
+    {
+        elevatedRun = std::thread (
+            [this, request]
+            {
+                elevatedOutcome = ElevatedInstall::run (request);
+                triggerAsyncUpdate();
+            });
+        return;
+    }
+
     installRun.start (request, [this] { triggerAsyncUpdate(); });
 }
 
@@ -454,7 +481,13 @@ void MainComponent::timerCallback()
     if (! installing)
         return stopTimer();
 
-    if (installRun.getStage() == InstallJob::Stage::files)
+    if (elevatedRun.joinable())
+    {
+        // The elevated process tells nothing while it runs.
+        progress = -1.0;
+        progressBar->setTextToDisplay ("Installing for all users...");
+    }
+    else if (installRun.getStage() == InstallJob::Stage::files)
     {
         const auto total = installRun.getBytesTotal();
         const auto written = juce::jmin (installRun.getBytesWritten(), total);
@@ -475,12 +508,46 @@ void MainComponent::timerCallback()
 
 void MainComponent::handleAsyncUpdate() { finishInstall(); }
 
+void MainComponent::backToPage (const juce::String& why)
+{
+    installing = false;
+    Installation::isActive = false;
+    setButtons();
+
+    if (focusBeforeInstall != nullptr && focusBeforeInstall->isShowing() && focusBeforeInstall->isEnabled())
+        focusBeforeInstall->grabKeyboardFocus();
+
+    focusBeforeInstall = nullptr;
+    juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "KORVID Installer", why, this);
+}
+
 void MainComponent::finishInstall()
 {
     if (! installing)
         return;
 
-    const auto result = installRun.finish();
+    auto result = InstallJob::Result{};
+
+    if (elevatedRun.joinable())
+    {
+        elevatedRun.join();
+        result = elevatedOutcome.result;
+
+        if (elevatedOutcome.answer == ElevatedInstall::Answer::declined)
+        {
+            stopWatch.reset();
+            stopTimer();
+            progressBar->setVisible (false);
+            busyOverlay.setVisible (false);
+            juce::MouseCursor::hideWaitCursor();
+            return backToPage (declinedText);
+        }
+    }
+    else
+    {
+        result = installRun.finish();
+    }
+
     const auto stopSignal = StopSignal::received();
     stopWatch.reset();
     stopTimer();
@@ -498,22 +565,9 @@ void MainComponent::finishInstall()
         juce::Timer::callAfterDelay (stopQuitDelayMs, [] { requestQuit(); });
     }
 
+    // Nothing was changed: the user may try again once the other installation is done.
     if (result.busy)
-    {
-        // Nothing was changed: the user may try again once the other installation is done.
-        installing = false;
-        Installation::isActive = false;
-        setButtons();
-
-        if (focusBeforeInstall != nullptr && focusBeforeInstall->isShowing() && focusBeforeInstall->isEnabled())
-            focusBeforeInstall->grabKeyboardFocus();
-
-        focusBeforeInstall = nullptr;
-
-        juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "KORVID Installer",
-                                                     result.files.message, this);
-        return;
-    }
+        return backToPage (result.files.message);
 
     data.installed = result.files.success;
     data.removedDevicePath =

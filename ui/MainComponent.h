@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/AppVar.h"
 #include "install/lifecycle/Discovery.h"
+#include "install/lifecycle/ElevatedInstall.h"
 #include "install/lifecycle/InstallJob.h"
 #include "platform/StopSignal.h"
 #include "theme/LookAndFeelBase.h"
@@ -12,6 +14,8 @@
 #include "ui/UITabContainer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <thread>
 
 /** The window's content: header, wizard pages, navigation buttons and footer link. It starts from what
     discovery found, and shows an installation run that works without it. */
@@ -56,13 +60,20 @@ public:
     /** While an install runs, Ctrl-C, SIGTERM and SIGHUP stop it where it can still stop, or let it finish, and
         the window then shows the outcome and ends (stopQuitDelayMs later). */
     std::unique_ptr<StopSignal::Scope> stopWatch;
+    /** An install for all users without an administrator's rights runs elevated, in a process of its own, which this
+        thread waits for; its outcome is taken over on the message thread. */
+    std::thread elevatedRun;
+    ElevatedInstall::Outcome elevatedOutcome;
+    static constexpr const char* declinedText =
+        "Installing for all users needs an administrator's permission, which was not given. Nothing was changed.\n\n"
+        "Choose \"Only for me\" to install without it.";
     static constexpr int stopQuitDelayMs = 2000;
 
     /** How long an install runs before its progress shows, and how often the bar follows it. */
     static constexpr int progressDelayMs = 250;
     static constexpr int progressIntervalMs = 33;
 
-    static constexpr const char* webAddress = "https://tollberg.example";
+    static constexpr const char* webAddress = AppVar::productUrl;
 
     /** The window's size in JUCE's units; the desktop's scale enlarges it on high-density screens. */
     static constexpr int windowWidth = 600;
@@ -110,6 +121,8 @@ private:
     void globalFocusChanged (juce::Component* focused) override;
     void handleAsyncUpdate() override;
     void finishInstall();
+    /** After an install that changed nothing and may be tried again: the page as it was, and why in a box. */
+    void backToPage (const juce::String& why);
 
     bool installing = false;
     juce::uint32 installStartedAt = 0;

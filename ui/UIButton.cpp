@@ -84,9 +84,34 @@ void UIButton::paintButton (juce::Graphics& g, bool, bool)
 
     if (caption.isNotEmpty())
     {
-        g.setFont (theme->fonts[fontKey].font);
+        const auto& font = theme->fonts[fontKey].font;
+        g.setFont (font);
         g.setColour (textColors[(size_t) state]);
-        g.drawText (caption, getLocalBounds(), juce::Justification::centred, true);
+        auto area = getLocalBounds().toFloat();
+
+        if (shield)
+        {
+            // The shield and the caption together, centred: the shield as tall as the caption's capitals.
+            const auto size = font.getAscent();
+            const auto gap = size * 0.4f;
+            const auto total = size * 0.8f + gap + (float) font.getStringWidth (caption);
+            const juce::Rectangle<float> badge ((w - total) * 0.5f, (h - size) * 0.5f, size * 0.8f, size);
+            juce::Path outline;
+            outline.startNewSubPath (badge.getCentreX(), badge.getY());
+            outline.lineTo (badge.getRight(), badge.getY() + size * 0.2f);
+            outline.quadraticTo (badge.getRight(), badge.getY() + size * 0.75f, badge.getCentreX(), badge.getBottom());
+            outline.quadraticTo (badge.getX(), badge.getY() + size * 0.75f, badge.getX(), badge.getY() + size * 0.2f);
+            outline.closeSubPath();
+            g.setColour (juce::Colour (0xff2a6fdb));
+            g.fillPath (outline);
+            g.setColour (juce::Colour (0xfff2c230));
+            g.fillRect (badge.withTrimmedLeft (badge.getWidth() * 0.5f).withTrimmedBottom (size * 0.5f).reduced (0.5f));
+            g.setColour (textColors[(size_t) state]);
+            area =
+                area.withTrimmedLeft (badge.getRight() + gap).withWidth ((float) font.getStringWidth (caption) + 2.0f);
+        }
+
+        g.drawText (caption, area, juce::Justification::centred, true);
     }
 }
 

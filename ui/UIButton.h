@@ -36,6 +36,8 @@ public:
     Theme* theme;
     juce::String fontKey;
     juce::String caption;
+    /** Windows' shield before the caption: the click asks for an administrator's rights. */
+    bool shield = false;
     float borderWidth = 1.0f;
     float cornerRadius = 0.0f;
     std::array<juce::Colour, 4> backColors{};

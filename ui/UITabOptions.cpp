@@ -1,6 +1,7 @@
 #include "ui/UITabOptions.h"
 
 #include "core/TextValue.h"
+#include "install/lifecycle/Discovery.h"
 #include "install/lifecycle/InstallHelper.h"
 
 namespace
@@ -22,8 +23,21 @@ UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& d
     auto area = juce::Rectangle<int> (12, 50, 576, 298);
     area.removeFromTop (juce::jmin ((int) (introLayout.getHeight() + 20.0f), 298));
 
-    setupCaptionLabel (captionPlugin, area.removeFromTop (22),
-                       "VST3 Folder (leave as is to make sure Korvid can find/load its editor):");
+    {
+        auto row = area.removeFromTop (22);
+        // On the caption's row, as the device's choice is on its own.
+        scope.setBounds (row.removeFromRight (130).withSizeKeepingCentre (130, 20));
+        scope.addItem ("For all users", 1);
+        scope.addItem ("Only for me", 2);
+        // Without an administrator's rights, all users can be chosen only where the installer can ask for them.
+        scope.setItemEnabled (1, data.elevated || data.canAskForRights);
+        scope.setSelectedId (data.scope == InstallScope::allUsers ? 1 : 2, juce::dontSendNotification);
+        scope.onChange = [this]
+        { chooseScope (scope.getSelectedId() == 1 ? InstallScope::allUsers : InstallScope::currentUser); };
+        addAndMakeVisible (scope);
+        setupCaptionLabel (captionPlugin, row,
+                           "VST3 Folder (leave as is to make sure Korvid can find/load its editor):");
+    }
     {
         auto row = area.removeFromTop (22);
         setupTextEditor (pluginPath, row.removeFromLeft (520), data.pluginPath);
@@ -118,6 +132,9 @@ UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& d
     pluginInfo.setVisible (! data.pluginPathValid);
     notifyValidityChanged();
 
+    if (data.pluginPathValid && data.scope == InstallScope::currentUser)
+        chooseScope (data.scope);
+
     validateMaxPath();
     validateDataPath();
 }
@@ -155,6 +172,7 @@ void UITabOptions::nameControls()
     };
 
     const Name names[]{
+        { scope, "Install for", "For all users, into the shared VST3 folder, or only for you, into your own" },
         { pluginPath, "VST3 folder", "Read-only: the folder the VST3 plug-in is installed into" },
         { installMax, "Install the Max for Live device",
           "Unticked, only the VST3 plug-in and the manual are installed, and an earlier device is removed" },
@@ -202,6 +220,25 @@ void UITabOptions::setupInfoLabel (juce::Label& label, const juce::Rectangle<int
     label.setJustificationType (juce::Justification::bottomLeft);
     label.setText ({}, juce::dontSendNotification);
     addAndMakeVisible (label);
+}
+
+void UITabOptions::chooseScope (InstallScope chosen)
+{
+    data.scope = chosen;
+    pluginPath.setText (Discovery::getPluginFolder (chosen).getFullPathName(), true);
+    data.pluginPath = pluginPath.getText();
+    data.pluginPathValid = TextValue::toFile (data.pluginPath).getFullPathName().containsIgnoreCase ("vst3");
+
+    // Not a fault: said in the page's own colour, as the device's hint is.
+    pluginInfo.setColour (juce::Label::textColourId,
+                          theme.getColour (data.pluginPathValid ? "THEME_FONTCOLOR_MAIN_LIGHT_ENABLED"
+                                                                : "THEME_FONTCOLOR_NOWRITEACCESS"));
+    pluginInfo.setText (! data.pluginPathValid                ? juce::String ("No valid VST3 path!")
+                        : chosen == InstallScope::currentUser ? juce::String (onlyForMeHint)
+                                                              : juce::String(),
+                        juce::dontSendNotification);
+    pluginInfo.setVisible (pluginInfo.getText().isNotEmpty());
+    notifyValidityChanged();
 }
 
 void UITabOptions::validateMaxPath()

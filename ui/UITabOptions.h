@@ -23,6 +23,10 @@ public:
     juce::TextLayout introLayout;
 
     juce::Label captionPlugin{ "uiCaptionPlugin", {} };
+    /** For all users (the shared VST3 folder) or only for this user (the user's own): chosen, never swapped. */
+    juce::ComboBox scope{ "uiScope" };
+    static constexpr const char* onlyForMeHint =
+        "Only for you. Hosts that scan only the shared folder need this one added (in Live: VST3 Custom Folder).";
     ReadOnlyText pluginPath{ "uiPluginPath" };
     juce::Label writeAccessPluginPath{ "uiWriteAccessPluginPath", {} };
     juce::Label pluginInfo{ "uiPluginInfo", {} };
@@ -52,6 +56,7 @@ private:
     void setupInfoLabel (juce::Label& label, const juce::Rectangle<int>& bounds);
     void nameControls();
 
+    void chooseScope (InstallScope chosen);
     void validateMaxPath();
     void validateDataPath();
     /** onChosen hears whether a folder was chosen (false when the chooser was cancelled). */

@@ -168,8 +168,21 @@ juce::String InstallTransaction::validate() const
     const auto expected =
         AppPath::getDataDirectory (request.dataLocation == DataLocation::user ? userRoot : commonRoot);
 
+    // Run elevated for a user, the data folder is that user's: the product's folder below another
+    // application-data root, never an arbitrary one.
+    const auto isProductFolder = [] (const juce::File& folder)
+    {
+        for (auto root = folder.getParentDirectory(); root != root.getParentDirectory();
+             root = root.getParentDirectory())
+            if (AppPath::getDataDirectory (root) == folder)
+                return true;
+
+        return false;
+    };
+
     if (request.dataPath.isEmpty()
-        || ! TextValue::toFile (request.dataPath).getFullPathName().equalsIgnoreCase (expected.getFullPathName()))
+        || ! (TextValue::toFile (request.dataPath).getFullPathName().equalsIgnoreCase (expected.getFullPathName())
+              || (request.scope == InstallScope::allUsers && isProductFolder (TextValue::toFile (request.dataPath)))))
         return "No valid data location:\n\n" + request.dataPath;
 
     // A name the platform would refuse or quietly change (on Windows: VST3., CON, C:name) is refused as given.

@@ -42,6 +42,8 @@ e2e_init()
     chmod 755 "$E2E_HOME"
     export HOME="$E2E_HOME"
     E2E_DATA="$HOME/.config/Application Support/Tollbergworks/Korvid"
+    # Where an install for all users (root's default, into the system folder) keeps its receipt: the machine's.
+    E2E_MACHINE_DATA="/opt/Application Support/Tollbergworks/Korvid"
     E2E_MAX="$HOME/Music/Ableton/User Library/Presets/MIDI Effects/Max MIDI Effect"
     # The system VST3 folder, which root may write; an ordinary user's installer falls back to ~/.vst3.
     E2E_VST3=/usr/local/lib/vst3

@@ -15,6 +15,7 @@ RING=E28515 # the theme's focus colour
 # Where the ring goes around each control, in window coordinates: the control's bounds grown by 3 pixels
 # (1 of background, 2 of ring).
 RING_LICENCE="582x304+9+131"
+RING_SCOPE="136x26+455+180"
 RING_VST3="526x28+9+201"
 RING_CHECKBOX="256x22+335+252"
 RING_MAX="526x28+9+271"
@@ -117,8 +118,10 @@ e2e_wait_for '[ "$(licence_view)" != "$bottom" ]' 5 || e2e_fail "Page Up did not
 e2e_key Home
 e2e_wait_for '[ "$(licence_view)" = "$top" ]' 5 || e2e_fail "Home did not go back to the top"
 
-# Return on the licence means Next; the focus goes on to the first control of the options page.
+# Return on the licence means Next; the focus goes on to the first control of the options page: for whom.
 e2e_key Return
+expect_ring "$RING_SCOPE" "scope"
+e2e_key Tab
 expect_ring "$RING_VST3" "VST3 folder"
 e2e_key Tab
 expect_ring "$RING_CHECKBOX" "Max for Live checkbox"

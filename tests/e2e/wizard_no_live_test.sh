@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 shot="$(mktemp --suffix=.png)"
 db="$E2E_DATA/data/korvid.db"
-receipt="$E2E_DATA/receipt.json"
+receipt="$E2E_MACHINE_DATA/receipt.json"
 devices() { find "$HOME" "$E2E_VST3" -name '=(Korvid)=.amxd' | sort; }
 components() { python3 -c 'import json, sys; print(",".join(json.load(open(sys.argv[1]))["components"]))' "$receipt"; }
 

@@ -44,7 +44,7 @@ installed() {
     local kept_w
     kept_w="$(winepath -w "$kept" 2>/dev/null)"
     for check in "DisplayName=KORVID" "DisplayVersion=$version" "Publisher=Tollbergworks" \
-        "InstallLocation=${kept_w%\\*}" "DisplayIcon=$kept_w" "URLInfoAbout=https://tollbergworks.com/korvid" \
+        "InstallLocation=${kept_w%\\*}" "DisplayIcon=$kept_w" "URLInfoAbout=https://tollberg.example" \
         "UninstallString=\"$kept_w\" uninstall --$scope" "QuietUninstallString=\"$kept_w\" uninstall --$scope --yes" \
         "NoModify=0x1" "NoRepair=0x1"; do
         got="$(value "$hive" "${check%%=*}")"
