@@ -199,4 +199,65 @@ if [ -n "$host" ]; then
         || { cat "$run/host.out" "$run/host.err" >&2; fail "the test host did not find and load KORVID $release"; }
     say "host: $(tail -n 1 "$run/host.out" | tr -d '\r')"
 fi
+
+#==============================================================================
+# Without an administrator's rights (wine is always elevated: the elevation seam plays a standard user): the page
+# offers only for me, and all users carries the shield. A declined prompt comes back to the page with a message
+# and changes nothing; an accepted one installs for all users in one elevated run, into the user's own folders.
+wine "$exe" uninstall --yes --all-users >/dev/null 2>&1 || fail "the uninstall before the elevation runs failed"
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tollbergworks KORVID'
+system_bundle="$drive/Program Files/Common Files/VST3/Korvid.vst3"
+
+# start_unelevated ANSWER: the wizard as a standard user whose prompts end as ANSWER says, on its options page with
+# all users chosen by keyboard (the first control takes the first Tab; Up picks the entry above "Only for me").
+start_unelevated() {
+    KORVID_TEST_ELEVATION="$1" wine "$exe" >"$run/app.log" 2>&1 &
+    app=$!
+    wait_for '[ -n "$(window)" ]' 60 || fail "$1: no window"
+    wid="$(window)"
+    wait_for 'shot "$run/p.png" && has_colour "$run/p.png" E28515 576x20+12+96' 15 || fail "$1: no licence page"
+    click_until_page_changes "${next[@]}" 5 >/dev/null || fail "$1: Next did not lead to the options page"
+    sleep 0.5
+    shot "$run/only-for-me.png"
+    has_colour "$run/only-for-me.png" 2A6FDB 100x26+405+449 && fail "$1: a shield on Install for only me"
+    xdotool key --window "$wid" Tab
+    sleep 0.3
+    xdotool key --window "$wid" Up
+    wait_for 'shot "$run/all.png" && has_colour "$run/all.png" 2A6FDB 100x26+405+449' 5 \
+        || fail "$1: all users chosen, but no shield on Install"
+}
+
+start_unelevated declined
+doc_shot windows-2b-options-all-users-shield.png
+xdotool mousemove --window "$wid" "${next[@]}" click 1
+wait_for '[ "$(xdotool search --onlyvisible --name "$title" | wc -l)" -ge 2 ]' 20 || fail "declined: no message"
+sleep 0.5
+doc_shot windows-2c-declined.png
+[ ! -e "$system_bundle" ] || fail "declined: the bundle was installed"
+wine reg query "$key" >/dev/null 2>&1 && fail "declined: an entry was written"
+# The message answered, the options page is back as it was, with all users still chosen.
+xdotool key Return
+wait_for '[ "$(xdotool search --onlyvisible --name "$title" | wc -l)" -eq 1 ]' 10 || fail "declined: the message stayed"
+sleep 0.5
+shot "$run/back.png"
+has_colour "$run/back.png" 2A6FDB 100x26+405+449 || fail "declined: not back on the options page with all users chosen"
+outcome_shown && fail "declined: the finish page showed"
+kill "$app" 2>/dev/null || true
+wait "$app" 2>/dev/null || true
+app=""
+
+start_unelevated standard
+tries="$(click_until_page_changes "${next[@]}" 5)" || fail "granted: Install did not start"
+wait_for outcome_shown 120 || fail "granted: the finish page showed no outcome line"
+shot "$run/granted.png"
+has_colour "$run/granted.png" 52FF67 576x22+12+154 || { cat "$run/app.log" >&2; fail "granted: no success line"; }
+[ -d "$system_bundle/Contents" ] || fail "granted: no bundle in the shared VST3 folder"
+[ -f "$drive/ProgramData/Tollbergworks/Korvid/receipt.json" ] || fail "granted: the receipt is not the machine's"
+wine reg query "$key" /v DisplayVersion >/dev/null 2>&1 || fail "granted: no entry in HKLM"
+cmp -s "$root/resources/embed/userManual.pdf" "$data/help/Korvid_User_Manual_en.pdf" || fail "granted: no manual in the user's data folder"
+settings="$(sqlite3 -batch -noheader "$data/data/korvid.db" "select Value from Settings where Name='install_path_plugin'")"
+[ "$settings" = 'C:\Program Files\Common Files\VST3' ] || fail "granted: the user's database records '$settings'"
+kill "$app" 2>/dev/null || true
+wait "$app" 2>/dev/null || true
+app=""
 echo "wine wizard: ok"
