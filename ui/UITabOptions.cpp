@@ -26,7 +26,8 @@ UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& d
     {
         auto row = area.removeFromTop (22);
         // On the caption's row, as the device's choice is on its own.
-        scope.setBounds (row.removeFromRight (130).withSizeKeepingCentre (130, 20));
+        // Three pixels clear above and below, like the device's choice: the VST3 folder's focus ring passes there.
+        scope.setBounds (row.removeFromRight (130).withSizeKeepingCentre (130, 16));
         scope.addItem ("For all users", 1);
         scope.addItem ("Only for me", 2);
         // Without an administrator's rights, all users can be chosen only where the installer can ask for them.
@@ -132,8 +133,7 @@ UITabOptions::UITabOptions (const juce::String& name, Theme& themeToUse, Data& d
     pluginInfo.setVisible (! data.pluginPathValid);
     notifyValidityChanged();
 
-    if (data.pluginPathValid && data.scope == InstallScope::currentUser)
-        chooseScope (data.scope);
+    showScopeHint();
 
     validateMaxPath();
     validateDataPath();
@@ -228,17 +228,21 @@ void UITabOptions::chooseScope (InstallScope chosen)
     pluginPath.setText (Discovery::getPluginFolder (chosen).getFullPathName(), true);
     data.pluginPath = pluginPath.getText();
     data.pluginPathValid = TextValue::toFile (data.pluginPath).getFullPathName().containsIgnoreCase ("vst3");
+    showScopeHint();
+    notifyValidityChanged();
+}
 
+void UITabOptions::showScopeHint()
+{
     // Not a fault: said in the page's own colour, as the device's hint is.
     pluginInfo.setColour (juce::Label::textColourId,
                           theme.getColour (data.pluginPathValid ? "THEME_FONTCOLOR_MAIN_LIGHT_ENABLED"
                                                                 : "THEME_FONTCOLOR_NOWRITEACCESS"));
-    pluginInfo.setText (! data.pluginPathValid                ? juce::String ("No valid VST3 path!")
-                        : chosen == InstallScope::currentUser ? juce::String (onlyForMeHint)
-                                                              : juce::String(),
+    pluginInfo.setText (! data.pluginPathValid                    ? juce::String ("No valid VST3 path!")
+                        : data.scope == InstallScope::currentUser ? juce::String (onlyForMeHint)
+                                                                  : juce::String(),
                         juce::dontSendNotification);
     pluginInfo.setVisible (pluginInfo.getText().isNotEmpty());
-    notifyValidityChanged();
 }
 
 void UITabOptions::validateMaxPath()

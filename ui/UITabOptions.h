@@ -57,6 +57,8 @@ private:
     void nameControls();
 
     void chooseScope (InstallScope chosen);
+    /** Under the VST3 folder: why it is not valid, or what only for me means for hosts. */
+    void showScopeHint();
     void validateMaxPath();
     void validateDataPath();
     /** onChosen hears whether a folder was chosen (false when the chooser was cancelled). */

@@ -15,7 +15,7 @@ RING=E28515 # the theme's focus colour
 # Where the ring goes around each control, in window coordinates: the control's bounds grown by 3 pixels
 # (1 of background, 2 of ring).
 RING_LICENCE="582x304+9+131"
-RING_SCOPE="136x26+455+180"
+RING_SCOPE="136x22+455+182"
 RING_VST3="526x28+9+201"
 RING_CHECKBOX="256x22+335+252"
 RING_MAX="526x28+9+271"

@@ -51,7 +51,9 @@ const std::vector<PageState> pageStates{
         cancel } },
     { "installation options",
       [] (MainComponent& mc) { mc.showPage (1); },
-      { { "uiPluginPath", Role::staticText, "VST3 folder" },
+      // A box is announced by what it holds.
+      { { "uiScope", Role::comboBox, "For all users" },
+        { "uiPluginPath", Role::staticText, "VST3 folder" },
         { "uiInstallMax", Role::toggleButton, "Install the Max for Live device" },
         { "uiMaxPath", Role::staticText, "Max for Live folder" },
         { "uiMaxPathChooser", Role::button, "Choose the Max for Live folder" },
@@ -299,7 +301,7 @@ TEST_F (KeyboardFixture, ReturnSpaceAndEscapeActOnTheFocus)
     find ("uiLicenseText")->grabKeyboardFocus();
     EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::returnKey)));
     EXPECT_EQ (mc.tabContainer->currentIndex, 1);
-    EXPECT_EQ (focusedName(), juce::String ("uiPluginPath"));
+    EXPECT_EQ (focusedName(), juce::String ("uiScope"));
 
     // Space presses the focused button; the focus, on Back disabled on the first page, moves to that page.
     mc.backButton->grabKeyboardFocus();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "install/lifecycle/Discovery.h"
 #include "install/lifecycle/InstallHelper.h"
 #include "support/TempFolder.h"
 #include "ui/UITabOptions.h"
@@ -57,8 +58,10 @@ struct OptionsFixture : ::testing::Test
         data.maxPath = (tmp / "max").getFullPathName();
         data.dataPath = (tmp / "data").getFullPathName();
         data.dataLocation = DataLocation::user;
-        // As the main component starts it where the Max folder exists.
+        // As the main component starts it where the Max folder exists, run by an administrator.
         data.installMaxDevice = true;
+        data.scope = InstallScope::allUsers;
+        data.elevated = true;
     }
 
     std::unique_ptr<TestOptions> makePage()
@@ -87,6 +90,49 @@ TEST_F (OptionsFixture, ValidFoldersMakeAValidPage)
     EXPECT_EQ (page->dataLocation.getText(), juce::String ("User"));
     EXPECT_FALSE (page->dataLocation.isEnabled());
     EXPECT_EQ (page->maxPath.getText(), data.maxPath);
+}
+
+TEST_F (OptionsFixture, TheScopeChosenDecidesTheFolderAndSaysWhatItMeans)
+{
+    struct Case
+    {
+        const char* what;
+        bool elevated, canAsk;
+        bool allUsersOffered;
+    };
+
+    const Case cases[] = {
+        { "an administrator", true, false, true },
+        { "a user where the installer can ask for rights (Windows)", false, true, true },
+        { "a user where it cannot (Linux without sudo)", false, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        data.elevated = c.elevated;
+        data.canAskForRights = c.canAsk;
+        data.scope = c.allUsersOffered ? InstallScope::allUsers : InstallScope::currentUser;
+        data.pluginPath = Discovery::getPluginFolder (data.scope).getFullPathName();
+        auto page = makePage();
+        EXPECT_EQ (page->scope.isItemEnabled (1), c.allUsersOffered);
+
+        page->scope.setSelectedId (2, juce::sendNotificationSync);
+        EXPECT_EQ (data.scope, InstallScope::currentUser);
+        EXPECT_EQ (data.pluginPath, Discovery::getUserPluginFolder().getFullPathName());
+        EXPECT_EQ (page->pluginPath.getText(), data.pluginPath);
+        EXPECT_TRUE (page->pluginInfo.isVisible());
+        EXPECT_EQ (page->pluginInfo.getText(), juce::String (UITabOptions::onlyForMeHint));
+        EXPECT_TRUE (page->isValid());
+
+        if (c.allUsersOffered)
+        {
+            page->scope.setSelectedId (1, juce::sendNotificationSync);
+            EXPECT_EQ (data.scope, InstallScope::allUsers);
+            EXPECT_EQ (data.pluginPath, Discovery::getSystemPluginFolder().getFullPathName());
+            EXPECT_FALSE (page->pluginInfo.isVisible());
+        }
+    }
 }
 
 TEST_F (OptionsFixture, CommonLocationIsShownForOtherValues)
@@ -196,7 +242,9 @@ TEST_F (OptionsFixture, LayoutBelowTheIntroText)
     auto page = makePage();
     const int y0 = 50 + juce::jmin ((int) (page->introLayout.getHeight() + 20.0f), 298);
 
-    EXPECT_EQ (page->captionPlugin.getBounds(), juce::Rectangle<int> (12, y0, 576, 22));
+    // The choice of scope on the caption's line, as the device's choice is on its own.
+    EXPECT_EQ (page->captionPlugin.getBounds(), juce::Rectangle<int> (12, y0, 446, 22));
+    EXPECT_EQ (page->scope.getBounds(), juce::Rectangle<int> (458, y0 + 3, 130, 16));
     EXPECT_EQ (page->pluginPath.getBounds(), juce::Rectangle<int> (12, y0 + 22, 520, 22));
     EXPECT_EQ (page->writeAccessPluginPath.getBounds(), juce::Rectangle<int> (571, y0 + 22, 17, 22));
     EXPECT_EQ (page->pluginInfo.getBounds(), juce::Rectangle<int> (12, y0 + 44, 576, 18));
