@@ -63,8 +63,9 @@ InstallJob::Result InstallJob::runSteps (const InstallRequest& request)
 
     // Two installers on the same folders or database would trade each other's items and backups. The folders of
     // the last install count too: an item it left in another folder leaves with this install.
-    const auto dataRoot = TextValue::toFile (request.dataPath);
-    juce::StringArray folders{ request.pluginPath, request.dataPath };
+    // The receipt is where the scope keeps it: the machine's folder for all users, else the data folder.
+    const auto dataRoot = request.recordFolder();
+    juce::StringArray folders{ request.pluginPath, request.dataPath, dataRoot.getFullPathName() };
 
     if (request.withMaxDevice)
         folders.add (request.maxPath);

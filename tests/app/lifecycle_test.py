@@ -460,6 +460,9 @@ def scopes(root):
            lambda r: r["scope"] == "all-users" and r["folders"]["vst3"] == SYSTEM_VST3)
     if not os.path.isfile(machine_receipt) or os.path.exists(os.path.join(admin, DATA_REL, "receipt.json")):
         fail("scopes: the receipt of the install for all users is not the machine's")
+    # Its database step is noted in the machine's receipt: the same install again changes nothing.
+    expect("root's install again", run(admin, "install", "--accept-licence", "--json"), 0,
+           lambda r: r["result"] == "unchanged" and not r["changed"])
     machine_before = digest(SYSTEM_VST3), digest(machine_receipt)
 
     # A user without one of their own sees the machine's install, and may not remove it.
