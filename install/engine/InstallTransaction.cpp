@@ -19,6 +19,7 @@
 #include "platform/FileSink.h"
 #include "platform/FileSystem.h"
 #include "platform/KeptProgram.h"
+#include "platform/ProtectedFolders.h"
 #include "platform/StopSignal.h"
 
 #include <cerrno>
@@ -764,7 +765,8 @@ juce::Array<juce::File> InstallTransaction::movedItems (const std::optional<Rece
         const auto before = last->itemFile (item);
         const ScopedRootRights rights (before.getParentDirectory());
 
-        if (before != now && StagedItem::itemExists (before))
+        // Whatever the last receipt says, nothing leaves the system's folders or another user's home.
+        if (before != now && StagedItem::itemExists (before) && ProtectedFolders::whyProtected (before).isEmpty())
             moved.add (before);
     }
 

@@ -151,3 +151,21 @@ TEST_F (AppsEntryTest, AnUninstallRemovesNothingFromTheWindowsFolderOrAnotherPro
     otherVst3.getParentDirectory().deleteRecursively();
     windowsData.deleteRecursively();
 }
+
+TEST_F (AppsEntryTest, AnInstallMovesNothingOutOfAnotherProfile)
+{
+    ASSERT_TRUE (install()) << errorMessage;
+
+    // The last receipt edited to name another profile's bundle: the next install leaves it where it is.
+    const auto otherVst3 = KnownFolder::get (KnownFolder::Which::userProfiles).getChildFile ("korvid-other2/VST3");
+    ASSERT_TRUE (bundle().copyDirectoryTo (otherVst3.getChildFile (InstallTransaction::bundleName)));
+    auto receipt = Receipt::read (dataFolder);
+    ASSERT_TRUE (receipt.has_value());
+    receipt->vst3Folder = otherVst3;
+    ASSERT_TRUE (receipt->write (dataFolder).wasOk());
+
+    ASSERT_TRUE (install()) << errorMessage;
+    EXPECT_TRUE (otherVst3.getChildFile (InstallTransaction::bundleName).isDirectory());
+    EXPECT_TRUE (bundle().isDirectory());
+    otherVst3.getParentDirectory().deleteRecursively();
+}
