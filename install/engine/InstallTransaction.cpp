@@ -17,6 +17,7 @@
 #include "platform/ErrorText.h"
 #include "platform/FileSink.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderCache.h"
 #include "platform/StopSignal.h"
 
 #include <cerrno>
@@ -197,6 +198,9 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
     if (outcome.message.isNotEmpty())
         return outcome;
 
+    // What only the file system's services know about a folder (on Windows its volume, owner and rights) is asked
+    // once per folder in this install, not again for every file and every look.
+    const FolderCache folders;
     const auto dataRoot = TextValue::toFile (request.dataPath);
     bool recorded = false, swapping = false;
     restoreFailed = false;
