@@ -4,16 +4,29 @@
 // Linux's, so the ratio is the installer's own overhead over them, not a figure for NTFS.
 //
 // Usage: korvid_wine_install_bench [runs] [install | copy]
-// (with install or copy, only that one runs: for counting its system calls with strace)
+// (with install or copy, only that one runs: for counting its system calls with strace, or its requests to wine's
+// server with WINEDEBUG=+server, in which each run stands between the requests for the events named
+// korvid-bench-begin and korvid-bench-end)
 #include "BenchInstall.h"
 #include "BenchSupport.h"
 #include "DurableCopy.h"
+#include "platform/windows/Win32.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+namespace
+{
+/** One request to wine's server that its trace shows by name; the event need not exist. */
+void mark (const wchar_t* name)
+{
+    if (const auto event = ::OpenEventW (SYNCHRONIZE, FALSE, name))
+        ::CloseHandle (event);
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -34,6 +47,11 @@ int main (int argc, char** argv)
 
         // What the window does with every progress report: two relaxed stores.
         std::atomic<uint64_t> written{ 0 }, total{ 0 };
+        const auto counting = only.isNotEmpty();
+
+        if (counting && installs)
+            mark (L"korvid-bench-begin");
+
         const auto a = ! installs ? 0.0
                                   : timedInstall (target, payload,
                                                   [&] (uint64_t w, uint64_t t)
@@ -41,8 +59,20 @@ int main (int argc, char** argv)
                                                       total.store (t, std::memory_order_relaxed);
                                                       written.store (w, std::memory_order_relaxed);
                                                   });
+
+        if (counting && installs)
+            mark (L"korvid-bench-end");
+
         target.deleteRecursively();
+
+        if (counting && copies)
+            mark (L"korvid-bench-begin");
+
         const auto b = ! copies ? 0.0 : durableCopyOnce (target, buffer);
+
+        if (counting && copies)
+            mark (L"korvid-bench-end");
+
         target.deleteRecursively();
 
         if (a < 0 || b < 0)

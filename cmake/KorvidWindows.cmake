@@ -26,7 +26,7 @@ find_package(ZLIB REQUIRED)
 #==============================================================================
 # The install engine, as on Linux, with the platform layer's Windows files and Windows' own SHA-256 (BCrypt).
 korvid_add_engine()
-target_link_libraries(korvid_engine PUBLIC SQLite::SQLite3 ZLIB::ZLIB bcrypt userenv advapi32 shell32 ole32)
+target_link_libraries(korvid_engine PUBLIC SQLite::SQLite3 ZLIB::ZLIB bcrypt userenv advapi32 shell32 ole32 ntdll)
 
 #==============================================================================
 # The install benchmark under wine, built by bench/wine-install.sh and not by every build.

@@ -83,7 +83,7 @@ juce::File AppPath::getMaxPluginCacheDirectory (const juce::File& applicationDat
 juce::File AppPath::getApplicationDataRoot (DataLocation dataLocation)
 {
 #if JUCE_WINDOWS
-    // %APPDATA% and %ProgramData%, read so that a test's temporary profile takes them along.
+    // The roaming AppData and ProgramData the shell gives: a redirected AppData is followed.
     return KnownFolder::get (dataLocation == DataLocation::user ? KnownFolder::Which::roamingAppData
                                                                 : KnownFolder::Which::programData);
 #endif

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace
 {
@@ -182,13 +183,27 @@ juce::File HomeOwner::linkInside (const juce::File& path)
     if (! path.isAChildOf (home))
         return {};
 
-    // Every step from the home down: a link anywhere below it could lead out of it.
+    // Every step from the home down: a link anywhere below it could lead out of it. Below a name that is not there
+    // nothing is, so the walk ends there; looking for a missing name costs the most (wine searches its folder for
+    // the name in any case).
+    std::vector<juce::File> steps;
+
     for (auto step = path; step != home; step = step.getParentDirectory())
+        steps.push_back (step);
+
+    for (auto step = steps.rbegin(); step != steps.rend(); ++step)
     {
         FileInfo info;
 
-        if (FileSystem::lookAt (step, info) && info.isLink())
-            return step;
+        if (FileSystem::lookAt (*step, info))
+        {
+            if (info.isLink())
+                return *step;
+        }
+        else if (errno == ENOENT || errno == ENOTDIR)
+        {
+            break;
+        }
     }
 
     return {};

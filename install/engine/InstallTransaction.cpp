@@ -18,6 +18,7 @@
 #include "platform/ErrorText.h"
 #include "platform/FileSink.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderCache.h"
 #include "platform/KeptProgram.h"
 #include "platform/ProtectedFolders.h"
 #include "platform/StopSignal.h"
@@ -220,6 +221,9 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
     if (outcome.message.isNotEmpty())
         return outcome;
 
+    // What only the file system's services know about a folder (on Windows its volume, owner and rights) is asked
+    // once per folder in this install, not again for every file and every look.
+    const FolderCache folders;
     // The receipt and the record live with the install's owner: the machine for all users, else the user.
     const auto dataRoot = recordRoot();
     bool recorded = false, swapping = false;

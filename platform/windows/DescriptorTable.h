@@ -16,6 +16,8 @@ public:
         std::wstring path;
         bool folder = false;
         bool writable = false;
+        /** Opened as the entry at path: a link at its last name was not followed. */
+        bool itself = false;
         /** The lock this descriptor holds, shared with its duplicates as a lock on one open file is. */
         std::shared_ptr<void> lock;
     };

@@ -1,6 +1,7 @@
 #include "platform/FileDescriptor.h"
 
 #include "platform/windows/DescriptorTable.h"
+#include "platform/windows/FolderFacts.h"
 #include "platform/windows/HandleInfo.h"
 #include "platform/windows/SystemError.h"
 #include "platform/windows/WidePath.h"
@@ -167,6 +168,7 @@ int FileDescriptor::openAt (int folder, const char* name, int flags, int)
     entry.path = std::move (path);
     entry.folder = isFolder;
     entry.writable = writing;
+    entry.itself = (flags & noFollow) != 0;
     return DescriptorTable::add (std::move (entry));
 }
 
@@ -300,7 +302,7 @@ void FileDescriptor::willReadOnce (int)
 bool FileDescriptor::infoOf (int fd, FileInfo& info)
 {
     DescriptorTable::Entry entry;
-    return DescriptorTable::find (fd, entry) && HandleInfo::read (entry.handle, info);
+    return DescriptorTable::find (fd, entry) && HandleInfo::read (entry.handle, info, entry.path, entry.itself);
 }
 
 bool FileDescriptor::infoAt (int folder, const char* name, FileInfo& info)
@@ -322,7 +324,7 @@ bool FileDescriptor::infoAt (int folder, const char* name, FileInfo& info)
         return false;
     }
 
-    const auto ok = HandleInfo::read (handle, info);
+    const auto ok = HandleInfo::read (handle, info, path, true);
     closeHandle (handle);
     return ok;
 }
@@ -372,6 +374,7 @@ bool FileDescriptor::makeFolderAt (int folder, const char* name, int)
     if (WidePath::isHiddenName (path))
         ::SetFileAttributesW (path.c_str(), FILE_ATTRIBUTE_HIDDEN);
 
+    FolderFacts::made (path);
     return true;
 }
 

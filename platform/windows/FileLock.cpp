@@ -1,6 +1,7 @@
 #include "platform/FileLock.h"
 
 #include "platform/windows/DescriptorTable.h"
+#include "platform/windows/KnownFolder.h"
 #include "platform/windows/SystemError.h"
 #include "platform/windows/WidePath.h"
 #include "platform/windows/Win32.h"
@@ -10,18 +11,18 @@
 
 namespace
 {
-/** Where the lock files of folders live: a folder every user of the machine may create files in (ProgramData), so
-    that two users' installers into one shared folder meet there. A test points ProgramData elsewhere. */
+/** Where the lock files of folders live: a folder every user of the machine may create files in (ProgramData, as the
+    shell gives it), so that two users' installers into one shared folder meet there. */
 std::wstring lockFolder()
 {
-    std::wstring base (32768, L'\0');
-    auto length = ::GetEnvironmentVariableW (L"ProgramData", base.data(), (DWORD) base.size());
+    auto folder = WidePath::forSystem (KnownFolder::get (KnownFolder::Which::programData));
 
-    if (length == 0 || length >= base.size())
-        length = ::GetTempPathW ((DWORD) base.size(), base.data());
-
-    base.resize (length);
-    auto folder = WidePath::forSystem (WidePath::toUtf8 (base).c_str());
+    if (folder.empty())
+    {
+        std::wstring base (32768, L'\0');
+        base.resize (::GetTempPathW ((DWORD) base.size(), base.data()));
+        folder = WidePath::forSystem (WidePath::toUtf8 (base).c_str());
+    }
 
     for (const auto* name : { KORVID_COMPANY_NAME, KORVID_PRODUCT_NAME, "Locks" })
     {

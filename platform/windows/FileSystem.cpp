@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/windows/FolderFacts.h"
 #include "platform/windows/HandleInfo.h"
 #include "platform/windows/SystemError.h"
 #include "platform/windows/WidePath.h"
@@ -44,7 +45,7 @@ bool describe (const juce::File& path, FileInfo& info, bool follow)
         return false;
     }
 
-    const auto ok = HandleInfo::read (handle, info);
+    const auto ok = HandleInfo::read (handle, info, wide, ! follow);
     const auto error = errno;
     ::CloseHandle (handle);
     errno = error;
@@ -223,58 +224,6 @@ struct LinkHeader
     USHORT printLength;
 };
 
-HANDLE openToken()
-{
-    HANDLE token = nullptr;
-
-    if (::OpenThreadToken (::GetCurrentThread(), TOKEN_QUERY | TOKEN_DUPLICATE, TRUE, &token))
-        return token;
-
-    if (! ::OpenProcessToken (::GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &token))
-        return nullptr;
-
-    return token;
-}
-
-/** Whether the access control list of the item behind handle grants the process every right in desired. */
-bool grants (HANDLE item, DWORD desired)
-{
-    DWORD size = 0;
-    constexpr SECURITY_INFORMATION what =
-        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
-    ::GetKernelObjectSecurity (item, what, nullptr, 0, &size);
-
-    if (size == 0)
-        return false;
-
-    std::vector<unsigned char> descriptor (size);
-
-    if (! ::GetKernelObjectSecurity (item, what, descriptor.data(), size, &size))
-        return false;
-
-    const auto process = openToken();
-
-    if (process == nullptr)
-        return false;
-
-    HANDLE token = nullptr;
-    const auto duplicated = ::DuplicateToken (process, SecurityImpersonation, &token);
-    ::CloseHandle (process);
-
-    if (! duplicated)
-        return false;
-
-    GENERIC_MAPPING mapping{ FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS };
-    PRIVILEGE_SET privileges{};
-    DWORD privilegesSize = sizeof (privileges);
-    DWORD granted = 0;
-    BOOL allowed = FALSE;
-    ::MapGenericMask (&desired, &mapping);
-    const auto checked =
-        ::AccessCheck (descriptor.data(), token, desired, &mapping, &privileges, &privilegesSize, &granted, &allowed);
-    ::CloseHandle (token);
-    return checked && allowed;
-}
 } // namespace
 
 FileInfo FileSystem::infoFrom (const void* systemInfo)
@@ -524,22 +473,26 @@ bool FileSystem::mayAccess (const juce::File& path, int access)
         return false;
     }
 
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool described = ::GetFileInformationByHandle (handle, &info) != 0;
-    const bool folder = described && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    const bool described = ::GetFileInformationByHandleEx (handle, FileAttributeTagInfo, &tag, sizeof (tag)) != 0;
+    const bool folder = described && (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool reparse = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     int error = described ? 0 : SystemError::fromLast();
 
     if (error == 0 && (access & write) != 0)
     {
-        DWORD volumeFlags = 0;
+        FolderFacts::Volume volume;
+        const auto onVolume = FolderFacts::volumeOf (handle, wide, false, folder, reparse, true, volume);
+        juce::uint64 index = 0;
 
-        if (::GetVolumeInformationByHandleW (handle, nullptr, 0, nullptr, nullptr, &volumeFlags, nullptr, 0)
-            && (volumeFlags & FILE_READ_ONLY_VOLUME) != 0)
+        if (onVolume && volume.readOnly)
             error = EROFS;
-        else if (! folder && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+        else if (! folder && (tag.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
             error = EACCES;
-        else if (! grants (handle, folder ? FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD
-                                          : FILE_WRITE_DATA | FILE_APPEND_DATA))
+        else if (! onVolume || ! HandleInfo::indexOf (handle, index)
+                 || ! FolderFacts::grants (handle, volume.serial, index,
+                                           folder ? FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD
+                                                  : FILE_WRITE_DATA | FILE_APPEND_DATA))
             error = EACCES;
     }
 
@@ -592,18 +545,19 @@ bool FileSystem::spaceAt (const juce::File& path, Space& space)
         return false;
     }
 
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool described = ::GetFileInformationByHandle (handle, &info) != 0;
+    FileInfo info;
+    const bool described = HandleInfo::read (handle, info, wide, false);
+    const auto error = errno;
     ::CloseHandle (handle);
 
     if (! described)
     {
-        SystemError::fromLast();
+        errno = error;
         return false;
     }
 
     // Both calls want a folder; the volume's root gives the cluster size.
-    const auto folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? wide : WidePath::parentOf (wide);
+    const auto folder = info.isFolder() ? wide : WidePath::parentOf (wide);
     std::wstring root (folder.size() + 2, L'\0');
     ULARGE_INTEGER available{}, total{}, free{};
     DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
@@ -616,7 +570,7 @@ bool FileSystem::spaceAt (const juce::File& path, Space& space)
         return false;
     }
 
-    space.device = info.dwVolumeSerialNumber;
+    space.device = info.device;
     space.blockSize = (juce::int64) sectorsPerCluster * bytesPerSector;
     space.available = (juce::int64) available.QuadPart;
     return true;

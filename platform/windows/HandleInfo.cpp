@@ -1,10 +1,11 @@
 #include "platform/windows/HandleInfo.h"
 
-#include "platform/windows/AccountNumber.h"
+#include "platform/windows/FolderFacts.h"
 #include "platform/windows/SystemError.h"
 #include "platform/windows/Win32.h"
 
-#include <aclapi.h>
+#include <cerrno>
+#include <winternl.h>
 
 namespace
 {
@@ -17,19 +18,44 @@ bool HandleInfo::isLink (unsigned long attributes, unsigned long reparseTag) noe
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate (reparseTag);
 }
 
-bool HandleInfo::read (void* handle, FileInfo& info)
+bool HandleInfo::indexOf (void* handle, juce::uint64& index)
 {
-    BY_HANDLE_FILE_INFORMATION found{};
-    FILE_ATTRIBUTE_TAG_INFO tag{};
+    // FileInternalInformation: the index GetFileInformationByHandle gives, without the volume query that call adds.
+    IO_STATUS_BLOCK status{};
+    LARGE_INTEGER found{};
+    const auto result = ::NtQueryInformationFile (handle, &status, &found, sizeof (found), FileInternalInformation);
 
-    if (! ::GetFileInformationByHandle (handle, &found)
+    if (! NT_SUCCESS (result))
+    {
+        errno = SystemError::toErrno (::RtlNtStatusToDosError (result));
+        return false;
+    }
+
+    index = (juce::uint64) found.QuadPart;
+    return true;
+}
+
+bool HandleInfo::read (void* handle, FileInfo& info, const std::wstring& path, bool itself)
+{
+    // What the file system keeps with the file itself; wine reads these from the file, without a request to its
+    // server. The volume and the owner are FolderFacts' to ask.
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    juce::uint64 index = 0;
+
+    if (! ::GetFileInformationByHandleEx (handle, FileBasicInfo, &basic, sizeof (basic))
+        || ! ::GetFileInformationByHandleEx (handle, FileStandardInfo, &standard, sizeof (standard))
         || ! ::GetFileInformationByHandleEx (handle, FileAttributeTagInfo, &tag, sizeof (tag)))
     {
         SystemError::fromLast();
         return false;
     }
 
-    const auto attributes = found.dwFileAttributes;
+    if (! indexOf (handle, index))
+        return false;
+
+    const auto attributes = basic.FileAttributes;
     info = {};
 
     if (isLink (attributes, tag.ReparseTag))
@@ -41,20 +67,23 @@ bool HandleInfo::read (void* handle, FileInfo& info)
     else
         info.type = FileInfo::Type::other;
 
-    info.size = info.type == FileInfo::Type::folder
-                    ? 0
-                    : (juce::int64) (((juce::uint64) found.nFileSizeHigh << 32) | found.nFileSizeLow);
+    const auto folder = info.type == FileInfo::Type::folder;
+    FolderFacts::Volume volume;
+
+    if (! FolderFacts::volumeOf (handle, path, itself, folder, (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, false,
+                                 volume))
+        return false;
+
+    info.size = folder ? 0 : (juce::int64) standard.EndOfFile.QuadPart;
     info.mode = info.type == FileInfo::Type::link             ? 0777
-                : info.type == FileInfo::Type::folder         ? 0755
+                : folder                                      ? 0755
                 : (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444
                                                               : 0644;
-    info.device = found.dwVolumeSerialNumber;
-    info.inode = ((juce::uint64) found.nFileIndexHigh << 32) | found.nFileIndexLow;
-    info.links = (juce::int64) found.nNumberOfLinks;
+    info.device = volume.serial;
+    info.inode = index;
+    info.links = (juce::int64) standard.NumberOfLinks;
 
-    const auto ticks = (juce::int64) (((juce::uint64) found.ftLastWriteTime.dwHighDateTime << 32)
-                                      | found.ftLastWriteTime.dwLowDateTime)
-                       - epochDifference;
+    const auto ticks = (juce::int64) basic.LastWriteTime.QuadPart - epochDifference;
     info.modifiedSeconds = ticks / 10000000;
     info.modifiedNanoseconds = (ticks % 10000000) * 100;
 
@@ -65,21 +94,7 @@ bool HandleInfo::read (void* handle, FileInfo& info)
     }
 
     // The owner needs READ_CONTROL on the handle; without it the item is nobody's as far as the engine goes.
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-
-    if (::GetSecurityInfo (handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                           &descriptor)
-        == ERROR_SUCCESS)
-    {
-        info.owner = AccountNumber::ofOwner (owner);
-        ::LocalFree (descriptor);
-    }
-    else
-    {
-        info.owner = AccountNumber::unknown;
-    }
-
+    info.owner = FolderFacts::ownerOf (handle, folder, volume.serial, index);
     info.group = 0;
     return true;
 }

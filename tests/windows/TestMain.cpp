@@ -1,3 +1,4 @@
+#include "WinePrefixOnly.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileLock.h"
 #include "platform/StopSignal.h"
@@ -93,15 +94,11 @@ int main (int argc, char** argv)
 
     ::LocalFree (arguments);
 
-    // Tests never touch the machine's shared folders: the folder locks' files go to a temporary ProgramData, which
-    // the helper processes inherit. The rest lives in temporary folders, and under wine the whole prefix and HOME are
-    // temporary.
-    auto shared = juce::File::createTempFile ("korvid-test-programdata");
-    shared.createDirectory();
-    ::_wputenv_s (L"ProgramData", shared.getFullPathName().toWideCharPointer());
+    // The folder locks' files go to the shell's ProgramData, which under wine is the run's own prefix's; the rest
+    // lives in temporary folders.
+    if (! WinePrefixOnly::allowed())
+        return 2;
 
     ::testing::InitGoogleTest (&argc, argv);
-    const auto result = RUN_ALL_TESTS();
-    shared.deleteRecursively();
-    return result;
+    return RUN_ALL_TESTS();
 }

@@ -205,4 +205,26 @@ done 3<<EOF_NAMES
 --vst3-folder|C:vst3|C:vst3
 EOF_NAMES
 cd - >/dev/null
+
+#==============================================================================
+# Documents redirected, as Windows does it for a Documents on another drive or a cloud-backed one (the shell's
+# "Personal" under User Shell Folders): with the device found by default, it goes into Live's User Library in the
+# redirected Documents, never into the profile's own Documents, which here has a User Library too. The data root goes
+# first, so that no Max folder recorded by the installs above is offered instead.
+label="install with Documents redirected"
+rm -rf "$data"
+redirected="$run/OneDrive/Documents"
+default_max="Ableton/User Library/Presets/MIDI Effects/Max MIDI Effect"
+profile_documents="$WINEPREFIX/drive_c/users/$(id -un)/Documents"
+mkdir -p "$redirected/$default_max" "$profile_documents/$default_max"
+redirected_w="$(winepath -w "$redirected")"
+wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders' /v Personal \
+    /t REG_EXPAND_SZ /d "$redirected_w" /f >/dev/null 2>&1
+export KORVID_MAX_REDIRECTED_W="$redirected_w\\${default_max//\//\\}"
+step "$label" 0 'r["result"] == "installed" and r["components"] == ["vst3", "manual", "max"]
+    and r["folders"]["max"] == environ["KORVID_MAX_REDIRECTED_W"]' install --accept-licence --json --vst3-folder "$vst3_w"
+cmp -s "$shipped/device/=(Korvid)=.amxd" "$redirected/$default_max/=(Korvid)=.amxd" ||
+    fail "$label" "no device, or not the shipped one, in the redirected Documents"
+[ -z "$(ls -A "$profile_documents/$default_max")" ] ||
+    fail "$label" "the profile's own Documents got $(ls -A "$profile_documents/$default_max")"
 echo "wine command line round: ok"
