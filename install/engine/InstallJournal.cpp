@@ -208,6 +208,7 @@ juce::Result InstallJournal::write (const juce::File& dataRoot, bool durable) co
     root->setProperty ("removeWhenDone", removals);
     root->setProperty ("removesReceipt", removesReceipt);
     root->setProperty ("scope", scopeName (scope));
+    root->setProperty ("entry", entry);
 
     if (receipt)
         root->setProperty ("receipt", receipt->toVar());
@@ -288,6 +289,7 @@ bool InstallJournal::read (const juce::File& dataRoot, InstallJournal& record)
                 record.removeWhenDone.add (file);
 
     record.removesReceipt = (bool) parsed["removesReceipt"];
+    record.entry = (bool) parsed["entry"];
     record.scope = parsed["scope"].toString() == scopeName (InstallScope::allUsers) ? InstallScope::allUsers
                                                                                     : InstallScope::currentUser;
 
@@ -405,7 +407,7 @@ juce::String InstallJournal::recover (const juce::File& dataRoot)
     }
 
     // The system's entry follows the receipt that stands now, whichever way the change went.
-    if (problems.isEmpty())
+    if (problems.isEmpty() && record.entry)
         if (const auto entry = AppsEntry::match (record.scope, Receipt::read (dataRoot)); entry.failed())
             problems.add (entry.getErrorMessage());
 

@@ -43,6 +43,8 @@ public:
     bool removesReceipt = false;
     /** Whose entry in the system's list of programs follows the receipt once the change is over. */
     InstallScope scope = InstallScope::currentUser;
+    /** Whether the change writes or removes that entry at all. */
+    bool entry = false;
 
     /** The record's file in a data root. */
     static juce::File fileIn (const juce::File& dataRoot);

@@ -24,6 +24,12 @@ struct InstallRequest final
         maxPath plays no part. */
     bool withMaxDevice = true;
     Payload payload = Payload::embedded();
+    /** Whether a copy of the installer stays to uninstall the product, with its entry in the system's list of
+        programs (where the platform has them); the engine's tests of everything else leave both out. */
+    bool keepUninstaller = true;
+
+    /** Where the kept uninstaller goes; none when none is kept. */
+    juce::File keptUninstaller() const { return keepUninstaller ? AppPath::getKeptUninstaller (scope) : juce::File(); }
 
     /** Where the receipt and the record of the change are kept. */
     juce::File recordFolder() const

@@ -162,7 +162,7 @@ juce::File InstallTransaction::helpFolder() const
 {
     return TextValue::toFile (request.dataPath).getChildFile (helpFolderName);
 }
-juce::File InstallTransaction::uninstallerFile() const { return AppPath::getKeptUninstaller (request.scope); }
+juce::File InstallTransaction::uninstallerFile() const { return request.keptUninstaller(); }
 juce::File InstallTransaction::manualFile() const { return helpFolder().getChildFile (manualName); }
 
 juce::String InstallTransaction::validate() const
@@ -834,13 +834,13 @@ juce::Result InstallTransaction::writeReceipt (const juce::File& dataRoot, const
     if (receipt.files.empty())
     {
         const auto removed = Receipt::remove (dataRoot);
-        return removed.failed() ? removed : AppsEntry::match (request.scope, std::nullopt);
+        return removed.failed() || ! request.keepUninstaller ? removed : AppsEntry::match (request.scope, std::nullopt);
     }
 
     // The system's entry is written with the receipt: both describe what stands, or neither changes.
     auto written = receipt.write (dataRoot);
 
-    if (written.wasOk())
+    if (written.wasOk() && request.keepUninstaller)
         written = AppsEntry::match (request.scope, receipt);
 
     if (written.failed())
@@ -849,8 +849,9 @@ juce::Result InstallTransaction::writeReceipt (const juce::File& dataRoot, const
         // earlier receipt and entry go back with the earlier items.
         auto back = last ? last->write (dataRoot) : Receipt::remove (dataRoot);
 
-        if (const auto entry = AppsEntry::match (request.scope, last); back.wasOk())
-            back = entry;
+        if (request.keepUninstaller)
+            if (const auto entry = AppsEntry::match (request.scope, last); back.wasOk())
+                back = entry;
 
         if (back.failed())
             Log::write (back.getErrorMessage(), "InstallTransaction.install", LogEntryTyp::Warning, {});
@@ -865,6 +866,7 @@ InstallJournal InstallTransaction::recordFor (const std::vector<const StagedItem
 {
     InstallJournal record;
     record.scope = request.scope;
+    record.entry = request.keepUninstaller;
 
     for (const auto* item : items)
     {

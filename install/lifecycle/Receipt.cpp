@@ -394,7 +394,7 @@ Receipt Receipt::forInstall (const InstallRequest& request, const Payload& paylo
     receipt.maxFolder = request.withMaxDevice ? TextValue::toFile (request.maxPath) : juce::File();
     receipt.dataRoot = TextValue::toFile (request.dataPath);
     receipt.scope = request.scope;
-    receipt.uninstaller = AppPath::getKeptUninstaller (request.scope);
+    receipt.uninstaller = request.keptUninstaller();
     receipt.time = juce::Time::getCurrentTime();
 
     if (payload.manifest == nullptr)

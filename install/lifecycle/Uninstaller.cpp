@@ -77,6 +77,7 @@ InstallOutcome Uninstaller::uninstall (const Receipt& receipt, const juce::File&
     std::vector<std::unique_ptr<StagedItem>> items;
     InstallJournal record;
     record.scope = receipt.scope;
+    record.entry = receipt.uninstaller != juce::File();
     juce::StringArray kept;
 
     // Exactly what the install put in: a device left out is not looked for.
@@ -202,7 +203,8 @@ InstallOutcome Uninstaller::uninstall (const Receipt& receipt, const juce::File&
 
     if (const auto removed = Receipt::remove (dataRoot); removed.failed())
         problems.add (removed.getErrorMessage());
-    else if (const auto entry = AppsEntry::match (receipt.scope, std::nullopt); entry.failed())
+    else if (const auto entry = record.entry ? AppsEntry::match (receipt.scope, std::nullopt) : juce::Result::ok();
+             entry.failed())
         problems.add (entry.getErrorMessage());
 
     // A hidden item that stayed keeps the record, so that the next start removes it; otherwise the change is over.

@@ -34,6 +34,9 @@ public:
         ASSERT_TRUE (max.createDirectory());
 
         request.dataLocation = DataLocation::user;
+        // The system's list of programs is the machine's (on Windows, the prefix's registry, which every test
+        // process shares): only the tests of that entry keep an uninstaller and write it.
+        request.keepUninstaller = false;
         request.dataPath = dataFolder.getFullPathName();
         request.pluginPath = vst3.getFullPathName();
         request.maxPath = max.getFullPathName();

@@ -18,6 +18,7 @@ public:
         InstallFixture::SetUp();
         AppVar::set (AppVar::builtCompanyName, AppVar::builtProductName);
         request.scope = InstallScope::currentUser;
+        request.keepUninstaller = true;
         AppsEntry::match (InstallScope::currentUser, std::nullopt);
     }
 
@@ -79,6 +80,7 @@ TEST_F (AppsEntryTest, ARecoveryLeavesTheEntryThatMatchesWhatStands)
           {
               InstallJournal record;
               record.scope = InstallScope::currentUser;
+              record.entry = true;
               record.receipt = Receipt::read (t.dataFolder);
 
               for (const auto& target : { t.device(), t.bundle(), t.manual(), kept() })
@@ -96,6 +98,7 @@ TEST_F (AppsEntryTest, ARecoveryLeavesTheEntryThatMatchesWhatStands)
           {
               InstallJournal record;
               record.scope = InstallScope::currentUser;
+              record.entry = true;
               record.removesReceipt = true;
 
               for (const auto& target : { t.device(), t.bundle(), t.manual(), kept() })
