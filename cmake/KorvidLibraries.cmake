@@ -4,21 +4,27 @@
 include("${CMAKE_SOURCE_DIR}/Warnings.cmake")
 
 # The install engine's sources: platform/, core/, data/ and install/. The platform layer's files under
-# platform/windows/ are the Windows build's, each in place of the POSIX file it stands for (platform/windows/X.cpp
-# for platform/X.cpp).
+# platform/windows/ and platform/mac/ are the Windows and the macOS builds', each in place of the POSIX file it stands
+# for (platform/windows/X.cpp for platform/X.cpp). scripts/check-macos chooses the macOS files the same way.
 file(GLOB_RECURSE KORVID_ENGINE_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/platform/*.cpp"
     "${CMAKE_SOURCE_DIR}/core/*.cpp"
     "${CMAKE_SOURCE_DIR}/data/*.cpp"
     "${CMAKE_SOURCE_DIR}/install/*.cpp")
-list(FILTER KORVID_ENGINE_SOURCES EXCLUDE REGEX "/platform/windows/")
+list(FILTER KORVID_ENGINE_SOURCES EXCLUDE REGEX "/platform/(windows|mac)/")
+set(korvid_platform_folder "")
 if(WIN32)
-    file(GLOB KORVID_WINDOWS_PLATFORM_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/platform/windows/*.cpp")
-    foreach(windows_source IN LISTS KORVID_WINDOWS_PLATFORM_SOURCES)
-        get_filename_component(name "${windows_source}" NAME)
+    set(korvid_platform_folder windows)
+elseif(APPLE)
+    set(korvid_platform_folder mac)
+endif()
+if(korvid_platform_folder)
+    file(GLOB korvid_platform_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/platform/${korvid_platform_folder}/*.cpp")
+    foreach(platform_source IN LISTS korvid_platform_sources)
+        get_filename_component(name "${platform_source}" NAME)
         list(REMOVE_ITEM KORVID_ENGINE_SOURCES "${CMAKE_SOURCE_DIR}/platform/${name}")
     endforeach()
-    list(APPEND KORVID_ENGINE_SOURCES ${KORVID_WINDOWS_PLATFORM_SOURCES})
+    list(APPEND KORVID_ENGINE_SOURCES ${korvid_platform_sources})
 endif()
 
 # The window's sources: the pages, the theme and the application, but the program's main.

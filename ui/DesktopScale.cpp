@@ -7,11 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace
-{
-const char* const scalingFactorName = "Gdk/WindowScalingFactor";
-} // namespace
-
 std::optional<int> DesktopScale::factorFromText (const char* text)
 {
     if (text == nullptr)
@@ -35,6 +30,7 @@ int DesktopScale::readDesktopFactor()
     // JUCE read the desktop's settings over its own connection when it started; it only leaves this one unused.
     // Asking it costs no second connection to the display, which start-up would pay for.
     using Setting = juce::XWindowSystemUtilities::XSetting;
+    const char* const scalingFactorName = "Gdk/WindowScalingFactor";
 
     if (auto* system = juce::XWindowSystem::getInstance())
         if (auto* settings = system->getXSettings())

@@ -24,9 +24,9 @@ void UITab::removeListener (Listener* listener) { listeners.remove (listener); }
 
 void UITab::notifyValidityChanged()
 {
-    // g++ 12 misreads JUCE's stack-held list iterator as a dangling pointer.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
+    // g++ 12 misreads JUCE's stack-held list iterator as a dangling pointer. JUCE's macro leaves out a warning the
+    // compiler does not know (clang has no -Wdangling-pointer), which a bare pragma would warn about.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
     listeners.call ([this] (Listener& l) { l.validityChanged (this); });
-#pragma GCC diagnostic pop
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }

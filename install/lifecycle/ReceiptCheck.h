@@ -4,9 +4,9 @@
 
 #include <juce_core/juce_core.h>
 
-/** Compares what stands on the disk with a receipt: every listed file is read and hashed (SHA-256, OpenSSL's
-    libcrypto), nothing is followed through a link, and the bundle folder is searched for what the receipt does not
-    list. */
+/** Compares what stands on the disk with a receipt: every listed file is read and hashed (SHA-256, platform/Sha256:
+    OpenSSL's libcrypto, Windows' BCrypt or macOS's CommonCrypto), nothing is followed through a link, and the bundle
+    folder is searched for what the receipt does not list. */
 class ReceiptCheck final
 {
 public:
