@@ -174,7 +174,16 @@ e2e_click()
 }
 
 # Saves a screenshot of the current window (or of window $2) to $1.
-e2e_shot() { import -window "${2:-$E2E_WID}" "$1"; }
+# The window's rectangle cut from the screen: `import -window ID` can hang for good when the window goes away
+# mid-shot, and a test would then wait for its time-out instead of saying what happened.
+e2e_shot()
+{
+    local geometry
+    geometry="$(xdotool getwindowgeometry --shell "${2:-$E2E_WID}" 2>/dev/null |
+        awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH/{w=$2} /^HEIGHT/{h=$2} END{if (w) print w "x" h "+" x "+" y}')"
+    [ -n "$geometry" ] || return 1
+    import -window root -crop "$geometry" +repage "$1"
+}
 
 # Prints the colour at x y of the image $3 as RRGGBB (upper case).
 e2e_pixel()
