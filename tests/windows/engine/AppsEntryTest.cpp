@@ -19,10 +19,18 @@ public:
         AppVar::set (AppVar::builtCompanyName, AppVar::builtProductName);
         request.scope = InstallScope::currentUser;
         request.keepUninstaller = true;
-        AppsEntry::match (InstallScope::currentUser, std::nullopt);
+        clean();
     }
 
-    void TearDown() override { AppsEntry::match (InstallScope::currentUser, std::nullopt); }
+    void TearDown() override { clean(); }
+
+    /** The entry and the kept copy's folders are the prefix's, which every test process shares: each test starts
+        and ends without them. */
+    static void clean()
+    {
+        AppsEntry::match (InstallScope::currentUser, std::nullopt);
+        kept().getParentDirectory().getParentDirectory().deleteRecursively();
+    }
 
     InstallOutcome uninstall()
     {
