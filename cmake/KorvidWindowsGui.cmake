@@ -7,7 +7,6 @@
 #   copies and has no mingw build of either); cmake/windows/JuceImageFormatsAbsent.cpp stands in for them.
 # - juce_gui_basics.cpp with its Windows peer (juce_win32_Windowing.cpp) patched to repaint at once under wine.
 
-set(KORVID_JUCE_MODULES_DIR "/usr/share/juce/modules")
 set(KORVID_JUCE_COPIES "${CMAKE_BINARY_DIR}/juce_windows")
 file(MAKE_DIRECTORY "${KORVID_JUCE_COPIES}")
 
@@ -30,7 +29,7 @@ function(korvid_write_if_changed path text)
 endfunction()
 
 # juce_graphics.cpp: the two loaders out, the stand-in in their place.
-set(graphics_source "${KORVID_JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp")
+set(graphics_source "${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp")
 file(READ "${graphics_source}" graphics)
 korvid_replace_once(graphics "#include \"image_formats/juce_JPEGLoader.cpp\""
     "// The PNG and JPEG loaders: the Windows build's stand-in (see KorvidWindowsGui.cmake)")
@@ -42,7 +41,7 @@ korvid_write_if_changed("${KORVID_JUCE_COPIES}/juce_graphics.cpp" "${graphics}")
 # implement (wine bug 56799), so a window never repaints after it first shows. Under wine (JUCE's own
 # juce_isRunningInWine: ntdll exports wine_get_version) a repaint is passed on at once, as the next vertical blank
 # would; on Windows the test is false and nothing changes.
-set(windowing_source "${KORVID_JUCE_MODULES_DIR}/juce_gui_basics/native/juce_win32_Windowing.cpp")
+set(windowing_source "${JUCE_MODULES_DIR}/juce_gui_basics/native/juce_win32_Windowing.cpp")
 file(READ "${windowing_source}" windowing)
 korvid_replace_once(windowing
     "        deferredRepaints.add ((area.toDouble() * getPlatformScaleFactor()).getSmallestIntegerContainer());\n    }\n"
@@ -56,7 +55,7 @@ korvid_replace_once(windowing
 ")
 korvid_write_if_changed("${KORVID_JUCE_COPIES}/juce_win32_Windowing.cpp" "${windowing}")
 
-set(gui_basics_source "${KORVID_JUCE_MODULES_DIR}/juce_gui_basics/juce_gui_basics.cpp")
+set(gui_basics_source "${JUCE_MODULES_DIR}/juce_gui_basics/juce_gui_basics.cpp")
 file(READ "${gui_basics_source}" gui_basics)
 korvid_replace_once(gui_basics "#include \"native/juce_win32_Windowing.cpp\""
     "#include \"${KORVID_JUCE_COPIES}/juce_win32_Windowing.cpp\"")
