@@ -77,15 +77,12 @@ korvid_add_window()
 #==============================================================================
 # "KORVID Installer.exe": one self-contained program (static, see the toolchain file) that asks for no more rights
 # than its caller has (cmake/windows/KorvidInstaller.manifest).
-juce_add_gui_app(KorvidInstaller PRODUCT_NAME "KORVID Installer" COMPANY_NAME "${KORVID_COMPANY_NAME}"
-    VERSION ${PROJECT_VERSION})
-target_sources(KorvidInstaller PRIVATE "${CMAKE_SOURCE_DIR}/app/Main.cpp"
-    "${CMAKE_SOURCE_DIR}/cmake/windows/KorvidInstallerManifest.rc")
+korvid_add_app()
+target_sources(KorvidInstaller PRIVATE "${CMAKE_SOURCE_DIR}/cmake/windows/KorvidInstallerManifest.rc")
 set_source_files_properties("${CMAKE_SOURCE_DIR}/cmake/windows/KorvidInstallerManifest.rc" PROPERTIES
     OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/windows/KorvidInstaller.manifest"
     # windres looks for the files a resource names in its include folders.
     INCLUDE_DIRECTORIES "${CMAKE_SOURCE_DIR}/cmake/windows")
-target_link_libraries(KorvidInstaller PRIVATE korvid korvid_warnings)
 
 # Its console twin, "KORVID Installer.com", the same program built for the console subsystem: cmd.exe and PowerShell
 # wait for a console program and take its exit code, but return at once from a GUI one (the .exe still prints to
