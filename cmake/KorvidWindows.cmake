@@ -42,5 +42,3 @@ add_subdirectory(tests/windows)
 include("${CMAKE_SOURCE_DIR}/cmake/KorvidWindowsGui.cmake")
 
 #==============================================================================
-# Engine tests: the engine's and the data layer's unit tests that hold on Windows, run under wine.
-add_subdirectory(tests/windows/engine)

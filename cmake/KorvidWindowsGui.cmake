@@ -95,44 +95,9 @@ target_link_libraries(KorvidInstallerConsole PRIVATE korvid korvid_warnings)
 target_link_options(KorvidInstallerConsole PRIVATE -mconsole)
 
 #==============================================================================
-# The program's own tests, with the Windows label that scripts/test-windows runs.
-# The manifest that Windows reads from the program: asInvoker, so that it never asks for elevation.
-add_test(NAME windows.manifest_as_invoker
-    COMMAND grep -c -F "level=\"asInvoker\"" "$<TARGET_FILE:KorvidInstaller>")
-# The console twin runs a command and ends with its exit code: nothing is installed in the run's fresh prefix (6).
-add_test(NAME windows.console_verify_not_installed
-    COMMAND sh -c "out=$(bash \"$0\" \"$1\" verify --json); code=$?; echo \"$out\"; echo \"exit code $code\"
-                   case \"$out\" in *'\"exit\": 6'*) test $code -eq 6 ;; *) exit 1 ;; esac"
-        "${CMAKE_SOURCE_DIR}/tests/windows/wine_run.sh" "$<TARGET_FILE:KorvidInstallerConsole>")
-set_tests_properties(windows.console_verify_not_installed PROPERTIES LABELS windows)
-# The console twin's whole round: install, again, verify, a changed byte, repair, uninstall; in a prefix of its own.
-add_test(NAME windows.cli_round_wine
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/cli_round_wine_test.sh" "$<TARGET_FILE:KorvidInstallerConsole>")
-set_tests_properties(windows.cli_round_wine PROPERTIES LABELS windows TIMEOUT 300)
-# The wizard under wine in Xvfb, with a prefix, a HOME and an X server of its own.
-add_test(NAME windows.apps_entry_wine
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/apps_entry_wine_test.sh" "$<TARGET_FILE:KorvidInstallerConsole>")
-set_tests_properties(windows.apps_entry_wine PROPERTIES LABELS windows TIMEOUT 300)
-
-add_test(NAME windows.wizard_wine
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/wizard_wine_test.sh" "$<TARGET_FILE:KorvidInstaller>"
-        "$<TARGET_FILE:korvid_vst3_host>" ${PROJECT_VERSION})
-# scripts/sign-windows with a throwaway certificate, on copies of both programs.
-add_test(NAME windows.sign
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/sign_test.sh" "$<TARGET_FILE:KorvidInstaller>"
-        "$<TARGET_FILE:KorvidInstallerConsole>" "${CMAKE_SOURCE_DIR}")
-set_tests_properties(windows.manifest_as_invoker windows.wizard_wine windows.sign PROPERTIES LABELS windows)
-set_tests_properties(windows.wizard_wine PROPERTIES TIMEOUT 300 RUN_SERIAL ON)
-
-#==============================================================================
-# The test host (tests/tools/korvid_vst3_host.cpp) on JUCE's VST3 hosting, built with mingw like the plug-in, and its
-# run over the prefix's VST3 folders after the console twin's install and uninstall.
+# The test host (tests/tools/korvid_vst3_host.cpp) on JUCE's VST3 hosting, built with mingw like the plug-in
+# (tests/windows runs it over the prefix's VST3 folders).
 korvid_add_juce_audio()
 add_executable(korvid_vst3_host "${CMAKE_SOURCE_DIR}/tests/tools/korvid_vst3_host.cpp")
 target_link_libraries(korvid_vst3_host PRIVATE korvid_juce_audio korvid_warnings)
 target_link_options(korvid_vst3_host PRIVATE -mconsole)
-add_test(NAME windows.host_finds_plugin_wine
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/host_finds_plugin_wine_test.sh"
-        "$<TARGET_FILE:KorvidInstallerConsole>" "$<TARGET_FILE:korvid_vst3_host>" ${PROJECT_VERSION})
-set_tests_properties(windows.host_finds_plugin_wine PROPERTIES LABELS windows TIMEOUT 300)
-
