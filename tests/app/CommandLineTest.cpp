@@ -2,7 +2,7 @@
 #include "app/CommandLine.h"
 #include "core/AppPath.h"
 #include "install/engine/InstallTransaction.h"
-#include "install/lifecycle/Receipt.h"
+#include "install/engine/Receipt.h"
 #include "support/BundleDescription.h"
 #include "support/ScopedProcessState.h"
 #include "support/StrictJson.h"

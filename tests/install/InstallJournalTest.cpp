@@ -2,8 +2,8 @@
 // the next start brings them to one release and leaves nothing hidden behind.
 #include "install/engine/InstallJournal.h"
 #include "InstallFixture.h"
+#include "install/engine/Receipt.h"
 #include "install/engine/StagedItem.h"
-#include "install/lifecycle/Receipt.h"
 
 #include <memory>
 

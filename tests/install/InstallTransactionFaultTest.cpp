@@ -1,5 +1,5 @@
 #include "install/InstallFixture.h"
-#include "install/lifecycle/Receipt.h"
+#include "install/engine/Receipt.h"
 #include "platform/StopSignal.h"
 #include "support/ChildProcess.h"
 

@@ -1,7 +1,7 @@
 #include "install/InstallFixture.h"
 #include "install/ZipBuilder.h"
+#include "install/engine/Receipt.h"
 #include "install/engine/StagedItem.h"
-#include "install/lifecycle/Receipt.h"
 #include "install/lifecycle/ReceiptCheck.h"
 #include "install/lifecycle/Uninstaller.h"
 

@@ -1,4 +1,4 @@
-#include "install/lifecycle/Receipt.h"
+#include "install/engine/Receipt.h"
 #include "install/InstallFixture.h"
 
 #include <sys/stat.h>
@@ -286,8 +286,8 @@ INSTANTIATE_TEST_SUITE_P (Receipts, UnreadableReceiptTest,
                                                       { ASSERT_TRUE (f.replaceWithText ("[1, 2]")); } },
                                       UnreadableCase{ "PathClimbsOutOfTheBundle",
                                                       [] (const juce::File& f, const juce::String& valid) {
-                                                          ASSERT_TRUE (f.replaceWithText (
-                                                              valid.replace (InstallFixture::shippedDescription, "../../etc/passwd")));
+                                                          ASSERT_TRUE (f.replaceWithText (valid.replace (
+                                                              InstallFixture::shippedDescription, "../../etc/passwd")));
                                                       } },
                                       UnreadableCase{ "RelativeFolder",
                                                       [] (const juce::File& f, const juce::String& valid)

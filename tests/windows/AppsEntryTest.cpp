@@ -1,4 +1,4 @@
-#include "install/lifecycle/AppsEntry.h"
+#include "install/engine/AppsEntry.h"
 #include "install/InstallFixture.h"
 #include "install/engine/InstallJournal.h"
 #include "install/lifecycle/Uninstaller.h"

@@ -1,4 +1,4 @@
-#include "install/lifecycle/Receipt.h"
+#include "install/engine/Receipt.h"
 #include "install/lifecycle/ReceiptCheck.h"
 #include "support/TempFolder.h"
 

@@ -1,4 +1,4 @@
-#include "install/lifecycle/Receipt.h"
+#include "install/engine/Receipt.h"
 
 #include "core/HomeOwner.h"
 #include "core/JsonText.h"
