@@ -74,7 +74,7 @@ InstallJob::Result InstallJob::runSteps (const InstallRequest& request)
     {
         folders.add (last->vst3Folder.getFullPathName());
 
-        if (last->hasItem ("device"))
+        if (last->hasItem (ProductItem::device))
             folders.add (last->maxFolder.getFullPathName());
     }
 
