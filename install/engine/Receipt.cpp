@@ -274,7 +274,7 @@ juce::Result Receipt::fromVar (const juce::var& json, std::optional<Receipt>& re
         return juce::Result::fail ("its list of files is not one this installer wrote");
     }
 
-    if (receipt.maxFolder == juce::File() && receipt.hasItem ("device"))
+    if (receipt.maxFolder == juce::File() && receipt.hasItem (ProductItem::device))
     {
         return juce::Result::fail ("it lists a Max for Live device but no folder for it");
     }
