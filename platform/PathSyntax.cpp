@@ -8,7 +8,8 @@ PathSyntax::Rooted PathSyntax::split (const juce::String& path)
 {
     // As the kernel reads a path: relative to the working folder unless it starts at the root.
     return { {},
-             path.startsWithChar ('/') ? path : juce::File::getCurrentWorkingDirectory().getFullPathName() + "/" + path };
+             path.startsWithChar ('/') ? path
+                                       : juce::File::getCurrentWorkingDirectory().getFullPathName() + "/" + path };
 }
 
 bool PathSyntax::isPlainName (const juce::String&) { return true; }
