@@ -3,12 +3,13 @@
 #include "core/AppVar.h"
 #include "core/HomeOwner.h"
 #include "core/JsonText.h"
+#include "core/ProductLayout.h"
 #include "core/TextValue.h"
+#include "install/engine/InstallLock.h"
+#include "install/engine/Receipt.h"
 #include "install/lifecycle/BundleVersion.h"
 #include "install/lifecycle/Discovery.h"
 #include "install/lifecycle/InstallJob.h"
-#include "install/lifecycle/InstallLock.h"
-#include "install/lifecycle/Receipt.h"
 #include "install/lifecycle/ReceiptCheck.h"
 #include "install/lifecycle/Uninstaller.h"
 #include "platform/Display.h"
@@ -274,7 +275,7 @@ void describeRun (const InstallJob::Result& result, Report& report, const juce::
 
         if (result.files.removedDevice != juce::File())
         {
-            report.removed.add ("max");
+            report.removed.add (ProductLayout::componentOf (ProductItem::device));
             report.message << " The Max for Live device was left out, so the one installed earlier was removed: "
                            << result.files.removedDevice.getFullPathName();
         }
@@ -389,7 +390,7 @@ std::optional<Receipt> receiptFor (Report& report, std::optional<InstallScope> a
     }
 
     report.vst3 = receipt->vst3Folder.getFullPathName();
-    report.max = receipt->hasItem ("device") ? receipt->maxFolder.getFullPathName() : juce::String();
+    report.max = receipt->hasItem (ProductItem::device) ? receipt->maxFolder.getFullPathName() : juce::String();
     report.components = receipt->components();
     report.previous = Version (receipt->version);
     return receipt;
@@ -466,7 +467,7 @@ int repair (const Options& options, Report& report, std::ostream& out, std::ostr
     request.pluginPath = report.vst3;
     request.maxPath = report.max;
     // What was installed, no more: a device left out stays out.
-    request.withMaxDevice = receipt->hasItem ("device");
+    request.withMaxDevice = receipt->hasItem (ProductItem::device);
     describeRun (runWithProgress (request, err), report, "repaired");
     return finish (report, out, err);
 }
@@ -628,8 +629,7 @@ int install (const Options& options, Report& report, std::ostream& out, std::ost
     report.vst3 = request.pluginPath;
     report.max = request.maxPath;
     report.data = request.dataPath;
-    report.components =
-        request.withMaxDevice ? juce::StringArray{ "vst3", "manual", "max" } : juce::StringArray{ "vst3", "manual" };
+    report.components = ProductLayout::componentsOf (request.withMaxDevice);
     report.previous = BundleVersion::read (TextValue::toFile (request.pluginPath));
 
     if (report.previous > found.newVersion && ! options.flags.contains ("--allow-downgrade"))

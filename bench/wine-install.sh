@@ -5,27 +5,16 @@
 # Usage: bench/wine-install.sh [runs]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/lib.sh"
 build="${KORVID_WINDOWS_BUILD_DIR:-$root/build-windows}"
 cache="${KORVID_WINDOWS_CACHE:-/var/cache/korvid-windows}"
 runs="${1:-11}"
 
-wait_until_quiet() {
-    while [ -e /tmp/korvid-quiet ]; do sleep 5; done
-}
-
 KORVID_WINDOWS_CACHE="$cache" bash "$root/scripts/setup-windows" >/dev/null
 
-wait_until_quiet
 (
-    # One build at a time on this machine, across build trees too: it has two cores.
-    exec 9>/tmp/korvid-build.lock
-    flock 9
-    if [ ! -f "$build/CMakeCache.txt" ]; then
-        nice -n 10 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
-            -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-            -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 \
-            -DKORVID_SQLITE_AMALGAMATION="$cache/sqlite" >/dev/null
-    fi
+    korvid_lock_builds
+    korvid_configure_windows "$root" "$build" "$cache"
     nice -n 10 cmake --build "$build" -j2 --target korvid_wine_install_bench >/dev/null
 )
 
@@ -45,9 +34,7 @@ wineserver -p
 wineboot --init >/dev/null 2>&1
 
 # While it measures, builds and test runs that start wait (and no build runs: it holds the build lock).
-wait_until_quiet
-exec 9>/tmp/korvid-build.lock
-flock 9
+korvid_lock_builds
 if ( set -o noclobber; : >/tmp/korvid-quiet ) 2>/dev/null; then
     quiet=1
 fi

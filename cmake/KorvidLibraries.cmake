@@ -1,7 +1,7 @@
 # The installer's own libraries, put together alike by the Linux build (CMakeLists.txt) and the Windows one
 # (cmake/KorvidWindows.cmake and cmake/KorvidWindowsGui.cmake). Each build then links what its platform needs:
 # SQLite, zlib, the hash and the system's libraries.
-include("${CMAKE_SOURCE_DIR}/Warnings.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/Warnings.cmake")
 
 # The install engine's sources: platform/, core/, data/ and install/. The platform layer's files under
 # platform/windows/ and platform/mac/ are the Windows and the macOS builds', each in place of the POSIX file it stands
@@ -91,6 +91,15 @@ function(korvid_add_window)
     target_link_libraries(korvid PUBLIC korvid_engine korvid_juce)
     target_link_libraries(korvid PRIVATE korvid_warnings)
     target_precompile_headers(korvid PRIVATE ${KORVID_PRECOMPILED})
+endfunction()
+
+# KorvidInstaller: the program, "KORVID Installer", on the window's library. Each build adds what its platform's
+# program carries besides (Windows: its manifest and a console twin).
+function(korvid_add_app)
+    juce_add_gui_app(KorvidInstaller PRODUCT_NAME "KORVID Installer" COMPANY_NAME "${KORVID_COMPANY_NAME}"
+        VERSION ${PROJECT_VERSION})
+    target_sources(KorvidInstaller PRIVATE "${CMAKE_SOURCE_DIR}/app/Main.cpp")
+    target_link_libraries(KorvidInstaller PRIVATE korvid korvid_warnings)
 endfunction()
 
 # korvid_juce_audio: JUCE's audio modules with its VST3 hosting, on top of korvid_juce, for the test host that loads

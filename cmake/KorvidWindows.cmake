@@ -1,8 +1,8 @@
 # The Windows build, included by the top-level CMakeLists.txt when it cross-builds with cmake/mingw-w64-x86_64.cmake.
 # What it shares with the Linux build is defined there before this file is read: JUCE's settings, the installer's
 # identity, JUCE's core module (korvid_juce_core) and the embedded resources.
-#
-# For now: the install engine (platform/, core/, data/, install/) and the platform layer's tests, run under wine.
+# Here: SQLite and zlib for mingw, the engine with the platform layer's Windows files, and the tests under wine;
+# cmake/KorvidWindowsGui.cmake adds the window, the program and its console twin.
 
 include("${CMAKE_SOURCE_DIR}/cmake/KorvidLibraries.cmake")
 
@@ -42,5 +42,3 @@ add_subdirectory(tests/windows)
 include("${CMAKE_SOURCE_DIR}/cmake/KorvidWindowsGui.cmake")
 
 #==============================================================================
-# Engine tests: the engine's and the data layer's unit tests that hold on Windows, run under wine.
-add_subdirectory(tests/windows/engine)

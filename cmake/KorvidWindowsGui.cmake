@@ -7,7 +7,6 @@
 #   copies and has no mingw build of either); cmake/windows/JuceImageFormatsAbsent.cpp stands in for them.
 # - juce_gui_basics.cpp with its Windows peer (juce_win32_Windowing.cpp) patched to repaint at once under wine.
 
-set(KORVID_JUCE_MODULES_DIR "/usr/share/juce/modules")
 set(KORVID_JUCE_COPIES "${CMAKE_BINARY_DIR}/juce_windows")
 file(MAKE_DIRECTORY "${KORVID_JUCE_COPIES}")
 
@@ -30,7 +29,7 @@ function(korvid_write_if_changed path text)
 endfunction()
 
 # juce_graphics.cpp: the two loaders out, the stand-in in their place.
-set(graphics_source "${KORVID_JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp")
+set(graphics_source "${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp")
 file(READ "${graphics_source}" graphics)
 korvid_replace_once(graphics "#include \"image_formats/juce_JPEGLoader.cpp\""
     "// The PNG and JPEG loaders: the Windows build's stand-in (see KorvidWindowsGui.cmake)")
@@ -42,7 +41,7 @@ korvid_write_if_changed("${KORVID_JUCE_COPIES}/juce_graphics.cpp" "${graphics}")
 # implement (wine bug 56799), so a window never repaints after it first shows. Under wine (JUCE's own
 # juce_isRunningInWine: ntdll exports wine_get_version) a repaint is passed on at once, as the next vertical blank
 # would; on Windows the test is false and nothing changes.
-set(windowing_source "${KORVID_JUCE_MODULES_DIR}/juce_gui_basics/native/juce_win32_Windowing.cpp")
+set(windowing_source "${JUCE_MODULES_DIR}/juce_gui_basics/native/juce_win32_Windowing.cpp")
 file(READ "${windowing_source}" windowing)
 korvid_replace_once(windowing
     "        deferredRepaints.add ((area.toDouble() * getPlatformScaleFactor()).getSmallestIntegerContainer());\n    }\n"
@@ -56,7 +55,7 @@ korvid_replace_once(windowing
 ")
 korvid_write_if_changed("${KORVID_JUCE_COPIES}/juce_win32_Windowing.cpp" "${windowing}")
 
-set(gui_basics_source "${KORVID_JUCE_MODULES_DIR}/juce_gui_basics/juce_gui_basics.cpp")
+set(gui_basics_source "${JUCE_MODULES_DIR}/juce_gui_basics/juce_gui_basics.cpp")
 file(READ "${gui_basics_source}" gui_basics)
 korvid_replace_once(gui_basics "#include \"native/juce_win32_Windowing.cpp\""
     "#include \"${KORVID_JUCE_COPIES}/juce_win32_Windowing.cpp\"")
@@ -78,15 +77,12 @@ korvid_add_window()
 #==============================================================================
 # "KORVID Installer.exe": one self-contained program (static, see the toolchain file) that asks for no more rights
 # than its caller has (cmake/windows/KorvidInstaller.manifest).
-juce_add_gui_app(KorvidInstaller PRODUCT_NAME "KORVID Installer" COMPANY_NAME "${KORVID_COMPANY_NAME}"
-    VERSION ${PROJECT_VERSION})
-target_sources(KorvidInstaller PRIVATE "${CMAKE_SOURCE_DIR}/app/Main.cpp"
-    "${CMAKE_SOURCE_DIR}/cmake/windows/KorvidInstallerManifest.rc")
+korvid_add_app()
+target_sources(KorvidInstaller PRIVATE "${CMAKE_SOURCE_DIR}/cmake/windows/KorvidInstallerManifest.rc")
 set_source_files_properties("${CMAKE_SOURCE_DIR}/cmake/windows/KorvidInstallerManifest.rc" PROPERTIES
     OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/windows/KorvidInstaller.manifest"
     # windres looks for the files a resource names in its include folders.
     INCLUDE_DIRECTORIES "${CMAKE_SOURCE_DIR}/cmake/windows")
-target_link_libraries(KorvidInstaller PRIVATE korvid korvid_warnings)
 
 # Its console twin, "KORVID Installer.com", the same program built for the console subsystem: cmd.exe and PowerShell
 # wait for a console program and take its exit code, but return at once from a GUI one (the .exe still prints to
@@ -99,44 +95,9 @@ target_link_libraries(KorvidInstallerConsole PRIVATE korvid korvid_warnings)
 target_link_options(KorvidInstallerConsole PRIVATE -mconsole)
 
 #==============================================================================
-# The program's own tests, with the Windows label that scripts/test-windows runs.
-# The manifest that Windows reads from the program: asInvoker, so that it never asks for elevation.
-add_test(NAME windows.manifest_as_invoker
-    COMMAND grep -c -F "level=\"asInvoker\"" "$<TARGET_FILE:KorvidInstaller>")
-# The console twin runs a command and ends with its exit code: nothing is installed in the run's fresh prefix (6).
-add_test(NAME windows.console_verify_not_installed
-    COMMAND sh -c "out=$(bash \"$0\" \"$1\" verify --json); code=$?; echo \"$out\"; echo \"exit code $code\"
-                   case \"$out\" in *'\"exit\": 6'*) test $code -eq 6 ;; *) exit 1 ;; esac"
-        "${CMAKE_SOURCE_DIR}/tests/windows/wine_run.sh" "$<TARGET_FILE:KorvidInstallerConsole>")
-set_tests_properties(windows.console_verify_not_installed PROPERTIES LABELS windows)
-# The console twin's whole round: install, again, verify, a changed byte, repair, uninstall; in a prefix of its own.
-add_test(NAME windows.cli_round_wine
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/cli_round_wine_test.sh" "$<TARGET_FILE:KorvidInstallerConsole>")
-set_tests_properties(windows.cli_round_wine PROPERTIES LABELS windows TIMEOUT 300)
-# The wizard under wine in Xvfb, with a prefix, a HOME and an X server of its own.
-add_test(NAME windows.apps_entry_wine
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/apps_entry_wine_test.sh" "$<TARGET_FILE:KorvidInstallerConsole>")
-set_tests_properties(windows.apps_entry_wine PROPERTIES LABELS windows TIMEOUT 300)
-
-add_test(NAME windows.wizard_wine
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/wizard_wine_test.sh" "$<TARGET_FILE:KorvidInstaller>"
-        "$<TARGET_FILE:korvid_vst3_host>" ${PROJECT_VERSION})
-# scripts/sign-windows with a throwaway certificate, on copies of both programs.
-add_test(NAME windows.sign
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/sign_test.sh" "$<TARGET_FILE:KorvidInstaller>"
-        "$<TARGET_FILE:KorvidInstallerConsole>" "${CMAKE_SOURCE_DIR}")
-set_tests_properties(windows.manifest_as_invoker windows.wizard_wine windows.sign PROPERTIES LABELS windows)
-set_tests_properties(windows.wizard_wine PROPERTIES TIMEOUT 300 RUN_SERIAL ON)
-
-#==============================================================================
-# The test host (tests/tools/korvid_vst3_host.cpp) on JUCE's VST3 hosting, built with mingw like the plug-in, and its
-# run over the prefix's VST3 folders after the console twin's install and uninstall.
+# The test host (tests/tools/korvid_vst3_host.cpp) on JUCE's VST3 hosting, built with mingw like the plug-in
+# (tests/windows runs it over the prefix's VST3 folders).
 korvid_add_juce_audio()
 add_executable(korvid_vst3_host "${CMAKE_SOURCE_DIR}/tests/tools/korvid_vst3_host.cpp")
 target_link_libraries(korvid_vst3_host PRIVATE korvid_juce_audio korvid_warnings)
 target_link_options(korvid_vst3_host PRIVATE -mconsole)
-add_test(NAME windows.host_finds_plugin_wine
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/host_finds_plugin_wine_test.sh"
-        "$<TARGET_FILE:KorvidInstallerConsole>" "$<TARGET_FILE:korvid_vst3_host>" ${PROJECT_VERSION})
-set_tests_properties(windows.host_finds_plugin_wine PROPERTIES LABELS windows TIMEOUT 300)
-

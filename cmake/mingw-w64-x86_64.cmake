@@ -1,10 +1,9 @@
 # Cross-builds the installer for 64-bit Windows with Debian's mingw-w64 and runs what it builds under wine.
 #
-#     cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-#           -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5
+#     cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 #
-# JUCE's CMake files and its juceaide are the host's (juceaide runs at build time on Linux); JUCE_DIR names them,
-# since a cross build looks for packages only below the target's root.
+# JUCE's CMake files and its juceaide are the host's (juceaide runs at build time on Linux): packages are looked for
+# below the target's root first, then in the host's own package folders.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -22,7 +21,10 @@ set(CMAKE_FIND_ROOT_PATH /usr/${KORVID_MINGW_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+# The host's multiarch folder of package configs (/usr/lib/x86_64-linux-gnu/cmake on Debian), which a cross build
+# does not search by itself.
+list(APPEND CMAKE_PREFIX_PATH "/usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/cmake")
 
 # One self-contained program: a dynamically linked one needs libstdc++-6.dll, libgcc_s_seh-1.dll and
 # libwinpthread-1.dll beside it (under wine it exits with 53 without them).

@@ -1,6 +1,7 @@
 #include "core/AppPath.h"
 
 #include "core/AppVar.h"
+#include "core/ProductLayout.h"
 #include "platform/KeptProgram.h"
 #include "platform/SystemFolders.h"
 
@@ -28,7 +29,7 @@ void AppPath::set (const juce::File& root, const juce::String& databaseFileName)
         fresh.log = root.getChildFile ("log");
         fresh.asset = root.getChildFile ("asset");
         fresh.theme = root.getChildFile ("theme");
-        fresh.help = root.getChildFile ("help");
+        fresh.help = root.getChildFile (ProductLayout::helpFolderName);
         fresh.data = root.getChildFile ("data");
         fresh.download = root.getChildFile ("download");
         fresh.backup = fresh.data.getChildFile ("backup");
@@ -56,7 +57,9 @@ juce::File AppPath::getKeptUninstaller (InstallScope scope)
     if (base == juce::File())
         return {};
 
-    return base.getChildFile (AppVar::companyName).getChildFile (AppVar::productName).getChildFile (uninstallerName);
+    return base.getChildFile (AppVar::companyName)
+        .getChildFile (AppVar::productName)
+        .getChildFile (ProductLayout::uninstallerName);
 }
 
 juce::File AppPath::getMaxPluginCacheDirectory (const juce::File& applicationDataRoot)

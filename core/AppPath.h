@@ -50,8 +50,6 @@ public:
         %ProgramFiles% or %LOCALAPPDATA%\\Programs on Windows; none on platforms that keep no program. */
     static juce::File getKeptUninstaller (InstallScope scope);
 
-    static constexpr const char* uninstallerName = "Uninstall KORVID.exe";
-
     /** The application-data root that a data location names. */
     static juce::File getApplicationDataRoot (DataLocation dataLocation);
 

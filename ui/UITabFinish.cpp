@@ -1,7 +1,7 @@
 #include "ui/UITabFinish.h"
 
+#include "core/ProductLayout.h"
 #include "core/TextValue.h"
-#include "install/engine/InstallTransaction.h"
 
 #include <tuple>
 
@@ -113,18 +113,17 @@ void UITabFinish::showed()
         databaseLabel.setVisible (data.databaseMessage.isNotEmpty());
 
         showDestination (pluginDestination,
-                         TextValue::toFile (data.pluginPath).getChildFile (InstallTransaction::bundleName));
+                         TextValue::toFile (data.pluginPath).getChildFile (ProductLayout::bundleName));
         showDestination (manualDestination, TextValue::toFile (data.dataPath)
-                                                .getChildFile (InstallTransaction::helpFolderName)
-                                                .getChildFile (InstallTransaction::manualName));
+                                                .getChildFile (ProductLayout::helpFolderName)
+                                                .getChildFile (ProductLayout::manualName));
 
         // Only what was installed is listed; a device left out is named only when an earlier one went with it.
         maxCaption.setText (data.installMaxDevice ? maxInstalledCaption : maxRemovedCaption,
                             juce::dontSendNotification);
 
         if (data.installMaxDevice)
-            showDestination (maxDestination,
-                             TextValue::toFile (data.maxPath).getChildFile (InstallTransaction::deviceName));
+            showDestination (maxDestination, TextValue::toFile (data.maxPath).getChildFile (ProductLayout::deviceName));
         else
             showDestination (maxDestination, TextValue::toFile (data.removedDevicePath));
     }

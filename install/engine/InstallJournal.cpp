@@ -2,13 +2,13 @@
 
 #include "core/HomeOwner.h"
 #include "core/JsonText.h"
+#include "core/ProductLayout.h"
 #include "core/ScopedRootRights.h"
 #include "core/TextValue.h"
 #include "data/Log.h"
-#include "install/engine/InstallTransaction.h"
+#include "install/engine/AppsEntry.h"
+#include "install/engine/InstallLock.h"
 #include "install/engine/StagedItem.h"
-#include "install/lifecycle/AppsEntry.h"
-#include "install/lifecycle/InstallLock.h"
 #include "platform/DiskSync.h"
 #include "platform/ErrorText.h"
 #include "platform/FileDescriptor.h"
@@ -112,14 +112,21 @@ bool describe (const juce::File& item, const juce::String& relative, juce::Strin
 
 bool isItemName (const juce::String& name)
 {
-    return name == InstallTransaction::deviceName || name == InstallTransaction::bundleName
-           || name == InstallTransaction::manualName || name == AppPath::uninstallerName;
+    return name == ProductLayout::deviceName || name == ProductLayout::bundleName || name == ProductLayout::manualName
+           || name == ProductLayout::uninstallerName;
 }
 
 /** The files an install removes besides its items: the former device and Max's cached descriptions. */
 bool isRemovableName (const juce::String& name)
 {
-    return name == InstallTransaction::formerDeviceName || name == "Korvid.vst3info" || name == "Korvid_Fx.vst3info";
+    if (name == ProductLayout::formerDeviceName)
+        return true;
+
+    for (const auto* cache : ProductLayout::maxCacheNames)
+        if (name == cache)
+            return true;
+
+    return false;
 }
 
 int exchange (const juce::File& a, const juce::File& b) { return FileSystem::swap (a, b) ? 0 : -1; }

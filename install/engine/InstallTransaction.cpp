@@ -2,18 +2,19 @@
 
 #include "core/AppVar.h"
 #include "core/HomeOwner.h"
+#include "core/ProductLayout.h"
 #include "core/ScopedRootRights.h"
 #include "core/TextValue.h"
 #include "core/string_exception.h"
 #include "data/Database.h"
 #include "data/Log.h"
+#include "install/engine/AppsEntry.h"
 #include "install/engine/ArchiveUnpacker.h"
 #include "install/engine/InstallJournal.h"
 #include "install/engine/ProgressMeter.h"
+#include "install/engine/Receipt.h"
 #include "install/engine/StagedItem.h"
 #include "install/engine/ZipArchive.h"
-#include "install/lifecycle/AppsEntry.h"
-#include "install/lifecycle/Receipt.h"
 #include "platform/DiskSync.h"
 #include "platform/ErrorText.h"
 #include "platform/FileSink.h"
@@ -148,7 +149,7 @@ juce::File InstallTransaction::recordRoot() const
 
 juce::File InstallTransaction::deviceFile() const
 {
-    return TextValue::toFile (request.maxPath).getChildFile (deviceName);
+    return TextValue::toFile (request.maxPath).getChildFile (ProductLayout::deviceName);
 }
 juce::File InstallTransaction::withDevice (const juce::File& device) const
 {
@@ -156,14 +157,14 @@ juce::File InstallTransaction::withDevice (const juce::File& device) const
 }
 juce::File InstallTransaction::bundleFolder() const
 {
-    return TextValue::toFile (request.pluginPath).getChildFile (bundleName);
+    return TextValue::toFile (request.pluginPath).getChildFile (ProductLayout::bundleName);
 }
 juce::File InstallTransaction::helpFolder() const
 {
-    return TextValue::toFile (request.dataPath).getChildFile (helpFolderName);
+    return TextValue::toFile (request.dataPath).getChildFile (ProductLayout::helpFolderName);
 }
 juce::File InstallTransaction::uninstallerFile() const { return request.keptUninstaller(); }
-juce::File InstallTransaction::manualFile() const { return helpFolder().getChildFile (manualName); }
+juce::File InstallTransaction::manualFile() const { return helpFolder().getChildFile (ProductLayout::manualName); }
 
 juce::String InstallTransaction::validate() const
 {
@@ -364,8 +365,9 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
 
         outcome.success = true;
         // A device the last install put in and this one leaves out went with the change.
-        if (! request.withMaxDevice && last && last->hasItem ("device") && moved.contains (last->itemFile ("device")))
-            outcome.removedDevice = last->itemFile ("device");
+        if (! request.withMaxDevice && last && last->hasItem (ProductItem::device)
+            && moved.contains (last->itemFile (ProductItem::device)))
+            outcome.removedDevice = last->itemFile (ProductItem::device);
         meter.complete();
     }
     catch (const string_exception& e)
@@ -616,7 +618,7 @@ void InstallTransaction::stageDevice (const StagedItem& staged, ProgressMeter& m
 
     const auto& entry = archive.getEntries().front();
 
-    if (entry.isFolder || entry.isSymbolicLink || entry.name != deviceName)
+    if (entry.isFolder || entry.isSymbolicLink || entry.name != ProductLayout::deviceName)
         fail ("The device archive's first entry is " + entry.name + ", not the device file");
 
     FileSink file (device.getFullPathName());
@@ -760,8 +762,9 @@ juce::Array<juce::File> InstallTransaction::movedItems (const std::optional<Rece
         fail (trusted.getErrorMessage());
 
     // A device left out this time is an item that moves nowhere: it leaves too.
-    for (const auto& [item, now] : { std::pair{ "device", withDevice (deviceFile()) },
-                                     std::pair{ "bundle", bundleFolder() }, std::pair{ "manual", manualFile() } })
+    for (const auto& [item, now] :
+         { std::pair{ ProductItem::device, withDevice (deviceFile()) },
+           std::pair{ ProductItem::bundle, bundleFolder() }, std::pair{ ProductItem::manual, manualFile() } })
     {
         if (! last->hasItem (item))
             continue;
@@ -884,11 +887,11 @@ InstallJournal InstallTransaction::recordFor (const std::vector<const StagedItem
         record.receipt = std::move (receipt);
 
     if (request.withMaxDevice)
-        record.removeWhenDone.add (TextValue::toFile (request.maxPath).getChildFile (formerDeviceName));
+        record.removeWhenDone.add (TextValue::toFile (request.maxPath).getChildFile (ProductLayout::formerDeviceName));
 
     // Max's cached descriptions of the former plug-in, in both application-data roots.
     for (const auto& root : { userRoot, commonRoot })
-        for (const auto* name : { "Korvid.vst3info", "Korvid_Fx.vst3info" })
+        for (const auto* name : ProductLayout::maxCacheNames)
             record.removeWhenDone.add (AppPath::getMaxPluginCacheDirectory (root).getChildFile (name));
 
     return record;

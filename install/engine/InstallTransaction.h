@@ -31,12 +31,6 @@ public:
         reaches the total only on success, and is never called after this returns. */
     InstallOutcome install (const InstallProgress& progress = {});
 
-    static constexpr const char* deviceName = "=(Korvid)=.amxd";
-    static constexpr const char* formerDeviceName = "-=(KORVID)=-.amxd";
-    static constexpr const char* bundleName = "Korvid.vst3";
-    static constexpr const char* helpFolderName = "help";
-    static constexpr const char* manualName = "Korvid_User_Manual_en.pdf";
-
     /** The two application-data roots: the expected data folder lies below one of them, and Max's
         settings below both. */
     juce::File userRoot = AppPath::getApplicationDataRoot (DataLocation::user);

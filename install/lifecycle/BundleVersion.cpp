@@ -1,7 +1,7 @@
 #include "install/lifecycle/BundleVersion.h"
 
+#include "core/ProductLayout.h"
 #include "core/TextValue.h"
-#include "install/engine/InstallTransaction.h"
 #include "platform/SmallFile.h"
 
 #include <cstring>
@@ -225,8 +225,8 @@ Version BundleVersion::read (const juce::File& vst3Folder) { return read (vst3Fo
 
 Version BundleVersion::read (const juce::File& vst3Folder, BundleLayout::Description description)
 {
-    const auto file = vst3Folder.getChildFile (InstallTransaction::bundleName)
-                          .getChildFile (BundleLayout::descriptionPath (description));
+    const auto file =
+        vst3Folder.getChildFile (ProductLayout::bundleName).getChildFile (BundleLayout::descriptionPath (description));
     juce::MemoryBlock bytes;
 
     // A bundle's description is a plain file of its own: a link in its place is not followed.

@@ -1,5 +1,6 @@
 #include "install/lifecycle/ElevatedInstall.h"
 
+#include "core/ProductLayout.h"
 #include "core/TextValue.h"
 #include "data/DatabaseStep.h"
 #include "platform/Elevation.h"
@@ -72,7 +73,8 @@ ElevatedInstall::Outcome ElevatedInstall::run (const InstallRequest& request)
     outcome.result.files.success = exitCode == 0 || exitCode == 7;
     outcome.result.files.message = outcome.result.files.success ? juce::String() : message;
 
-    if (const auto* removed = object["removed"].getArray(); removed != nullptr && removed->contains ("max"))
+    if (const auto* removed = object["removed"].getArray();
+        removed != nullptr && removed->contains (ProductLayout::componentOf (ProductItem::device)))
         outcome.result.files.removedDevice =
             TextValue::toFile (message.fromLastOccurrenceOf ("removed: ", false, false).trim());
 

@@ -2,9 +2,9 @@
 
 #include "core/TextValue.h"
 #include "data/Log.h"
+#include "install/engine/InstallLock.h"
 #include "install/engine/InstallTransaction.h"
-#include "install/lifecycle/InstallLock.h"
-#include "install/lifecycle/Receipt.h"
+#include "install/engine/Receipt.h"
 
 InstallJob::InstallJob()
     : engine ([] (const InstallRequest& request, const InstallProgress& progress)
@@ -74,7 +74,7 @@ InstallJob::Result InstallJob::runSteps (const InstallRequest& request)
     {
         folders.add (last->vst3Folder.getFullPathName());
 
-        if (last->hasItem ("device"))
+        if (last->hasItem (ProductItem::device))
             folders.add (last->maxFolder.getFullPathName());
     }
 

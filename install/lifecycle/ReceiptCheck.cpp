@@ -146,7 +146,7 @@ ReceiptCheck::Result ReceiptCheck::verify (const Receipt& receipt)
                 break;
         }
 
-        if (file.item == "bundle")
+        if (file.item == ProductItem::bundle)
         {
             const auto path = file.path.toStdString();
             bundleFiles.insert (path);
@@ -156,7 +156,7 @@ ReceiptCheck::Result ReceiptCheck::verify (const Receipt& receipt)
         }
     }
 
-    const auto bundle = receipt.itemFile ("bundle");
+    const auto bundle = receipt.itemFile (ProductItem::bundle);
 
     if (const auto fd = FileDescriptor::open (bundle, folderFlags); fd >= 0)
         findUnexpected (fd, bundle, {}, bundleFiles, bundleFolders, result.unexpected);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "install/lifecycle/Receipt.h"
+#include "install/engine/Receipt.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,12 +1,12 @@
 #include "install/lifecycle/Uninstaller.h"
 
 #include "core/HomeOwner.h"
+#include "core/ProductLayout.h"
 #include "core/ScopedRootRights.h"
 #include "data/Log.h"
+#include "install/engine/AppsEntry.h"
 #include "install/engine/InstallJournal.h"
-#include "install/engine/InstallTransaction.h"
 #include "install/engine/StagedItem.h"
-#include "install/lifecycle/AppsEntry.h"
 #include "install/lifecycle/ReceiptCheck.h"
 #include "platform/DiskSync.h"
 #include "platform/FileSystem.h"
@@ -42,11 +42,11 @@ juce::Array<juce::File> Uninstaller::otherFiles (const Receipt& receipt) const
 {
     juce::Array<juce::File> files;
 
-    if (receipt.hasItem ("device"))
-        files.add (receipt.maxFolder.getChildFile (InstallTransaction::formerDeviceName));
+    if (receipt.hasItem (ProductItem::device))
+        files.add (receipt.maxFolder.getChildFile (ProductLayout::formerDeviceName));
 
     for (const auto& root : { userRoot, commonRoot })
-        for (const auto* name : { "Korvid.vst3info", "Korvid_Fx.vst3info" })
+        for (const auto* name : ProductLayout::maxCacheNames)
             files.add (AppPath::getMaxPluginCacheDirectory (root).getChildFile (name));
 
     return files;
@@ -68,7 +68,7 @@ InstallOutcome Uninstaller::uninstall (const Receipt& receipt, const juce::File&
     // A bundle that holds files the install did not put there is someone's: it is not removed with the rest.
     if (const auto unlisted = ReceiptCheck::verify (receipt).unexpected; ! unlisted.isEmpty())
     {
-        outcome.message = "The plug-in bundle " + receipt.itemFile ("bundle").getFullPathName()
+        outcome.message = "The plug-in bundle " + receipt.itemFile (ProductItem::bundle).getFullPathName()
                           + " holds files that KORVID did not install:\n" + shortList (unlisted)
                           + "\n\nMove them out of it and uninstall again. Nothing was removed.";
         return outcome;
@@ -81,11 +81,11 @@ InstallOutcome Uninstaller::uninstall (const Receipt& receipt, const juce::File&
     juce::StringArray kept;
 
     // Exactly what the install put in: a device left out is not looked for.
-    for (const auto* item : { "device", "bundle", "manual", "uninstaller" })
+    for (const auto item : { ProductItem::device, ProductItem::bundle, ProductItem::manual, ProductItem::uninstaller })
     {
-        const auto target = juce::String (item) == "uninstaller" ? receipt.uninstaller : receipt.itemFile (item);
+        const auto target = receipt.itemFile (item);
 
-        if (target == juce::File() || (juce::String (item) != "uninstaller" && ! receipt.hasItem (item)))
+        if (target == juce::File() || (item != ProductItem::uninstaller && ! receipt.hasItem (item)))
             continue;
 
         // Whatever the receipt says, nothing goes from the system's folder or another user's home.

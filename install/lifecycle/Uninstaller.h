@@ -2,7 +2,7 @@
 
 #include "core/AppPath.h"
 #include "install/engine/InstallOutcome.h"
-#include "install/lifecycle/Receipt.h"
+#include "install/engine/Receipt.h"
 
 #include <juce_core/juce_core.h>
 

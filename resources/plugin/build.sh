@@ -10,6 +10,7 @@
 # no link time stamp, no symbols, a fixed __DATE__, archives with sorted entries and one fixed time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
+source "$root/scripts/lib.sh"
 platform="${1:-linux}"
 build="${KORVID_PLUGIN_BUILD_DIR:-$root/build-plugin-$platform}"
 
@@ -20,8 +21,7 @@ case "$platform" in
         ;;
     windows)
         bash "$root/scripts/setup-windows"
-        toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
-                   -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5)
+        toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake")
         ;;
     *)
         echo "usage: build.sh linux|windows" >&2
@@ -33,9 +33,7 @@ esac
 export SOURCE_DATE_EPOCH=1715679000
 
 (
-    # One build at a time on this machine, across build trees too: it has two cores.
-    exec 9>/tmp/korvid-build.lock
-    flock 9
+    korvid_lock_builds
     if [ ! -f "$build/CMakeCache.txt" ]; then
         nice -n 10 cmake -S "$root/resources/plugin" -B "$build" -DCMAKE_BUILD_TYPE=Release "${toolchain[@]}" >/dev/null
     fi

@@ -2,7 +2,7 @@
 #include "app/CommandLine.h"
 #include "core/AppPath.h"
 #include "install/engine/InstallTransaction.h"
-#include "install/lifecycle/Receipt.h"
+#include "install/engine/Receipt.h"
 #include "support/BundleDescription.h"
 #include "support/ScopedProcessState.h"
 #include "support/StrictJson.h"
@@ -246,7 +246,7 @@ TEST_F (CommandLineTest, FoldersAndAVersionWithControlCharactersStayStrictJson)
     ASSERT_TRUE (StrictJson::check (out));
     EXPECT_EQ (json()["folders"]["vst3"].toString(), vst3.getFullPathName());
     EXPECT_EQ (json()["folders"]["max"].toString(), max.getFullPathName());
-    EXPECT_TRUE (vst3.getChildFile (InstallTransaction::bundleName).isDirectory());
+    EXPECT_TRUE (vst3.getChildFile (ProductLayout::bundleName).isDirectory());
 
     const auto receipt = Receipt::fileIn (AppPath::rootPath);
     EXPECT_TRUE (StrictJson::check (receipt.loadFileAsString().toStdString()));
@@ -281,8 +281,8 @@ TEST_F (CommandLineTest, InstallsAndSaysWhereInOneJsonObject)
     EXPECT_EQ (result["folders"]["data"].toString(), AppPath::rootPath.getFullPathName());
     EXPECT_EQ ((int) result["exit"], 0);
 
-    EXPECT_TRUE (vst3.getChildFile (InstallTransaction::bundleName).isDirectory());
-    EXPECT_TRUE (max.getChildFile (InstallTransaction::deviceName).existsAsFile());
+    EXPECT_TRUE (vst3.getChildFile (ProductLayout::bundleName).isDirectory());
+    EXPECT_TRUE (max.getChildFile (ProductLayout::deviceName).existsAsFile());
     EXPECT_TRUE (AppPath::dbPath.existsAsFile());
 }
 
@@ -293,10 +293,10 @@ TEST_F (CommandLineTest, ANewerReleaseStaysUnlessADowngradeIsAllowed)
     EXPECT_EQ (run (install()), CommandLine::newerInstalled) << out << err;
     EXPECT_EQ (json()["previous"].toString(), "9.0.0");
     EXPECT_FALSE ((bool) json()["changed"]);
-    EXPECT_FALSE (max.getChildFile (InstallTransaction::deviceName).exists()) << "nothing changed";
+    EXPECT_FALSE (max.getChildFile (ProductLayout::deviceName).exists()) << "nothing changed";
 
     EXPECT_EQ (run (install ({ "--allow-downgrade" })), CommandLine::done) << out << err;
-    EXPECT_TRUE (max.getChildFile (InstallTransaction::deviceName).existsAsFile());
+    EXPECT_TRUE (max.getChildFile (ProductLayout::deviceName).existsAsFile());
 }
 
 TEST_F (CommandLineTest, AFailureSaysWhyAndChangesNothing)
@@ -306,7 +306,7 @@ TEST_F (CommandLineTest, AFailureSaysWhyAndChangesNothing)
     EXPECT_EQ (run (install()), CommandLine::failed) << out << err;
     EXPECT_EQ (json()["result"].toString(), "failed");
     EXPECT_TRUE (juce::String (err).contains ("No valid Ableton User Library path")) << err;
-    EXPECT_FALSE (vst3.getChildFile (InstallTransaction::bundleName).exists());
+    EXPECT_FALSE (vst3.getChildFile (ProductLayout::bundleName).exists());
 }
 TEST_F (CommandLineTest, FoldersMayBeGivenAfterAnEqualsSign)
 {
@@ -319,8 +319,8 @@ TEST_F (CommandLineTest, FoldersMayBeGivenAfterAnEqualsSign)
         << out << err;
     EXPECT_EQ (json()["folders"]["vst3"].toString(), dashed.getFullPathName());
     EXPECT_EQ (json()["folders"]["max"].toString(), max.getFullPathName());
-    EXPECT_TRUE (dashed.getChildFile (InstallTransaction::bundleName).isDirectory());
-    EXPECT_TRUE (max.getChildFile (InstallTransaction::deviceName).existsAsFile());
+    EXPECT_TRUE (dashed.getChildFile (ProductLayout::bundleName).isDirectory());
+    EXPECT_TRUE (max.getChildFile (ProductLayout::deviceName).existsAsFile());
 }
 
 TEST_F (CommandLineTest, AVst3FolderWithoutVst3InItsPathSaysWhy)
@@ -341,7 +341,7 @@ TEST_F (CommandLineTest, AReceiptThatCannotBeWrittenIsNoSuccess)
     EXPECT_EQ (run (install()), CommandLine::failed) << out << err;
     EXPECT_EQ (json()["result"].toString(), "failed");
     EXPECT_TRUE (juce::String (err).contains ("Couldn't write the receipt")) << err;
-    EXPECT_FALSE (vst3.getChildFile (InstallTransaction::bundleName).exists()) << "nothing written";
-    EXPECT_FALSE (max.getChildFile (InstallTransaction::deviceName).exists());
+    EXPECT_FALSE (vst3.getChildFile (ProductLayout::bundleName).exists()) << "nothing written";
+    EXPECT_FALSE (max.getChildFile (ProductLayout::deviceName).exists());
 }
 } // namespace

@@ -77,9 +77,9 @@ def main():
     cmake = source("CMakeLists.txt")
     company = re.search(r'set\(KORVID_COMPANY_NAME "([^"]+)"\)', cmake).group(1)
     url = re.search(r'set\(KORVID_PRODUCT_URL "([^"]+)"\)', cmake).group(1)
-    entry = source("install/lifecycle/AppsEntry.cpp")
+    entry = source("install/engine/AppsEntry.cpp")
     display_name = re.search(r'values.displayName = "([^"]+)"', entry).group(1)
-    key = re.search(r'keyName = "([^"]+)"', source("install/lifecycle/AppsEntry.h")).group(1)
+    key = re.search(r'keyName = "([^"]+)"', source("install/engine/AppsEntry.h")).group(1)
     codes = dict((int(c), name) for name, c in
                  re.findall(r"(\w+) = (\d+)", source("app/CommandLine.h").split("enum Exit")[1].split("};")[0]))
 

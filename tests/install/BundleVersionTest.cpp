@@ -1,7 +1,7 @@
 #include "install/lifecycle/BundleVersion.h"
 #include "ui/Data.h"
 
-#include "install/engine/InstallTransaction.h"
+#include "core/ProductLayout.h"
 #include "support/TempFolder.h"
 #include <BinaryData.h>
 
@@ -52,7 +52,7 @@ TEST_P (BundleVersionTest, ReadsTheBundleDescription)
     const auto& c = GetParam();
     TempFolder tmp;
     const auto vst3 = tmp / "VST3";
-    const auto contents = vst3.getChildFile (InstallTransaction::bundleName).getChildFile ("Contents");
+    const auto contents = vst3.getChildFile (ProductLayout::bundleName).getChildFile ("Contents");
     ASSERT_TRUE (contents.createDirectory());
     c.make (contents.getChildFile ("Info.plist"));
 
@@ -183,7 +183,7 @@ TEST_P (ModuleInfoVersionTest, ReadsTheBundleDescription)
     TempFolder tmp;
     const auto vst3 = tmp / "VST3";
     const auto resources =
-        vst3.getChildFile (InstallTransaction::bundleName).getChildFile ("Contents").getChildFile ("Resources");
+        vst3.getChildFile (ProductLayout::bundleName).getChildFile ("Contents").getChildFile ("Resources");
     ASSERT_TRUE (resources.createDirectory());
     c.make (resources.getChildFile ("moduleinfo.json"));
 
@@ -304,7 +304,7 @@ TEST (BundleVersion, TheShippedBundleDescribesTheNewRelease)
     data.dataLocation = DataLocation::user;
     // Reading back what an install put there gives the installer's own version.
     const auto vst3 = tmp / "VST3";
-    const auto bundle = vst3.getChildFile (InstallTransaction::bundleName);
+    const auto bundle = vst3.getChildFile (ProductLayout::bundleName);
     ASSERT_TRUE (bundle.getChildFile ("Contents").createDirectory());
     juce::MemoryInputStream zipStream (BinaryData::pluginBundle_zip, (size_t) BinaryData::pluginBundle_zipSize, false);
     juce::ZipFile zip (zipStream);

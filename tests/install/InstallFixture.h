@@ -2,6 +2,7 @@
 
 #include "core/AppVar.h"
 #include "core/Installation.h"
+#include "core/ProductLayout.h"
 #include "install/engine/InstallTransaction.h"
 #include "install/engine/Payload.h"
 #include "platform/PathSyntax.h"
@@ -105,10 +106,10 @@ public:
         return false;
     }
 
-    juce::File device() const { return max.getChildFile (InstallTransaction::deviceName); }
-    juce::File bundle() const { return vst3.getChildFile (InstallTransaction::bundleName); }
-    juce::File help() const { return dataFolder.getChildFile (InstallTransaction::helpFolderName); }
-    juce::File manual() const { return help().getChildFile (InstallTransaction::manualName); }
+    juce::File device() const { return max.getChildFile (ProductLayout::deviceName); }
+    juce::File bundle() const { return vst3.getChildFile (ProductLayout::bundleName); }
+    juce::File help() const { return dataFolder.getChildFile (ProductLayout::helpFolderName); }
+    juce::File manual() const { return help().getChildFile (ProductLayout::manualName); }
 
     /** Every item below folder, hidden ones too, as relative paths (folders end with "/"). */
     static juce::StringArray tree (const juce::File& folder)

@@ -2,8 +2,8 @@
 // the next start brings them to one release and leaves nothing hidden behind.
 #include "install/engine/InstallJournal.h"
 #include "InstallFixture.h"
+#include "install/engine/Receipt.h"
 #include "install/engine/StagedItem.h"
-#include "install/lifecycle/Receipt.h"
 
 #include <memory>
 
@@ -91,8 +91,8 @@ TEST_P (InterruptedInstallTest, TheNextStartLeavesOneRelease)
         record.items.push_back ({ item->getTarget(), item->getPath(), item->getAsidePath(),
                                   StagedItem::itemExists (item->getTarget()),
                                   InstallJournal::fingerprint (item->getPath()) });
-    record.removeWhenDone.add (max.getChildFile (InstallTransaction::formerDeviceName));
-    ASSERT_TRUE (put (max.getChildFile (InstallTransaction::formerDeviceName), "former device"));
+    record.removeWhenDone.add (max.getChildFile (ProductLayout::formerDeviceName));
+    ASSERT_TRUE (put (max.getChildFile (ProductLayout::formerDeviceName), "former device"));
 
     // The receipt the install would leave, and the one of the release before it (none before a fresh install).
     Receipt newReceipt;
@@ -100,7 +100,7 @@ TEST_P (InterruptedInstallTest, TheNextStartLeavesOneRelease)
     newReceipt.vst3Folder = vst3;
     newReceipt.maxFolder = max;
     newReceipt.dataRoot = dataFolder;
-    newReceipt.files.push_back ({ "device", "", 10, 0644, juce::String::repeatedString ("a", 64) });
+    newReceipt.files.push_back ({ ProductItem::device, "", 10, 0644, juce::String::repeatedString ("a", 64) });
     record.receipt = newReceipt;
 
     if (param.upgrade)
@@ -138,7 +138,7 @@ TEST_P (InterruptedInstallTest, TheNextStartLeavesOneRelease)
     EXPECT_TRUE (hiddenItems (max).isEmpty()) << hiddenItems (max).joinIntoString (", ");
     EXPECT_TRUE (hiddenItems (help()).isEmpty()) << hiddenItems (help()).joinIntoString (", ");
     EXPECT_FALSE (InstallJournal::fileIn (dataFolder).exists()) << "the record is retired";
-    EXPECT_EQ (max.getChildFile (InstallTransaction::formerDeviceName).exists(), ! param.expectNew)
+    EXPECT_EQ (max.getChildFile (ProductLayout::formerDeviceName).exists(), ! param.expectNew)
         << "the former device goes only with the new release";
 
     // The receipt names what stands: the new release once completed, else the one before it, or none.

@@ -1,4 +1,4 @@
-#include "install/lifecycle/InstallLock.h"
+#include "install/engine/InstallLock.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

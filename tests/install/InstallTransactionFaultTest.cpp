@@ -1,5 +1,5 @@
 #include "install/InstallFixture.h"
-#include "install/lifecycle/Receipt.h"
+#include "install/engine/Receipt.h"
 #include "platform/StopSignal.h"
 #include "support/ChildProcess.h"
 
@@ -293,7 +293,7 @@ void putFormerRelease (InstallFixture& f, bool device, bool bundle)
         ASSERT_TRUE (InstallFixture::put (f.bundle().getChildFile ("Contents/Resources/Old.nib"), "old nib"));
     }
     ASSERT_TRUE (InstallFixture::put (f.manual(), "old manual"));
-    ASSERT_TRUE (InstallFixture::put (f.max.getChildFile (InstallTransaction::formerDeviceName), "former device"));
+    ASSERT_TRUE (InstallFixture::put (f.max.getChildFile (ProductLayout::formerDeviceName), "former device"));
     ASSERT_TRUE (InstallFixture::put (f.max.getChildFile ("Other.amxd"), "someone else's"));
 
     for (const auto& root : { f.userRoot, f.commonRoot })
@@ -357,7 +357,7 @@ TEST_P (PlacementFaultTest, EveryDestinationIsAsBefore)
     // With the fault gone the same install goes through.
     ASSERT_TRUE (install()) << errorMessage;
     EXPECT_EQ (device().getSize(), 233854);
-    EXPECT_FALSE (max.getChildFile (InstallTransaction::formerDeviceName).exists());
+    EXPECT_FALSE (max.getChildFile (ProductLayout::formerDeviceName).exists());
     EXPECT_FALSE (bundle().getChildFile ("Contents/Resources/Old.nib").exists());
 }
 

@@ -1,7 +1,7 @@
 #include "install/InstallFixture.h"
 #include "install/ZipBuilder.h"
+#include "install/engine/Receipt.h"
 #include "install/engine/StagedItem.h"
-#include "install/lifecycle/Receipt.h"
 #include "install/lifecycle/ReceiptCheck.h"
 #include "install/lifecycle/Uninstaller.h"
 
@@ -51,7 +51,7 @@ struct OwnPayload
 
 OwnPayload smallPayload()
 {
-    return { ZipBuilder().file (InstallTransaction::deviceName, "ampf new device").build(),
+    return { ZipBuilder().file (ProductLayout::deviceName, "ampf new device").build(),
              ZipBuilder()
                  .folder ("Contents/")
                  .file ("Contents/Info.plist", "<plist/>")
@@ -109,7 +109,7 @@ TEST_F (InstallTransactionTest, InstallsEveryPieceFromTheEmbeddedPayload)
                juce::Time (2024, 4, 14, 9, 30, 0, 0, true));
 
     EXPECT_EQ (contentOf (device()),
-               entryBytes (BinaryData::device_zip, BinaryData::device_zipSize, InstallTransaction::deviceName));
+               entryBytes (BinaryData::device_zip, BinaryData::device_zipSize, ProductLayout::deviceName));
     EXPECT_EQ (device().getSize(), 233854);
     EXPECT_EQ (contentOf (manual()),
                juce::MemoryBlock (BinaryData::userManual_pdf, (size_t) BinaryData::userManual_pdfSize));
@@ -149,7 +149,7 @@ TEST_F (InstallTransactionTest, ReinstallReplacesTheWholeBundle)
 
 TEST_F (InstallTransactionTest, RemovesTheFormerDeviceFileButNotAFolderOfThatName)
 {
-    const auto former = max.getChildFile (InstallTransaction::formerDeviceName);
+    const auto former = max.getChildFile (ProductLayout::formerDeviceName);
     ASSERT_TRUE (put (former, "former release"));
     ASSERT_TRUE (install()) << errorMessage;
     EXPECT_FALSE (former.exists());
@@ -453,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P (
                       []
                       {
                           ZipBuilder b;
-                          b.file (InstallTransaction::deviceName, "ampf device bytes", 0100644, false);
+                          b.file (ProductLayout::deviceName, "ampf device bytes", 0100644, false);
                           auto zip = b.build();
                           static_cast<char*> (zip.getData())[b.firstDataOffset()] ^= 1;
                           return zip;
@@ -464,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P (
                       "The archive has no entries" },
         ArchiveFault{
             "DeviceTruncated", false,
-            [] { return truncated (ZipBuilder().file (InstallTransaction::deviceName, "ampf device bytes").build()); },
+            [] { return truncated (ZipBuilder().file (ProductLayout::deviceName, "ampf device bytes").build()); },
             "The archive is empty or truncated (no central directory)" },
         ArchiveFault{ "DeviceUnderAnotherName", false, [] { return ZipBuilder().file ("Other.amxd", "ampf").build(); },
                       "The device archive's first entry is Other.amxd, not the device file" },
@@ -559,7 +559,7 @@ TEST_F (InstallTransactionTest, ItemsInsideEachOtherAreRefusedBeforeAnyWrite)
         EXPECT_FALSE (install()) << maxFolder.getFullPathName();
         EXPECT_TRUE (errorMessage.contains ("lies inside the plug-in bundle")) << errorMessage;
         EXPECT_EQ (InstallJournal::fingerprint (bundle()), before) << "nothing was written";
-        EXPECT_FALSE (StagedItem::itemExists (maxFolder.getChildFile (InstallTransaction::deviceName)));
+        EXPECT_FALSE (StagedItem::itemExists (maxFolder.getChildFile (ProductLayout::deviceName)));
     }
 
     // Side by side is fine: the device beside the bundle.
@@ -622,8 +622,8 @@ TEST_F (InstallTransactionTest, AnItemInAnotherFolderThanLastTimeLeavesWithTheIn
 
     EXPECT_FALSE (StagedItem::itemExists (firstDevice));
     EXPECT_FALSE (StagedItem::itemExists (firstBundle));
-    EXPECT_TRUE (otherMax.getChildFile (InstallTransaction::deviceName).existsAsFile());
-    EXPECT_TRUE (otherVst3.getChildFile (InstallTransaction::bundleName).isDirectory());
+    EXPECT_TRUE (otherMax.getChildFile (ProductLayout::deviceName).existsAsFile());
+    EXPECT_TRUE (otherVst3.getChildFile (ProductLayout::bundleName).isDirectory());
 
     for (const auto& folder : { max, vst3, otherMax, otherVst3 })
         EXPECT_TRUE (hiddenItems (folder).isEmpty()) << folder.getFullPathName();
@@ -674,7 +674,7 @@ TEST_F (InstallTransactionTest, TheDeviceIsAChoice)
 
         const auto receipt = Receipt::read (dataFolder);
         ASSERT_TRUE (receipt.has_value());
-        EXPECT_FALSE (receipt->hasItem ("device"));
+        EXPECT_FALSE (receipt->hasItem (ProductItem::device));
         EXPECT_EQ (receipt->components(), juce::StringArray ({ "vst3", "manual" }));
         EXPECT_EQ (receipt->maxFolder, juce::File());
         EXPECT_TRUE (receipt->toVar()["folders"]["max"].isVoid()) << "no folder for a device left out";

@@ -1,4 +1,4 @@
-#include "install/lifecycle/Receipt.h"
+#include "install/engine/Receipt.h"
 #include "install/InstallFixture.h"
 
 #include <sys/stat.h>
@@ -66,11 +66,11 @@ TEST_F (ReceiptTest, AnInstallLeavesAReceiptOfEveryFileItPutDown)
         EXPECT_EQ (file.mode, modeOf (path));
         EXPECT_EQ (file.sha256, sha256sum (path));
 
-        if (file.item == "bundle")
+        if (file.item == ProductItem::bundle)
             listedBundle.add (file.path);
 
-        devices += file.item == "device" && path == device() ? 1 : 0;
-        manuals += file.item == "manual" && path == manual() ? 1 : 0;
+        devices += file.item == ProductItem::device && path == device() ? 1 : 0;
+        manuals += file.item == ProductItem::manual && path == manual() ? 1 : 0;
     }
 
     listedBundle.sort (false);
@@ -121,9 +121,9 @@ TEST_F (ReceiptTest, WriteAndReadGiveTheSameReceipt)
     written.maxFolder = max;
     written.dataRoot = dataFolder;
     written.time = juce::Time (2026, 0, 2, 3, 4, 5, 0, false);
-    written.files = { { "bundle", unicode, 12, 0644, juce::String::repeatedString ("ab", 32) },
-                      { "device", "", 0, 0600, juce::String::repeatedString ("0f", 32) },
-                      { "manual", "", 1LL << 33, 0755, juce::String::repeatedString ("9e", 32) } };
+    written.files = { { ProductItem::bundle, unicode, 12, 0644, juce::String::repeatedString ("ab", 32) },
+                      { ProductItem::device, "", 0, 0600, juce::String::repeatedString ("0f", 32) },
+                      { ProductItem::manual, "", 1LL << 33, 0755, juce::String::repeatedString ("9e", 32) } };
 
     ASSERT_TRUE (written.write (dataFolder).wasOk());
     const auto read = Receipt::read (dataFolder);
@@ -286,8 +286,8 @@ INSTANTIATE_TEST_SUITE_P (Receipts, UnreadableReceiptTest,
                                                       { ASSERT_TRUE (f.replaceWithText ("[1, 2]")); } },
                                       UnreadableCase{ "PathClimbsOutOfTheBundle",
                                                       [] (const juce::File& f, const juce::String& valid) {
-                                                          ASSERT_TRUE (f.replaceWithText (
-                                                              valid.replace (InstallFixture::shippedDescription, "../../etc/passwd")));
+                                                          ASSERT_TRUE (f.replaceWithText (valid.replace (
+                                                              InstallFixture::shippedDescription, "../../etc/passwd")));
                                                       } },
                                       UnreadableCase{ "RelativeFolder",
                                                       [] (const juce::File& f, const juce::String& valid)

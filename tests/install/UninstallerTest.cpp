@@ -60,7 +60,7 @@ struct Surroundings
                  f.max.getChildFile ("Other.amxd"),
                  f.vst3.getChildFile ("Other.vst3/Contents/Info.plist"),
                  AppPath::getMaxPluginCacheDirectory (f.userRoot).getChildFile ("Other.vst3info") };
-        removed = { f.max.getChildFile (InstallTransaction::formerDeviceName) };
+        removed = { f.max.getChildFile (ProductLayout::formerDeviceName) };
 
         for (const auto& root : { f.userRoot, f.commonRoot })
             for (const auto* name : { "Korvid.vst3info", "Korvid_Fx.vst3info" })

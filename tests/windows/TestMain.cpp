@@ -12,7 +12,7 @@
 
 namespace
 {
-/** This program started again as a second process that takes a folder's lock (tests/platform/windows): with "try" it
+/** This program started again as a second process that takes a folder's lock (FileLockAcrossProcessesTest.cpp): with "try" it
     exits 0 when it got the lock and 1 when another holds it; with "hold" it takes the lock as soon as it is free and keeps it until it is ended. */
 int lockHelper (const juce::String& how, const juce::File& folder)
 {
@@ -39,8 +39,8 @@ int lockHelper (const juce::String& how, const juce::File& folder)
     return 0;
 }
 
-/** This program started again, with a console of its own, to be sent a console event (tests/platform/windows/
-    StopSignalTest.cpp). Exit codes: 10 + StopSignal::received() once an event was noted or 10 s passed; 3 when the
+/** This program started again, with a console of its own, to be sent a console event (StopSignalTest.cpp). Exit
+    codes: 10 + StopSignal::received() once an event was noted or 10 s passed; 3 when the
     event could not be sent; 50 when the event, sent outside a Scope, did not end the process within 10 s. */
 int stopHelper (const juce::String& how)
 {
@@ -94,8 +94,9 @@ int main (int argc, char** argv)
 
     ::LocalFree (arguments);
 
-    // The folder locks' files go to the shell's ProgramData, which under wine is the run's own prefix's; the rest
-    // lives in temporary folders.
+    // The engine takes the profile, the application-data roots, ProgramData (the folder locks' files) and the shared
+    // plug-in folder from the shell: under wine those of the run's own prefix. Each test works in temporary folders
+    // of its own below them.
     if (! WinePrefixOnly::allowed())
         return 2;
 

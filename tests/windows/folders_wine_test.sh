@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Windows' folders (tests/windows/engine/WindowsFoldersTest.cpp) in a wine prefix of their own: the tests move the
+# Windows' folders (tests/windows/WindowsFoldersTest.cpp) in a wine prefix of their own: the tests move the
 # prefix's folders through the shell's settings in its registry (User Shell Folders, ProfileList, the Program Files
 # values), which every other process in the same prefix would see meanwhile.
 #
-#     bash tests/windows/folders_wine_test.sh build-windows/tests/windows/engine/korvid_engine_tests.exe
+#     bash tests/windows/folders_wine_test.sh build-windows/tests/windows/korvid_windows_tests.exe
 set -euo pipefail
 
 tests="$(realpath "$1")"

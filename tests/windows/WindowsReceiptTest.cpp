@@ -1,4 +1,4 @@
-#include "install/lifecycle/Receipt.h"
+#include "install/engine/Receipt.h"
 #include "install/lifecycle/ReceiptCheck.h"
 #include "support/TempFolder.h"
 
@@ -22,9 +22,9 @@ Receipt receiptOfBundle (const TempFolder& tmp)
                                       std::pair{ "Contents/Resources/moduleinfo.json", "{}" } })
     {
         Receipt::File file;
-        file.item = "bundle";
+        file.item = ProductItem::bundle;
         file.path = path;
-        const auto onDisk = receipt.itemFile ("bundle").getChildFile (path);
+        const auto onDisk = receipt.itemFile (ProductItem::bundle).getChildFile (path);
         onDisk.getParentDirectory().createDirectory();
         onDisk.replaceWithText (text);
         file.size = onDisk.getSize();
@@ -58,8 +58,8 @@ TEST (WindowsReceipt, VerifyFindsWhatChanged)
 {
     TempFolder tmp;
     const auto receipt = receiptOfBundle (tmp);
-    const auto plugIn = receipt.itemFile ("bundle").getChildFile ("Contents/x86_64-win/Korvid.vst3");
-    const auto info = receipt.itemFile ("bundle").getChildFile ("Contents/Resources/moduleinfo.json");
+    const auto plugIn = receipt.itemFile (ProductItem::bundle).getChildFile ("Contents/x86_64-win/Korvid.vst3");
+    const auto info = receipt.itemFile (ProductItem::bundle).getChildFile ("Contents/Resources/moduleinfo.json");
 
     struct Case
     {

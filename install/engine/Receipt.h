@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/InstallScope.h"
+#include "core/ProductLayout.h"
 #include "install/engine/InstallRequest.h"
 #include "install/engine/Payload.h"
 
@@ -15,11 +16,11 @@
 class Receipt final
 {
 public:
-    /** One installed file. item is "bundle", "device" or "manual"; path is relative to the item's own location:
-        "Contents/..." inside the bundle folder, empty for the device and the manual, which are single files. */
+    /** One installed file. path is relative to its item's own location: "Contents/..." inside the bundle folder,
+        empty for the device and the manual, which are single files. */
     struct File
     {
-        juce::String item;
+        ProductItem item = ProductItem::bundle;
         juce::String path;
         juce::int64 size = 0;
         /** The permission bits the installer gave the file (0644, 0755). */
@@ -48,15 +49,15 @@ public:
         a receipt that verifies, an install of the same request would change nothing. */
     bool sameInstallAs (const Receipt& other) const;
 
-    /** Whether the install put in that item ("bundle", "device" or "manual"): some file of it is listed. */
-    bool hasItem (const juce::String& item) const;
+    /** Whether the install put in that item (the bundle, the device or the manual): some file of it is listed. */
+    bool hasItem (ProductItem item) const;
 
     /** What the install put in, by the names the command line uses: "vst3", "manual" and, when the Max for Live
         device was chosen, "max". */
     juce::StringArray components() const;
 
-    /** Where an item lives: the bundle folder, the device file or the manual file; none for an unknown item. */
-    juce::File itemFile (const juce::String& item) const;
+    /** Where an item lives: the bundle folder, the device file, the manual file or the kept uninstaller. */
+    juce::File itemFile (ProductItem item) const;
 
     /** Where one of the receipt's files lives. */
     juce::File fileOf (const File& file) const;

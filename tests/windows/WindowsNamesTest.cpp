@@ -7,7 +7,7 @@
 #include <juce_core/juce_core.h>
 
 // Folders whose names Windows would refuse or quietly change are refused before anything is written, for the VST3 and
-// the Max for Live folder alike. The rule itself, case by case, is tests/platform/windows/UsableNameTest.cpp.
+// the Max for Live folder alike. The rule itself, case by case, is UsableNameTest.cpp.
 class WindowsNamesTest : public InstallFixture
 {
 };

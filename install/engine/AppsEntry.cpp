@@ -1,4 +1,4 @@
-#include "install/lifecycle/AppsEntry.h"
+#include "install/engine/AppsEntry.h"
 
 #include "core/AppVar.h"
 

@@ -1,4 +1,4 @@
-#include "install/lifecycle/InstallLock.h"
+#include "install/engine/InstallLock.h"
 
 #include "core/TextValue.h"
 #include "platform/FileDescriptor.h"

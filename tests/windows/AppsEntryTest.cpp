@@ -1,4 +1,4 @@
-#include "install/lifecycle/AppsEntry.h"
+#include "install/engine/AppsEntry.h"
 #include "install/InstallFixture.h"
 #include "install/engine/InstallJournal.h"
 #include "install/lifecycle/Uninstaller.h"
@@ -141,8 +141,8 @@ TEST_F (AppsEntryTest, AnUninstallRemovesNothingFromTheWindowsFolderOrAnotherPro
     // A receipt edited to name another profile's VST3 folder and the Windows folder as the data folder.
     const auto otherVst3 = KnownFolder::get (KnownFolder::Which::userProfiles).getChildFile ("korvid-other/VST3");
     const auto windowsData = KnownFolder::get (KnownFolder::Which::windows).getChildFile ("korvid-test");
-    ASSERT_TRUE (bundle().copyDirectoryTo (otherVst3.getChildFile (InstallTransaction::bundleName)));
-    const auto theirManual = windowsData.getChildFile ("help").getChildFile (InstallTransaction::manualName);
+    ASSERT_TRUE (bundle().copyDirectoryTo (otherVst3.getChildFile (ProductLayout::bundleName)));
+    const auto theirManual = windowsData.getChildFile ("help").getChildFile (ProductLayout::manualName);
     ASSERT_TRUE (put (theirManual, "the system's"));
 
     auto receipt = Receipt::read (dataFolder);
@@ -155,7 +155,7 @@ TEST_F (AppsEntryTest, AnUninstallRemovesNothingFromTheWindowsFolderOrAnotherPro
     EXPECT_TRUE (outcome.success) << outcome.message;
     EXPECT_TRUE (outcome.message.contains ("another user's profile")) << outcome.message;
     EXPECT_TRUE (outcome.message.contains ("the Windows folder")) << outcome.message;
-    EXPECT_TRUE (otherVst3.getChildFile (InstallTransaction::bundleName).isDirectory());
+    EXPECT_TRUE (otherVst3.getChildFile (ProductLayout::bundleName).isDirectory());
     EXPECT_EQ (theirManual.loadFileAsString(), "the system's");
     EXPECT_FALSE (device().exists()) << "what is the user's own goes";
 
@@ -169,14 +169,14 @@ TEST_F (AppsEntryTest, AnInstallMovesNothingOutOfAnotherProfile)
 
     // The last receipt edited to name another profile's bundle: the next install leaves it where it is.
     const auto otherVst3 = KnownFolder::get (KnownFolder::Which::userProfiles).getChildFile ("korvid-other2/VST3");
-    ASSERT_TRUE (bundle().copyDirectoryTo (otherVst3.getChildFile (InstallTransaction::bundleName)));
+    ASSERT_TRUE (bundle().copyDirectoryTo (otherVst3.getChildFile (ProductLayout::bundleName)));
     auto receipt = Receipt::read (dataFolder);
     ASSERT_TRUE (receipt.has_value());
     receipt->vst3Folder = otherVst3;
     ASSERT_TRUE (receipt->write (dataFolder).wasOk());
 
     ASSERT_TRUE (install()) << errorMessage;
-    EXPECT_TRUE (otherVst3.getChildFile (InstallTransaction::bundleName).isDirectory());
+    EXPECT_TRUE (otherVst3.getChildFile (ProductLayout::bundleName).isDirectory());
     EXPECT_TRUE (bundle().isDirectory());
     otherVst3.getParentDirectory().deleteRecursively();
 }

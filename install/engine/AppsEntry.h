@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/InstallScope.h"
-#include "install/lifecycle/Receipt.h"
+#include "install/engine/Receipt.h"
 #include "platform/UninstallKey.h"
 
 #include <juce_core/juce_core.h>

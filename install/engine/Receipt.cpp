@@ -1,10 +1,9 @@
-#include "install/lifecycle/Receipt.h"
+#include "install/engine/Receipt.h"
 
 #include "core/HomeOwner.h"
 #include "core/JsonText.h"
 #include "core/ScopedRootRights.h"
 #include "core/TextValue.h"
-#include "install/engine/InstallTransaction.h"
 #include "platform/DiskSync.h"
 #include "platform/ErrorText.h"
 #include "platform/FileSink.h"
@@ -47,7 +46,7 @@ bool readFiles (const juce::var& list, std::vector<Receipt::File>& files)
     for (const auto& entry : *entries)
     {
         Receipt::File file;
-        file.item = entry["item"].toString();
+        const auto item = ProductLayout::itemOf (entry["item"].toString());
         file.path = entry["path"].toString();
         file.sha256 = entry["sha256"].toString();
 
@@ -75,12 +74,13 @@ bool readFiles (const juce::var& list, std::vector<Receipt::File>& files)
             file.mode = (int) mode;
         }
 
-        // The device and the manual are single files: the item itself.
-        const auto valid = file.item == "bundle"
-                               ? isSafeRelative (file.path)
-                               : (file.item == "device" || file.item == "manual") && file.path.isEmpty();
+        // The device and the manual are single files: the item itself. The kept uninstaller is no installed file.
+        if (! item.has_value() || *item == ProductItem::uninstaller)
+            return false;
 
-        if (! valid)
+        file.item = *item;
+
+        if (! (file.item == ProductItem::bundle ? isSafeRelative (file.path) : file.path.isEmpty()))
             return false;
 
         files.push_back (file);
@@ -96,7 +96,7 @@ juce::var filesToVar (const std::vector<Receipt::File>& files)
     for (const auto& file : files)
     {
         auto* object = new juce::DynamicObject();
-        object->setProperty ("item", file.item);
+        object->setProperty ("item", ProductLayout::keyOf (file.item));
         object->setProperty ("path", file.path);
         object->setProperty ("size", file.size);
 
@@ -150,31 +150,26 @@ bool Receipt::sameInstallAs (const Receipt& other) const
            && files == other.files;
 }
 
-bool Receipt::hasItem (const juce::String& item) const
+bool Receipt::hasItem (ProductItem item) const
 {
     return std::any_of (files.begin(), files.end(), [&item] (const File& file) { return file.item == item; });
 }
 
-juce::StringArray Receipt::components() const
+juce::StringArray Receipt::components() const { return ProductLayout::componentsOf (hasItem (ProductItem::device)); }
+
+juce::File Receipt::itemFile (ProductItem item) const
 {
-    juce::StringArray names{ "vst3", "manual" };
-
-    if (hasItem ("device"))
-        names.add ("max");
-
-    return names;
-}
-
-juce::File Receipt::itemFile (const juce::String& item) const
-{
-    if (item == "bundle")
-        return vst3Folder.getChildFile (InstallTransaction::bundleName);
-
-    if (item == "device")
-        return maxFolder.getChildFile (InstallTransaction::deviceName);
-
-    if (item == "manual")
-        return dataRoot.getChildFile (InstallTransaction::helpFolderName).getChildFile (InstallTransaction::manualName);
+    switch (item)
+    {
+        case ProductItem::bundle:
+            return vst3Folder.getChildFile (ProductLayout::bundleName);
+        case ProductItem::device:
+            return maxFolder.getChildFile (ProductLayout::deviceName);
+        case ProductItem::manual:
+            return dataRoot.getChildFile (ProductLayout::helpFolderName).getChildFile (ProductLayout::manualName);
+        case ProductItem::uninstaller:
+            return uninstaller;
+    }
 
     return {};
 }
@@ -279,7 +274,7 @@ juce::Result Receipt::fromVar (const juce::var& json, std::optional<Receipt>& re
         return juce::Result::fail ("its list of files is not one this installer wrote");
     }
 
-    if (receipt.maxFolder == juce::File() && receipt.hasItem ("device"))
+    if (receipt.maxFolder == juce::File() && receipt.hasItem (ProductItem::device))
     {
         return juce::Result::fail ("it lists a Max for Live device but no folder for it");
     }
@@ -408,7 +403,7 @@ Receipt Receipt::forInstall (const InstallRequest& request, const Payload& paylo
         {
             if (! request.withMaxDevice)
                 files.erase (std::remove_if (files.begin(), files.end(),
-                                             [] (const File& file) { return file.item == "device"; }),
+                                             [] (const File& file) { return file.item == ProductItem::device; }),
                              files.end());
 
             receipt.version = (*manifest)["version"].toString();
