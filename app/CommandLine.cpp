@@ -746,20 +746,7 @@ juce::String CommandLine::noDisplayText()
            + " --help lists every command).";
 }
 
-bool CommandLine::hasDisplay()
-{
-#if JUCE_WINDOWS
-    // Every interactive Windows session has a desktop; DISPLAY means nothing there.
-    return true;
-#else
-    const auto* name = std::getenv ("DISPLAY");
-
-    if (name == nullptr || *name == 0)
-        return false;
-
-    return Display::canOpen (name);
-#endif
-}
+bool CommandLine::hasDisplay() { return Display::isAvailable(); }
 
 int CommandLine::run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
 {

@@ -2,11 +2,9 @@
 #include "app/FontScan.h"
 #include "app/KORVID_InstallerApplication.h"
 
-#include <iostream>
+#include "platform/WindowsConsole.h"
 
-#if JUCE_WINDOWS
-#include "app/WindowsConsole.h"
-#endif
+#include <iostream>
 
 JUCE_CREATE_APPLICATION_DEFINE (KORVID_InstallerApplication)
 

@@ -5,13 +5,14 @@ include("${CMAKE_CURRENT_LIST_DIR}/Warnings.cmake")
 
 # The install engine's sources: platform/, core/, data/ and install/. The platform layer's files under
 # platform/windows/ and platform/mac/ are the Windows and the macOS builds', each in place of the POSIX file it stands
-# for (platform/windows/X.cpp for platform/X.cpp). scripts/check-macos chooses the macOS files the same way.
+# for (platform/windows/X.cpp for platform/X.cpp). scripts/check-macos chooses the macOS files the same way. The
+# platform code that needs JUCE's GUI modules (platform/gui/) is the window's.
 file(GLOB_RECURSE KORVID_ENGINE_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/platform/*.cpp"
     "${CMAKE_SOURCE_DIR}/core/*.cpp"
     "${CMAKE_SOURCE_DIR}/data/*.cpp"
     "${CMAKE_SOURCE_DIR}/install/*.cpp")
-list(FILTER KORVID_ENGINE_SOURCES EXCLUDE REGEX "/platform/(windows|mac)/")
+list(FILTER KORVID_ENGINE_SOURCES EXCLUDE REGEX "/platform/(windows|mac|gui)/")
 set(korvid_platform_folder "")
 if(WIN32)
     set(korvid_platform_folder windows)
@@ -27,17 +28,19 @@ if(korvid_platform_folder)
     list(APPEND KORVID_ENGINE_SOURCES ${korvid_platform_sources})
 endif()
 
-# The window's sources: the pages, the theme and the application, but the program's main.
+# The window's sources: the pages, the theme, the application but the program's main, and the window's platform code.
 file(GLOB_RECURSE KORVID_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/theme/*.cpp"
     "${CMAKE_SOURCE_DIR}/ui/*.cpp"
-    "${CMAKE_SOURCE_DIR}/app/*.cpp")
+    "${CMAKE_SOURCE_DIR}/app/*.cpp"
+    "${CMAKE_SOURCE_DIR}/platform/gui/*.cpp")
 list(FILTER KORVID_SOURCES EXCLUDE REGEX "/app/Main\\.cpp$")
 
 # JUCE's headers are most of every file's compile time; parsed once per target, they are not parsed again.
 set(KORVID_PRECOMPILED <juce_gui_basics/juce_gui_basics.h>)
 # Reads JUCE's X11 settings, whose declarations need JUCE's header with the X headers switched on.
-set_source_files_properties("${CMAKE_SOURCE_DIR}/ui/DesktopScale.cpp" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+set_source_files_properties("${CMAKE_SOURCE_DIR}/platform/gui/DesktopSettings.cpp" PROPERTIES
+    SKIP_PRECOMPILE_HEADERS ON)
 
 # korvid_juce: JUCE's GUI modules (KORVID_JUCE_GUI_MODULES) on top of korvid_juce_core. Their sources are added one
 # by one: linking JUCE's module targets would compile the core module a second time. A file of the same name in the

@@ -3,10 +3,7 @@
 #include "core/AppVar.h"
 #include "core/ProductLayout.h"
 #include "platform/KeptProgram.h"
-
-#if JUCE_WINDOWS
-#include "platform/windows/KnownFolder.h"
-#endif
+#include "platform/SystemFolders.h"
 
 AppPath::Paths AppPath::paths;
 const juce::File& AppPath::rootPath = AppPath::paths.root;
@@ -46,10 +43,7 @@ juce::File AppPath::getUserDataDirectory() { return getDataDirectory (getApplica
 
 juce::File AppPath::getDataDirectory (const juce::File& applicationDataRoot)
 {
-#if JUCE_WINDOWS
-    return applicationDataRoot.getChildFile (AppVar::companyName).getChildFile (AppVar::productName);
-#endif
-    return applicationDataRoot.getChildFile ("Application Support")
+    return SystemFolders::applicationsBelow (applicationDataRoot)
         .getChildFile (AppVar::companyName)
         .getChildFile (AppVar::productName);
 }
@@ -70,42 +64,12 @@ juce::File AppPath::getKeptUninstaller (InstallScope scope)
 
 juce::File AppPath::getMaxPluginCacheDirectory (const juce::File& applicationDataRoot)
 {
-#if JUCE_WINDOWS
-    return applicationDataRoot.getChildFile ("Cycling '74")
-        .getChildFile ("Max 8")
-        .getChildFile ("Settings")
-        .getChildFile ("VST3s");
-#endif
-    return applicationDataRoot.getChildFile ("Application Support")
-        .getChildFile ("Cycling '74")
-        .getChildFile ("Max 8")
-        .getChildFile ("Settings")
-        .getChildFile ("VST3s");
+    return SystemFolders::maxPluginCache (applicationDataRoot);
 }
 
 juce::File AppPath::getApplicationDataRoot (DataLocation dataLocation)
 {
-#if JUCE_WINDOWS
-    // The roaming AppData and ProgramData the shell gives: a redirected AppData is followed.
-    return KnownFolder::get (dataLocation == DataLocation::user ? KnownFolder::Which::roamingAppData
-                                                                : KnownFolder::Which::programData);
-#endif
-    return juce::File::getSpecialLocation (dataLocation == DataLocation::user
-                                               ? juce::File::userApplicationDataDirectory
-                                               : juce::File::commonApplicationDataDirectory);
+    return SystemFolders::dataRoot (dataLocation != DataLocation::user);
 }
 
-juce::File AppPath::getSystemPluginFolder()
-{
-#if JUCE_MAC
-    return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
-        .getChildFile ("Audio")
-        .getChildFile ("Plug-Ins")
-        .getChildFile ("VST3");
-#elif JUCE_WINDOWS
-    return KnownFolder::get (KnownFolder::Which::commonProgramFiles).getChildFile ("VST3");
-#else
-    // Where Linux hosts look for plug-ins installed outside the package manager.
-    return juce::File ("/usr/local/lib/vst3");
-#endif
-}
+juce::File AppPath::getSystemPluginFolder() { return SystemFolders::vst3Folder (true); }

@@ -4,11 +4,8 @@
 #include "core/TextValue.h"
 #include "platform/ErrorText.h"
 #include "platform/FileSystem.h"
+#include "platform/SystemFolders.h"
 #include "platform/UserIdentity.h"
-
-#if JUCE_WINDOWS
-#include "platform/windows/KnownFolder.h"
-#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -50,13 +47,11 @@ const char* homeBytes()
     identity was settled so. */
 bool settledAsProfile (Identity& state)
 {
-#if JUCE_WINDOWS
-    state.home = KnownFolder::get (KnownFolder::Which::profile);
+    if (UserIdentity::actsForHomeOwners)
+        return false;
+
+    state.home = SystemFolders::home();
     return true;
-#else
-    juce::ignoreUnused (state);
-    return false;
-#endif
 }
 } // namespace
 
@@ -88,7 +83,7 @@ juce::Result HomeOwner::actAsHomeOwner()
                 return;
             }
 
-            state.home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+            state.home = SystemFolders::home();
 
             if (UserIdentity::effective() != 0)
                 return;
@@ -131,15 +126,15 @@ juce::Result HomeOwner::actAsHomeOwner()
 
 bool HomeOwner::isRootForAnotherHome()
 {
-#if JUCE_WINDOWS
-    return false;
-#endif
+    if (! UserIdentity::actsForHomeOwners)
+        return false;
+
     if (identity().acting)
         return true;
 
     FileInfo info;
 
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto home = SystemFolders::home();
     return UserIdentity::effective() == 0 && FileSystem::lookThrough (home, info) && info.owner != 0;
 }
 

@@ -1,5 +1,7 @@
 #include "core/TextValue.h"
 
+#include "platform/PathSyntax.h"
+
 #include <climits>
 #include <cstring>
 
@@ -54,52 +56,13 @@ juce::File TextValue::toFile (const juce::String& path)
     if (path.isEmpty())
         return {};
 
-#if JUCE_WINDOWS
-    // As Windows reads a path: either separator, a drive's root or a share as the root that ".." stops at,
-    // relative to the working folder otherwise (a path starting at "\\" lies on the working folder's drive).
-    auto text = path.replaceCharacter ('/', '\\');
-    const auto working = juce::File::getCurrentWorkingDirectory().getFullPathName();
-
-    if (! isAbsolutePath (text))
-        text = text.startsWithChar ('\\') ? working.substring (0, 2) + text : working + "\\" + text;
-
-    juce::String root;
-
-    if (text.startsWith ("\\\\"))
-    {
-        // \\server\share: both names belong to the root.
-        const auto parts = juce::StringArray::fromTokens (text.substring (2), "\\", "");
-        root = "\\\\" + parts[0] + "\\" + parts[1];
-        text = parts.size() > 2 ? text.substring (root.length()) : juce::String();
-    }
-    else
-    {
-        root = text.substring (0, 2).toUpperCase();
-        text = text.substring (2);
-    }
-
-    return juce::File (root + "\\" + withoutDots (text, "\\"));
-#else
-    // Read as the kernel reads a path: relative to the working folder unless it starts at the root, "." and
-    // empty parts name the same folder, ".." the one above, and above the root is the root. JUCE's own
+    // "." and empty parts name the same folder, ".." the one above, and above the root is the root. JUCE's own
     // parsing takes a leading "~" for the home and can make "/../x" relative.
-    const auto absolute =
-        path.startsWithChar ('/') ? path : juce::File::getCurrentWorkingDirectory().getFullPathName() + "/" + path;
-    return juce::File ("/" + withoutDots (absolute, "/"));
-#endif
+    const auto rooted = PathSyntax::split (path);
+    return juce::File (rooted.root + PathSyntax::separator + withoutDots (rooted.belowRoot, PathSyntax::separator));
 }
 
-bool TextValue::isAbsolutePath (const juce::String& path)
-{
-#if JUCE_WINDOWS
-    const auto isSeparator = [] (juce::juce_wchar c) { return c == '\\' || c == '/'; };
-    return (path.length() >= 3 && juce::CharacterFunctions::isLetter (path[0]) && path[1] == ':'
-            && isSeparator (path[2]))
-           || (path.length() >= 3 && isSeparator (path[0]) && isSeparator (path[1]) && ! isSeparator (path[2]));
-#else
-    return path.startsWithChar ('/');
-#endif
-}
+bool TextValue::isAbsolutePath (const juce::String& path) { return PathSyntax::isAbsolute (path); }
 
 namespace
 {

@@ -42,12 +42,7 @@ juce::String describe (const FileInfo& info)
 /** The URI of a file for sqlite3_open_v2 with SQLITE_OPEN_URI; only these three characters need escaping. */
 juce::String fileUri (const juce::String& path)
 {
-#if JUCE_WINDOWS
-    // file:/C:/folder/name: a URI's separator is "/", and its path starts at a root.
-    return "file:/" + path.replace ("%", "%25").replace ("?", "%3f").replace ("#", "%23").replaceCharacter ('\\', '/');
-#else
-    return "file:" + path.replace ("%", "%25").replace ("?", "%3f").replace ("#", "%23");
-#endif
+    return "file:" + SqliteFiles::uriPathOf (path).replace ("%", "%25").replace ("?", "%3f").replace ("#", "%23");
 }
 } // namespace
 
@@ -87,6 +82,26 @@ juce::Result Database::checkPlace (const juce::File& file)
     return juce::Result::ok();
 }
 
+juce::Result Database::openFile (const juce::File& file, const juce::String& name, int flags, sqlite3*& handle, int& rc)
+{
+    handle = nullptr;
+    rc = SQLITE_CANTOPEN;
+
+    // Only a plain file (or none yet) can be the product's database. SQLite would wait for ever on a pipe in its
+    // place, call a folder or a device a damaged database, and only its Unix layer refuses a link
+    // (SQLITE_OPEN_NOFOLLOW does nothing on Windows): each of them is refused here, with what it is, before SQLite
+    // opens anything.
+    if (const auto place = checkPlace (file); place.failed())
+        return place;
+
+    // A pipe put in its place after that look is still refused when SQLite opens it.
+    SqliteFiles::refuseSpecialFiles();
+
+    // A link where the product's database belongs could lead the installer to any file it may write.
+    rc = sqlite3_open_v2 (name.toRawUTF8(), &handle, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
+    return juce::Result::ok();
+}
+
 void Database::open()
 {
     if (opened)
@@ -97,38 +112,32 @@ void Database::open()
             return;
     }
 
-    // Only a plain file (or none yet) can be the product's database. SQLite would wait for ever on a pipe in its
-    // place, call a folder or a device a damaged database, and only its Unix layer refuses a link: each of them
-    // is refused here, with what it is, before SQLite opens anything.
-    if (const auto place = checkPlace (juce::File (path)); place.failed())
-    {
-        opening = place;
-        return;
-    }
-
-    // A pipe put in its place after that look is still refused when SQLite opens it.
-    SqliteFiles::refuseSpecialFiles();
-
+    const juce::File file (path);
     sqlite3* newHandle = nullptr;
     int rc = SQLITE_CANTOPEN;
+    juce::Result place = juce::Result::ok();
 
     if (access == Access::readWrite)
     {
-        // A link where the product's database belongs could lead the installer to any file it may write.
-        rc = sqlite3_open_v2 (path.toRawUTF8(), &newHandle,
-                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+        place = openFile (file, path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, newHandle, rc);
     }
-    else if (juce::File (path).existsAsFile())
+    // The place is looked at before the file's header is read too: a pipe there would hold the read up for ever.
+    else if (place = checkPlace (file); place.wasOk() && file.existsAsFile())
     {
         // A reader of a WAL file creates its -wal and -shm files when the product has none open, and leaves
         // them behind. Without a -wal file every commit is in the main file, which can then be read as it is.
         auto uri = fileUri (path) + "?mode=ro";
 
-        if (isWalFile (juce::File (path)) && ! juce::File (path + "-wal").exists())
+        if (isWalFile (file) && ! juce::File (path + "-wal").exists())
             uri << "&immutable=1";
 
-        rc = sqlite3_open_v2 (uri.toRawUTF8(), &newHandle,
-                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
+        place = openFile (file, uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, newHandle, rc);
+    }
+
+    if (place.failed())
+    {
+        opening = place;
+        return;
     }
 
     if (rc != SQLITE_OK)

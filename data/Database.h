@@ -30,6 +30,14 @@ public:
         nothing does. */
     static juce::Result checkPlace (const juce::File& file);
 
+    /** Opens an SQLite connection to file, only where a plain file stands (or nothing yet, when flags let SQLite
+        create it) and never through a link: checkPlace first, then sqlite3_open_v2 with flags and
+        SQLITE_OPEN_NOFOLLOW, a pipe or a device put there after the look refused too. name is what SQLite is given:
+        file's path, or its URI with SQLITE_OPEN_URI. Fails with checkPlace's words, and nothing is opened; otherwise
+        rc holds SQLite's code and handle its connection, which the caller closes even when opening failed. */
+    static juce::Result openFile (const juce::File& file, const juce::String& name, int flags, sqlite3*& handle,
+                                  int& rc);
+
     /** Opens the connection on path, closing an open one first. */
     void open();
 

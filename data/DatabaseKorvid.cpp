@@ -100,16 +100,13 @@ int renameToFreeName (const juce::File& from, const juce::File& to)
 juce::Result backupInto (sqlite3* source, const juce::File& file)
 {
     sqlite3* destination = nullptr;
+    int opened = SQLITE_CANTOPEN;
 
-#if JUCE_WINDOWS
-    // SQLITE_OPEN_NOFOLLOW does nothing on Windows: a reparse point at the copy's name is refused here.
-    if (FileInfo info; FileSystem::lookAt (file, info) && info.isLink())
-        return juce::Result::fail ("the backup copy could not be made");
-#endif
+    // Never through a link at the copy's name, nor into anything but a plain file.
+    const auto place = Database::openFile (file, file.getFullPathName(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                           destination, opened);
 
-    if (sqlite3_open_v2 (file.getFullPathName().toRawUTF8(), &destination,
-                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr)
-        != SQLITE_OK)
+    if (place.failed() || opened != SQLITE_OK)
     {
         sqlite3_close (destination);
         return juce::Result::fail ("the backup copy could not be made");

@@ -1,5 +1,7 @@
 #include "platform/Display.h"
 
+#include <cstdlib>
+
 #if defined(__linux__)
 #include <cstddef>
 #include <cstring>
@@ -122,4 +124,14 @@ bool Display::canOpen (const char* name)
     (void) name;
     return true;
 #endif
+}
+
+bool Display::isAvailable()
+{
+    const auto* name = std::getenv ("DISPLAY");
+
+    if (name == nullptr || *name == 0)
+        return false;
+
+    return canOpen (name);
 }

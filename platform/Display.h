@@ -9,5 +9,9 @@ public:
         is not a display's. */
     static bool canOpen (const char* name);
 
+    /** Whether the session has a display for a window now: the one DISPLAY names, when it answers (canOpen). On
+        Windows every interactive session has its desktop. */
+    static bool isAvailable();
+
     Display() = delete;
 };

@@ -14,6 +14,8 @@ namespace
 const char* raw (const juce::File& f) { return f.getFullPathName().toRawUTF8(); }
 } // namespace
 
+const bool FileSystem::filesHaveModes = true;
+
 FileInfo FileSystem::infoFrom (const void* systemInfo)
 {
     const auto& found = *static_cast<const struct stat*> (systemInfo);

@@ -13,6 +13,10 @@
 class FileSystem final
 {
 public:
+    /** Whether files carry Unix modes (the permission bits of FileInfo::mode) that an install sets and verify
+        compares. Not on Windows, where a file is its size and its bytes. */
+    static const bool filesHaveModes;
+
     /** What stands at path; a link there is described, never followed. */
     static bool lookAt (const juce::File& path, FileInfo& info);
     /** What path leads to, through any link. */

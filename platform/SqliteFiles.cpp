@@ -56,6 +56,8 @@ void SqliteFiles::refuseSpecialFiles()
                     });
 }
 
+juce::String SqliteFiles::uriPathOf (const juce::String& path) { return path; }
+
 juce::String SqliteFiles::systemErrorText (int systemError)
 {
     return systemError != 0 ? ErrorText::of (systemError) : juce::String();

@@ -11,6 +11,10 @@ public:
         than the installer). Plain files and folders open as before. Idempotent. */
     static void refuseSpecialFiles();
 
+    /** The path part of a file: URI that names the file at path, before escaping: the path itself on Linux and
+        macOS. */
+    static juce::String uriPathOf (const juce::String& path);
+
     /** The system's error behind SQLite's last failure on a connection (sqlite3_system_errno), in words; empty
         when there is none. */
     static juce::String systemErrorText (int systemError);

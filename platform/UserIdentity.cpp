@@ -4,6 +4,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+const bool UserIdentity::actsForHomeOwners = true;
+
 juce::uint32 UserIdentity::effective() noexcept { return (juce::uint32)::geteuid(); }
 
 const char* UserIdentity::accountHome()

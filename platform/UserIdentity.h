@@ -10,6 +10,11 @@
 class UserIdentity final
 {
 public:
+    /** Whether a process started with more rights than a home's owner may take on that owner's identity for the
+        home (root with a HOME that someone else owns). Not on Windows: an installer runs as the user who started it
+        (asInvoker), no account is root, and the home is the user profile the shell gives, named in UTF-16. */
+    static const bool actsForHomeOwners;
+
     /** The user the process acts as now. */
     static juce::uint32 effective() noexcept;
 

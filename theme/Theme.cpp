@@ -1,5 +1,7 @@
 #include "theme/Theme.h"
 
+#include "platform/SystemFonts.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -12,18 +14,14 @@ juce::String platformTypefaceName (const juce::String& family)
     if (family.isEmpty())
         return juce::Font::getDefaultSansSerifFontName();
 
-#if JUCE_LINUX || JUCE_BSD
-    // JUCE matches installed family names exactly and ignores fontconfig's aliases, so a missing
-    // Arial would fall back to the default face without its bold style. Liberation Sans has the
-    // same metrics; real Arial wins when it is installed.
-    if (family.equalsIgnoreCase ("Arial"))
+    // The real family wins when it is installed.
+    if (const auto standIn = SystemFonts::standInFor (family); standIn.isNotEmpty())
     {
-        static const bool arialInstalled = juce::Font::findAllTypefaceNames().contains ("Arial");
+        static const auto installed = juce::Font::findAllTypefaceNames();
 
-        if (! arialInstalled)
-            return "Liberation Sans";
+        if (! installed.contains (family, true))
+            return standIn;
     }
-#endif
 
     return family;
 }

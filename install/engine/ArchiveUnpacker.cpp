@@ -4,6 +4,7 @@
 #include "platform/ErrorText.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSink.h"
+#include "platform/PathSyntax.h"
 
 #include <cerrno>
 #include <cstring>
@@ -23,14 +24,8 @@ juce::StringArray safeParts (const juce::String& name)
     auto parts = juce::StringArray::fromTokens (name.trimCharactersAtEnd ("/"), "/", "");
 
     for (const auto& part : parts)
-        if (part.isEmpty() || part == "." || part == "..")
+        if (part.isEmpty() || part == "." || part == ".." || ! PathSyntax::isPlainName (part))
             return {};
-
-#if JUCE_WINDOWS
-    // "C:x" names a drive's working folder and "name:x" a stream of the file "name".
-    if (name.containsChar (':'))
-        return {};
-#endif
 
     return parts;
 }

@@ -1,12 +1,10 @@
 #include "install/engine/InstallLock.h"
 
 #include "core/TextValue.h"
-#if JUCE_WINDOWS
-#include "core/HomeOwner.h"
-#endif
 #include "platform/FileDescriptor.h"
 #include "platform/FileLock.h"
 #include "platform/FileSystem.h"
+#include "platform/SystemFolders.h"
 
 namespace
 {
@@ -19,11 +17,7 @@ bool isFolder (const juce::File& path)
 
 InstallLock::InstallLock (const juce::StringArray& paths)
 {
-#if JUCE_WINDOWS
-    const auto home = HomeOwner::getHome();
-#else
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-#endif
+    const auto home = SystemFolders::home();
     held = true;
 
     for (const auto& text : paths)

@@ -50,9 +50,6 @@ bool readFiles (const juce::var& list, std::vector<Receipt::File>& files)
         file.path = entry["path"].toString();
         file.sha256 = entry["sha256"].toString();
 
-#if JUCE_WINDOWS
-        // Windows has no Unix modes: a file is its size and its bytes. A manifest's modes are left aside, so that
-        // a receipt (which has none) and its manifest describe the same files.
         if (! entry.getDynamicObject() || ! entry["path"].isString() || ! isWholeNumber (entry["size"])
             || ! isHex64 (file.sha256))
             return false;
@@ -61,19 +58,21 @@ bool readFiles (const juce::var& list, std::vector<Receipt::File>& files)
 
         if (file.size < 0)
             return false;
-#else
-        if (! entry.getDynamicObject() || ! entry["path"].isString() || ! isWholeNumber (entry["size"])
-            || ! isWholeNumber (entry["mode"]) || ! isHex64 (file.sha256))
-            return false;
 
-        file.size = (juce::int64) entry["size"];
-        const auto mode = (juce::int64) entry["mode"];
+        // Windows has no Unix modes: a file is its size and its bytes. A manifest's modes are left aside, so that
+        // a receipt (which has none) and its manifest describe the same files.
+        if (FileSystem::filesHaveModes)
+        {
+            if (! isWholeNumber (entry["mode"]))
+                return false;
 
-        if (file.size < 0 || mode < 0 || mode > 07777)
-            return false;
+            const auto mode = (juce::int64) entry["mode"];
 
-        file.mode = (int) mode;
-#endif
+            if (mode < 0 || mode > 07777)
+                return false;
+
+            file.mode = (int) mode;
+        }
 
         // The device and the manual are single files: the item itself. The kept uninstaller is no installed file.
         if (! item.has_value() || *item == ProductItem::uninstaller)
@@ -100,9 +99,10 @@ juce::var filesToVar (const std::vector<Receipt::File>& files)
         object->setProperty ("item", ProductLayout::keyOf (file.item));
         object->setProperty ("path", file.path);
         object->setProperty ("size", file.size);
-#if ! JUCE_WINDOWS
-        object->setProperty ("mode", file.mode);
-#endif
+
+        if (FileSystem::filesHaveModes)
+            object->setProperty ("mode", file.mode);
+
         object->setProperty ("sha256", file.sha256);
         list.add (juce::var (object));
     }

@@ -13,10 +13,7 @@
 #include "platform/DiskSync.h"
 #include "platform/Elevation.h"
 #include "platform/FileSystem.h"
-
-#if JUCE_WINDOWS
-#include "platform/windows/KnownFolder.h"
-#endif
+#include "platform/SystemFolders.h"
 
 Discovery::Result Discovery::discover()
 {
@@ -97,22 +94,7 @@ juce::File Discovery::getDefaultPluginFolder() { return getPluginFolder (getDefa
 
 juce::File Discovery::getSystemPluginFolder() { return AppPath::getSystemPluginFolder(); }
 
-juce::File Discovery::getUserPluginFolder()
-{
-#if JUCE_WINDOWS
-    // Where hosts look for one user's plug-ins when the shared folder is not the user's to write.
-    return KnownFolder::get (KnownFolder::Which::localAppData)
-        .getChildFile ("Programs")
-        .getChildFile ("Common")
-        .getChildFile ("VST3");
-#endif
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-#if JUCE_MAC
-    return home.getChildFile ("Library").getChildFile ("Audio").getChildFile ("Plug-Ins").getChildFile ("VST3");
-#else
-    return home.getChildFile (".vst3");
-#endif
-}
+juce::File Discovery::getUserPluginFolder() { return SystemFolders::vst3Folder (false); }
 
 bool Discovery::canWriteOrCreate (const juce::File& folder)
 {

@@ -1,6 +1,7 @@
 #include "install/lifecycle/ReceiptCheck.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/FileSystem.h"
 #include "platform/Sha256.h"
 
 #include <algorithm>
@@ -75,12 +76,9 @@ Found check (const Receipt& receipt, const Receipt::File& file, Sha256& hasher)
     FileInfo info;
     auto found = Found::changed;
 
-#if JUCE_WINDOWS
     // No modes on Windows: the size and the bytes decide.
-    if (FileDescriptor::infoOf (fd, info) && info.isFile() && info.size == file.size)
-#else
-    if (FileDescriptor::infoOf (fd, info) && info.isFile() && info.size == file.size && info.mode == file.mode)
-#endif
+    if (FileDescriptor::infoOf (fd, info) && info.isFile() && info.size == file.size
+        && (! FileSystem::filesHaveModes || info.mode == file.mode))
         found = hasher.hash (fd) == file.sha256.toStdString() ? Found::same : Found::changed;
 
     FileDescriptor::close (fd);

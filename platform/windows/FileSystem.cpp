@@ -226,6 +226,8 @@ struct LinkHeader
 
 } // namespace
 
+const bool FileSystem::filesHaveModes = false;
+
 FileInfo FileSystem::infoFrom (const void* systemInfo)
 {
     // On Windows the system's description is read from an open handle, given here by its address.

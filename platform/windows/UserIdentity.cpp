@@ -11,6 +11,8 @@
 
 // Windows has no acting for another user's home: an installer runs as the user who started it (asInvoker), and no
 // account is root. The engine's owner numbers are accounts' numbers (AccountNumber).
+const bool UserIdentity::actsForHomeOwners = false;
+
 juce::uint32 UserIdentity::effective() noexcept { return AccountNumber::ofProcess(); }
 
 const char* UserIdentity::accountHome()

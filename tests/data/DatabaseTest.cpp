@@ -159,9 +159,11 @@ TEST_F (DatabaseTest, SomethingOtherThanAFileIsRefusedAndNamedForWhatItIs)
     };
 
     for (const auto& c : cases)
+    {
+        const auto file = tmp / "korvid.db";
+
         for (const auto access : { Database::Access::readWrite, Database::Access::readOnly })
         {
-            const auto file = tmp / "korvid.db";
             ASSERT_TRUE (file.deleteRecursively (false)) << c.name;
             ASSERT_TRUE (c.make (file)) << c.name;
 
@@ -172,6 +174,17 @@ TEST_F (DatabaseTest, SomethingOtherThanAFileIsRefusedAndNamedForWhatItIs)
             EXPECT_EQ (Database::checkPlace (file).getErrorMessage(), check.getErrorMessage()) << c.name;
             EXPECT_FALSE (check.getErrorMessage().contains ("integrity")) << "no damage to tell of: " << c.name;
         }
+
+        // Every other database file (the backup's copy) is opened the same way: SQLite is never reached, and
+        // nothing is made at the link's target.
+        sqlite3* handle = nullptr;
+        int rc = SQLITE_OK;
+        const auto opened =
+            Database::openFile (file, file.getFullPathName(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, handle, rc);
+        EXPECT_EQ (opened.getErrorMessage(), "the product database " + file.getFullPathName() + c.said) << c.name;
+        EXPECT_EQ (handle, nullptr) << c.name;
+        EXPECT_FALSE ((tmp / "elsewhere.db").exists()) << c.name;
+    }
 
     EXPECT_TRUE (Database::checkPlace (tmp / "none.db").wasOk()) << "no database yet is no fault";
 }

@@ -116,6 +116,14 @@ TEST (ArchiveUnpackerTest, RefusesNamesThatLeaveTheFolder)
     }
 }
 
+TEST (ArchiveUnpackerTest, AColonIsPartOfAName)
+{
+    // Only Windows reads a colon as a drive or a stream (tests/windows/engine/WindowsNamesTest.cpp).
+    TempFolder tmp;
+    ASSERT_TRUE (unpackAll (ZipBuilder().file ("Contents/a:b", "x").build(), tmp.get()).wasOk());
+    EXPECT_EQ ((tmp / "Contents/a:b").loadFileAsString(), "x");
+}
+
 TEST (ZipArchiveTest, ReadsPastAnArchiveComment)
 {
     auto zip = ZipBuilder().file ("f", "0123456789").build();

@@ -5,6 +5,7 @@
 #include "core/ProductLayout.h"
 #include "install/engine/InstallTransaction.h"
 #include "install/engine/Payload.h"
+#include "platform/PathSyntax.h"
 #include "support/ScopedProcessState.h"
 #include "support/TempFolder.h"
 
@@ -117,11 +118,7 @@ public:
 
         for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*"))
         {
-#if JUCE_WINDOWS
-            const auto relative = f.getRelativePathFrom (folder).replaceCharacter ('\\', '/');
-#else
-            const auto relative = f.getRelativePathFrom (folder);
-#endif
+            const auto relative = f.getRelativePathFrom (folder).replace (PathSyntax::separator, "/");
             items.add (relative + (f.isDirectory() ? "/" : ""));
         }
 

@@ -9,12 +9,13 @@ ROOT = sys.argv[1]
 # Each folder and the folders its files may include from.
 BELOW = {
     "platform": {"platform"},
+    "platform/gui": {"platform/gui", "platform"},
     "core": {"core", "platform"},
     "data": {"data", "core", "platform"},
     "install/engine": {"install/engine", "data", "core", "platform"},
     "install/lifecycle": {"install/lifecycle", "install/engine", "data", "core", "platform"},
     "theme": {"theme", "core", "platform"},
-    "ui": {"ui", "theme", "install/lifecycle", "install/engine", "data", "core", "platform"},
+    "ui": {"ui", "theme", "install/lifecycle", "install/engine", "data", "core", "platform/gui", "platform"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
@@ -30,6 +31,9 @@ def main():
     faults = []
     for layer, allowed in BELOW.items():
         for folder, _, files in os.walk(os.path.join(ROOT, layer)):
+            # A folder of a layer of its own (platform/gui below platform) is held to that layer's rule.
+            if layer_of(os.path.relpath(folder, ROOT)) != layer:
+                continue
             for name in files:
                 if not name.endswith((".h", ".cpp")):
                     continue

@@ -1,4 +1,7 @@
 #include "install/InstallFixture.h"
+#include "install/ZipBuilder.h"
+#include "install/engine/ArchiveUnpacker.h"
+#include "install/engine/ZipArchive.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -48,4 +51,28 @@ TEST_F (WindowsNamesTest, AFolderWindowsWouldNotTakeAsNamedIsRefusedBeforeAnythi
     request.maxPath = maxText + "\\CON";
     request.withMaxDevice = false;
     EXPECT_TRUE (install()) << errorMessage;
+}
+
+TEST (WindowsArchiveNames, AnEntryWindowsWouldReadAsADrivesFolderOrAStreamIsRefused)
+{
+    // "C:x" names the working folder of drive C, "name:x" the stream x of the file "name": neither lies in the folder.
+    for (const auto* name : { "C:x", "Contents/Korvid.vst3:x", "Contents:x/file" })
+    {
+        TempFolder tmp;
+        const auto target = tmp / "target";
+        ASSERT_TRUE (target.createDirectory());
+        const auto zip = ZipBuilder().file (name, "x").build();
+        Payload owner;
+        ZipArchive archive (zip.getData(), zip.getSize(), owner);
+        ASSERT_TRUE (archive.open().wasOk()) << name;
+        ArchiveUnpacker unpacker (target, target);
+
+        for (const auto& entry : archive.getEntries())
+        {
+            const auto result = unpacker.unpack (archive, entry);
+            EXPECT_TRUE (result.getErrorMessage().startsWith ("Refused the archive entry ")) << name;
+        }
+
+        EXPECT_EQ (tmp.get().findChildFiles (juce::File::findFilesAndDirectories, true).size(), 1) << name;
+    }
 }

@@ -1,6 +1,5 @@
-#include "app/WindowsConsole.h"
+#include "platform/WindowsConsole.h"
 
-#if JUCE_WINDOWS
 #include "platform/windows/Win32.h"
 
 #include <shellapi.h>
@@ -66,4 +65,3 @@ juce::StringArray WindowsConsole::arguments()
 
     return result;
 }
-#endif
