@@ -25,8 +25,11 @@ struct InstallPlanTest : ::testing::Test
     }
 
     juce::File max() const { return tmp / "Max MIDI Effect"; }
-    juce::File named() const { return tmp / "plugins"; }
+    juce::File named() const { return tmp / "VST3 here"; }
     juce::File otherMax() const { return tmp / "other max"; }
+    juce::File userRoot() const { return tmp / "user"; }
+    /** The product's data folder below the test's own application-data root. */
+    juce::File dataFolder() const { return AppPath::getDataDirectory (userRoot()); }
 
     /** What discovery would find for the scope, with its folders in the temporary folder where they are not the
         scope's own VST3 folder. */
@@ -35,7 +38,7 @@ struct InstallPlanTest : ::testing::Test
         Discovery::Result found;
         found.newVersion = Version (AppVar::installerVersion);
         found.dataLocation = DataLocation::user;
-        found.dataPath = (tmp / "data").getFullPathName();
+        found.dataPath = dataFolder().getFullPathName();
         found.scope = scope;
         found.pluginPath = Discovery::getPluginFolder (scope).getFullPathName();
         found.pluginPathPerUser = scope == InstallScope::currentUser;
@@ -55,257 +58,103 @@ const auto all = InstallScope::allUsers;
 
 TEST_F (InstallPlanTest, TheRequestFollowsTheChoicesOverWhatDiscoveryFound)
 {
+    using Choices = InstallPlan::Choices;
     const auto userFolder = Discovery::getUserPluginFolder().getFullPathName();
     const auto systemFolder = Discovery::getSystemPluginFolder().getFullPathName();
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto t = tmp.get().getFullPathName();
+    const auto data = dataFolder().getFullPathName();
+    const auto maxPath = max().getFullPathName();
+    const auto otherMaxPath = otherMax().getFullPathName();
+    const auto plugins = named().getFullPathName();
+    const auto belowWorkingFolder = juce::File::getCurrentWorkingDirectory().getChildFile ("plugins").getFullPathName();
 
-    /** Folders are written relative to the temporary folder ("{tmp}/...") or as they are. */
     struct Case
     {
         const char* name;
         InstallScope discoveredScope;
         bool liveFound;
-        std::optional<InstallScope> scope;
-        const char* vst3Folder;
-        const char* maxFolder;
-        std::optional<bool> maxDevice;
-        const char* dataFolder;
+        std::function<void (Choices&)> choose;
         InstallScope expectScope;
         juce::String expectPlugins;
-        bool expectDevice;
+        /** Empty when the device stays out. */
         juce::String expectMax;
-        juce::String expectData;
+        /** Empty for discovery's. */
+        juce::String expectData = {};
     };
 
-    const auto t = tmp.get().getFullPathName();
-    const auto spell = [&t] (const char* text) { return juce::String (text).replace ("{tmp}", t); };
-    const auto data = t + "/data";
-    const auto maxPath = max().getFullPathName();
-    const auto plugins = named().getFullPathName();
+    const auto nothing = [] (Choices&) {};
 
     const Case cases[] = {
-        { "nothing chosen, an ordinary user", user, true, {}, "", "", {}, "", user, userFolder, true, maxPath, data },
-        { "nothing chosen, an administrator", all, true, {}, "", "", {}, "", all, systemFolder, true, maxPath, data },
-        { "only for me, asked by an administrator",
-          all,
-          true,
-          user,
-          "",
-          "",
-          {},
-          "",
-          user,
-          userFolder,
-          true,
-          maxPath,
-          data },
-        { "all users, asked: the shared folder",
-          user,
-          true,
-          all,
-          "",
-          "",
-          {},
-          "",
-          all,
-          systemFolder,
-          true,
-          maxPath,
-          data },
-        { "a folder named is the user's own install",
-          all,
-          true,
-          {},
-          "{tmp}/plugins",
-          "",
-          {},
-          "",
-          user,
-          plugins,
-          true,
-          maxPath,
-          data },
-        { "the shared folder named keeps all users",
-          all,
-          true,
-          {},
-          systemFolder.toRawUTF8(),
-          "",
-          {},
-          "",
-          all,
-          systemFolder,
-          true,
-          maxPath,
-          data },
-        { "the shared folder named by an ordinary user is still the user's",
-          user,
-          true,
-          {},
-          systemFolder.toRawUTF8(),
-          "",
-          {},
-          "",
-          user,
-          systemFolder,
-          true,
-          maxPath,
-          data },
-        { "a folder named for all users, asked",
-          user,
-          true,
-          all,
-          "{tmp}/plugins",
-          "",
-          {},
-          "",
-          all,
-          plugins,
-          true,
-          maxPath,
-          data },
-        { "a named folder is made absolute and normalised",
-          user,
-          true,
-          {},
-          "{tmp}/x/../plugins/./",
-          "",
-          {},
-          "",
-          user,
-          plugins,
-          true,
-          maxPath,
-          data },
-        { "a relative folder lies below the working folder",
-          user,
-          true,
-          {},
-          "here/../plugins",
-          "",
-          {},
-          "",
-          user,
-          cwd.getChildFile ("plugins").getFullPathName(),
-          true,
-          maxPath,
-          data },
-        { "Live found: the device goes into its folder",
-          user,
-          true,
-          {},
-          "",
-          "",
-          {},
-          "",
-          user,
-          userFolder,
-          true,
-          maxPath,
-          data },
-        { "Live not found: the device stays out, and no Max folder",
-          user,
-          false,
-          {},
-          "",
-          "",
-          {},
-          "",
-          user,
-          userFolder,
-          false,
-          "",
-          data },
-        { "a Max folder named puts the device in",
-          user,
-          false,
-          {},
-          "",
-          "{tmp}/other max",
-          {},
-          "",
-          user,
-          userFolder,
-          true,
-          otherMax().getFullPathName(),
-          data },
-        { "the device asked for without a folder: discovery's",
-          user,
-          false,
-          {},
-          "",
-          "",
-          true,
-          "",
-          user,
-          userFolder,
-          true,
-          maxPath,
-          data },
-        { "the device left out, though Live is found",
-          user,
-          true,
-          {},
-          "",
-          "",
-          false,
-          "",
-          user,
-          userFolder,
-          false,
-          "",
-          data },
-        { "the device left out, its folder named all the same",
-          user,
-          true,
-          {},
-          "",
-          "{tmp}/other max",
-          false,
-          "",
-          user,
-          userFolder,
-          false,
-          "",
-          data },
-        { "the device ticked with its folder chosen", user, false, user, "", "{tmp}/y/../other max", true, "", user,
-          userFolder, true, otherMax().getFullPathName(), data },
-        { "an elevated run's data folder, normalised",
-          all,
-          true,
-          all,
-          "",
-          "",
-          {},
-          "{tmp}/user data/./",
-          all,
-          systemFolder,
-          true,
-          maxPath,
-          t + "/user data" },
+        { "nothing chosen, an ordinary user", user, true, nothing, user, userFolder, maxPath },
+        { "nothing chosen, an administrator", all, true, nothing, all, systemFolder, maxPath },
+        { "only for me, asked by an administrator", all, true, [] (Choices& c) { c.scope = user; }, user, userFolder,
+          maxPath },
+        { "all users, asked: the shared folder", user, true, [] (Choices& c) { c.scope = all; }, all, systemFolder,
+          maxPath },
+        { "a folder named is the user's own install", all, true, [&] (Choices& c) { c.vst3Folder = plugins; }, user,
+          plugins, maxPath },
+        { "the shared folder named keeps all users", all, true, [&] (Choices& c) { c.vst3Folder = systemFolder; }, all,
+          systemFolder, maxPath },
+        { "the shared folder named by an ordinary user is still the user's", user, true,
+          [&] (Choices& c) { c.vst3Folder = systemFolder; }, user, systemFolder, maxPath },
+        { "a folder named for all users, asked", user, true,
+          [&] (Choices& c)
+          {
+              c.scope = all;
+              c.vst3Folder = plugins;
+          },
+          all, plugins, maxPath },
+        { "a named folder is made absolute and normalised", user, true,
+          [&] (Choices& c) { c.vst3Folder = t + "/x/../VST3 here/./"; }, user, plugins, maxPath },
+        { "a relative folder lies below the working folder", user, true,
+          [] (Choices& c) { c.vst3Folder = "here/../plugins"; }, user, belowWorkingFolder, maxPath },
+        { "Live not found: the device stays out, and no Max folder", user, false, nothing, user, userFolder, "" },
+        { "a Max folder named puts the device in", user, false, [&] (Choices& c) { c.maxFolder = t + "/other max"; },
+          user, userFolder, otherMaxPath },
+        { "the device asked for without a folder: discovery's", user, false, [] (Choices& c) { c.maxDevice = true; },
+          user, userFolder, maxPath },
+        { "the device left out, though Live is found", user, true, [] (Choices& c) { c.maxDevice = false; }, user,
+          userFolder, "" },
+        { "the device left out, its folder named all the same", user, true,
+          [&] (Choices& c)
+          {
+              c.maxFolder = otherMaxPath;
+              c.maxDevice = false;
+          },
+          user, userFolder, "" },
+        { "the device ticked with its folder chosen", user, false,
+          [&] (Choices& c)
+          {
+              c.maxFolder = t + "/y/../other max";
+              c.maxDevice = true;
+          },
+          user, userFolder, otherMaxPath },
+        { "an elevated run's data folder, normalised", all, true,
+          [&] (Choices& c)
+          {
+              c.scope = all;
+              c.dataFolder = t + "/user data/./";
+          },
+          all, systemFolder, maxPath, t + "/user data" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        InstallPlan::Choices choices;
-        choices.scope = c.scope;
-        choices.vst3Folder = spell (c.vst3Folder);
-        choices.maxFolder = spell (c.maxFolder);
-        choices.maxDevice = c.maxDevice;
-        choices.dataFolder = spell (c.dataFolder);
-
+        Choices choices;
+        c.choose (choices);
         const InstallPlan plan (discovered (c.discoveredScope, c.liveFound), choices);
         const auto& request = plan.getRequest();
+        const auto expectData = c.expectData.isNotEmpty() ? c.expectData : data;
 
         EXPECT_EQ (request.scope, c.expectScope);
         EXPECT_EQ (request.pluginPath, c.expectPlugins);
-        EXPECT_EQ (request.withMaxDevice, c.expectDevice);
+        EXPECT_EQ (request.withMaxDevice, c.expectMax.isNotEmpty());
         EXPECT_EQ (request.maxPath, c.expectMax);
-        EXPECT_EQ (request.dataPath, c.expectData);
+        EXPECT_EQ (request.dataPath, expectData);
         EXPECT_EQ (request.dataLocation, DataLocation::user);
         EXPECT_EQ (request.recordFolder().getFullPathName(),
-                   c.expectScope == all ? AppPath::getMachineDirectory().getFullPathName() : c.expectData);
+                   c.expectScope == all ? AppPath::getMachineDirectory().getFullPathName() : expectData);
     }
 }
 
@@ -334,7 +183,7 @@ TEST_F (InstallPlanTest, ARepairAsksForWhatTheReceiptLists)
         EXPECT_EQ (request.pluginPath, vst3.getFullPathName());
         EXPECT_EQ (request.withMaxDevice, withDevice);
         EXPECT_EQ (request.maxPath, withDevice ? max().getFullPathName() : juce::String());
-        EXPECT_EQ (request.dataPath, (tmp / "data").getFullPathName());
+        EXPECT_EQ (request.dataPath, dataFolder().getFullPathName());
     }
 }
 
@@ -342,15 +191,15 @@ TEST_F (InstallPlanTest, TheInstalledReleaseAndWhetherItIsNewer)
 {
     const juce::String thisRelease = AppVar::installerVersion;
     const auto discoveredFolder = tmp / "discovered";
+    ASSERT_TRUE (discoveredFolder.createDirectory());
 
     struct Case
     {
         const char* name;
-        /** The release discovery read in its folder; empty: none. */
+        /** The release discovery read in its own folder; empty: none. */
         const char* discoveredRelease;
-        /** Whether the install names another folder, which then holds onDisk. */
+        /** Whether the install names another folder, which then holds onDisk (empty: nothing). */
         bool otherFolder;
-        /** The release written into the install's folder; empty: none. */
         juce::String onDisk;
         juce::String expectRelease;
         bool expectNewer;
@@ -358,31 +207,31 @@ TEST_F (InstallPlanTest, TheInstalledReleaseAndWhetherItIsNewer)
 
     const Case cases[] = {
         { "nothing installed", "", false, "", "", false },
-        { "an older release", "", false, "1.0.0", "1.0.0", false },
-        { "the same release", "", false, thisRelease, thisRelease, false },
-        { "a newer release", "", false, "99.0.0", "99.0.0", true },
-        { "discovery's reading for its own folder", "99.0.0", false, "", "99.0.0", true },
+        { "an older release", "1.0.0", false, "", "1.0.0", false },
+        { "the same release", thisRelease.toRawUTF8(), false, "", thisRelease, false },
+        { "a newer release", "99.0.0", false, "", "99.0.0", true },
         { "another folder named is read there", "99.0.0", true, "1.0.0", "1.0.0", false },
         { "a newer release in another folder named", "", true, "99.1.0", "99.1.0", true },
+        { "nothing in another folder named", "99.0.0", true, "", "", false },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        discoveredFolder.deleteRecursively();
         named().deleteRecursively();
 
+        // Discovery's own folder stays empty: its reading is taken, not read again.
         auto found = discovered (user, true);
         found.pluginPath = discoveredFolder.getFullPathName();
         found.installedRelease = Version (c.discoveredRelease);
 
-        const auto folder = c.otherFolder ? named() : discoveredFolder;
-
         if (c.onDisk.isNotEmpty())
-            ASSERT_TRUE (BundleDescription::write (folder.getChildFile (InstallTransaction::bundleName), c.onDisk));
+        {
+            ASSERT_TRUE (BundleDescription::write (named().getChildFile (InstallTransaction::bundleName), c.onDisk));
+        }
 
         InstallPlan::Choices choices;
-        choices.vst3Folder = folder.getFullPathName();
+        choices.vst3Folder = (c.otherFolder ? named() : discoveredFolder).getFullPathName();
         const auto installed = InstallPlan (found, choices).findInstalled();
 
         EXPECT_EQ (installed.release.toStringEx(), c.expectRelease);
@@ -452,7 +301,7 @@ TEST_F (InstallPlanTest, UnchangedOnlyWhenTheSameReleaseIsIntactInTheSameFolders
           true,
           true,
           {},
-          [this] (InstallPlan::Choices& c) { c.vst3Folder = (tmp / "elsewhere").getFullPathName(); },
+          [this] (InstallPlan::Choices& c) { c.vst3Folder = (tmp / "elsewhere/vst3").getFullPathName(); },
           false },
         { "the device left out now", true, true, {}, [] (InstallPlan::Choices& c) { c.maxDevice = false; }, false },
         { "the same folders, spelt otherwise",
@@ -466,7 +315,7 @@ TEST_F (InstallPlanTest, UnchangedOnlyWhenTheSameReleaseIsIntactInTheSameFolders
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        (tmp / "data").deleteRecursively();
+        userRoot().deleteRecursively();
         named().deleteRecursively();
         max().getChildFile (InstallTransaction::deviceName).deleteFile();
 
@@ -478,11 +327,14 @@ TEST_F (InstallPlanTest, UnchangedOnlyWhenTheSameReleaseIsIntactInTheSameFolders
         if (c.installed)
         {
             InstallTransaction installer (request);
+            installer.userRoot = userRoot();
             const auto outcome = installer.install();
             ASSERT_TRUE (outcome.success) << outcome.message;
 
             if (c.databaseRecorded)
+            {
                 ASSERT_TRUE (Receipt::noteDatabaseRecorded (request.recordFolder(), request).wasOk());
+            }
         }
 
         if (c.after)
@@ -495,6 +347,8 @@ TEST_F (InstallPlanTest, UnchangedOnlyWhenTheSameReleaseIsIntactInTheSameFolders
         EXPECT_EQ (unchanged.has_value(), c.expectUnchanged);
 
         if (unchanged)
+        {
             EXPECT_EQ (unchanged->version, juce::String (AppVar::installerVersion));
+        }
     }
 }
