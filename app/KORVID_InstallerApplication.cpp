@@ -5,6 +5,7 @@
 #include "core/AppVar.h"
 #include "core/HomeOwner.h"
 #include "core/Installation.h"
+#include "install/lifecycle/Discovery.h"
 #include "platform/Process.h"
 #include "ui/DesktopScale.h"
 #include "ui/MainComponent.h"
@@ -68,7 +69,8 @@ KORVID_InstallerApplication::MainWindow::MainWindow (const juce::String& name)
     // the display for the window manager's frame and waits for the answer, and turning off resizing builds the
     // native window again: together about 10 ms before the first paint.
     setResizable (false, false);
-    setContentOwned (new MainComponent(), false);
+    // Discovery settles the defaults and finishes an install a power cut left, before anything is shown.
+    setContentOwned (new MainComponent (Discovery::discover()), false);
     centreWithSize (MainComponent::windowWidth, MainComponent::windowHeight);
     setUsingNativeTitleBar (true);
     setVisible (true);

@@ -2,6 +2,7 @@
 
 #include "core/AppVar.h"
 #include "core/Installation.h"
+#include "install/lifecycle/InstallPlan.h"
 #include "platform/Elevation.h"
 #include "ui/UITabEULA.h"
 #include "ui/UITabFinish.h"
@@ -18,7 +19,8 @@ void requestQuit()
 }
 } // namespace
 
-MainComponent::MainComponent()
+MainComponent::MainComponent (const Discovery::Result& discovered)
+    : found (discovered)
 {
     theme = std::make_unique<Theme> ("Default");
     lookAndFeel = std::make_unique<LookAndFeelBase> (*theme);
@@ -26,8 +28,7 @@ MainComponent::MainComponent()
     setLookAndFeel (lookAndFeel.get());
     setSize (windowWidth, windowHeight);
 
-    const auto found = Discovery::discover();
-    takeOver (found);
+    takeOver();
 
     backColorHeader = theme->getColour ("THEME_BACKCOLOR_ALTERNATIVE");
     dividerColor = theme->getColour ("THEME_DIVIDERCOLOR");
@@ -56,7 +57,7 @@ MainComponent::MainComponent()
     tabContainer = std::make_unique<UITabContainer> ("uiTabContainer", *theme, data);
     addAndMakeVisible (*tabContainer);
     // The container gives each page its own size as the page is added.
-    tabContainer->setBounds (0, HeaderComponent::height, 600, 360);
+    tabContainer->setBounds (0, HeaderComponent::height, windowWidth, pageHeight);
     tabContainer->addTab (new UITabEULA (*theme, data), false, false);
     tabContainer->addTab (new UITabOptions ("UITabOptions", *theme, data, "Installationoptions"), true, false);
     tabContainer->addTab (new UITabFinish (*theme, data), false, true);
@@ -87,14 +88,14 @@ MainComponent::MainComponent()
 
     // Armed only now, so that the question comes with the location box's deferred check, over the
     // window, rather than from inside the constructor before anything is on screen.
-    if (found.installedRelease.isSet())
+    if (data.userLocationVersion.isSet() || data.commonLocationVersion.isSet())
         data.overwriteAccepted = false;
 
-    // Return and Escape reach this component whatever the mouse clicked last. Tab stays among the controls inside
-    // it, in reading order, and comes round again after the last one.
-    setWantsKeyboardFocus (true);
-    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
-    juce::Desktop::getInstance().addFocusChangeListener (this);
+    WizardFocus::Wizard wizard;
+    wizard.page = [this] { return tabContainer->tabs[tabContainer->currentIndex]; };
+    wizard.forward = [this] { return forwardButton(); };
+    wizard.keys = [this] (const juce::KeyPress& key) { return keyPressed (key); };
+    focus = std::make_unique<WizardFocus> (*this, *focusRing, std::move (wizard));
 }
 
 MainComponent::~MainComponent()
@@ -114,10 +115,7 @@ MainComponent::~MainComponent()
 
     cancelPendingUpdate();
     stopTimer();
-    juce::Desktop::getInstance().removeFocusChangeListener (this);
-
-    if (keyWindow != nullptr)
-        keyWindow->removeKeyListener (&windowKeys);
+    focus = nullptr;
 
     tabContainer->onTabChanged = nullptr;
 
@@ -129,7 +127,7 @@ MainComponent::~MainComponent()
     lookAndFeel = nullptr;
 }
 
-void MainComponent::takeOver (const Discovery::Result& found)
+void MainComponent::takeOver()
 {
     data.newVersion = found.newVersion;
     data.scope = found.scope;
@@ -143,8 +141,9 @@ void MainComponent::takeOver (const Discovery::Result& found)
     data.maxPathValid = found.maxPathValid;
     // Ticked where Live's User Library is found; everybody else can still install the plug-in.
     data.installMaxDevice = found.withMaxDevice;
+    // The release where the options page first puts the plug-in: the page asks before a newer one is replaced.
     (data.dataLocation == DataLocation::common ? data.commonLocationVersion : data.userLocationVersion) =
-        found.installedRelease;
+        InstallPlan (found, InstallPlan::Choices()).findInstalled().release;
 }
 
 void MainComponent::setupButton (UIButton* button, const juce::String& caption)
@@ -168,35 +167,37 @@ void MainComponent::paint (juce::Graphics& g)
 {
     // The footer band; the header paints its own.
     const int w = getWidth(), h = getHeight();
-    const int footerHeight = juce::jmin (h, 36);
+    const int footer = juce::jmin (h, footerHeight);
 
     g.setColour (backColorHeader);
-    g.fillRect (0, h - footerHeight, w, footerHeight);
+    g.fillRect (0, h - footer, w, footer);
 
     if (w > 0)
     {
         g.setColour (dividerColor);
-        g.fillRect (0, h - footerHeight + 1, w, 1);
+        g.fillRect (0, h - footer + 1, w, 1);
     }
 }
 
 void MainComponent::resized()
 {
-    // The layout is fixed at the window's size of 600 x 480.
-    const int w = 600;
-
     if (header != nullptr)
         header->setBounds (0, 0, getWidth(), HeaderComponent::height);
 
     if (tabContainer == nullptr || progressBar == nullptr)
         return;
 
-    linkButton->setBounds (8, 452, 150, 20);
-    cancelButton->setBounds (w - 88, 452, 80, 20);
-    nextButton->setBounds (w - 192, 452, 80, 20);
-    backButton->setBounds (w - 280, 452, 80, 20);
-    tabContainer->setBounds (0, HeaderComponent::height, 600, 360);
-    progressBar->setBounds (12, 414, 550, 18);
+    // The layout is fixed at the window's size.
+    const int cancelX = windowWidth - footerEdge - buttonWidth;
+    const int nextX = cancelX - cancelGap - buttonWidth;
+    const int backX = nextX - buttonGap - buttonWidth;
+
+    linkButton->setBounds (footerEdge, footerRowY, linkWidth, footerRowHeight);
+    cancelButton->setBounds (cancelX, footerRowY, buttonWidth, footerRowHeight);
+    nextButton->setBounds (nextX, footerRowY, buttonWidth, footerRowHeight);
+    backButton->setBounds (backX, footerRowY, buttonWidth, footerRowHeight);
+    tabContainer->setBounds (0, HeaderComponent::height, windowWidth, pageHeight);
+    progressBar->setBounds (progressX, progressY, progressWidth, progressHeight);
     busyOverlay.setBounds (getLocalBounds());
 
     if (focusRing != nullptr)
@@ -205,52 +206,15 @@ void MainComponent::resized()
 
 void MainComponent::parentHierarchyChanged()
 {
-    // Until something is clicked no component has the keyboard focus, and the window gets the keys.
-    auto* window = getTopLevelComponent();
-
-    if (window == this)
-        window = nullptr;
-
-    if (window == keyWindow.getComponent())
-        return;
-
-    if (keyWindow != nullptr)
-        keyWindow->removeKeyListener (&windowKeys);
-
-    keyWindow = window;
-
-    if (keyWindow != nullptr)
-        keyWindow->addKeyListener (&windowKeys);
+    if (focus != nullptr)
+        focus->ownerHierarchyChanged();
 }
 
 bool MainComponent::keyPressed (const juce::KeyPress& key)
 {
-    auto* focused = focusRing->getFocusedControl();
-
-    if (key.isKeyCode (juce::KeyPress::tabKey))
-    {
-        // From one control to the next is JUCE's part; without a focused control it would not know where to start.
-        const auto mods = key.getModifiers();
-
-        if (focused != nullptr || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
-            return false;
-
-        focusEnd (! mods.isShiftDown());
+    // Tab and Space are the focus's.
+    if (focus->keyPressed (key))
         return true;
-    }
-
-    if (key.isKeyCode (juce::KeyPress::spaceKey))
-    {
-        if (auto* button = dynamic_cast<juce::Button*> (focused))
-        {
-            if (button->isEnabled())
-                button->triggerClick();
-
-            return true;
-        }
-
-        return false;
-    }
 
     if (key.isKeyCode (juce::KeyPress::returnKey))
     {
@@ -279,65 +243,9 @@ UIButton* MainComponent::forwardButton() const
     return nextButton->isVisible() && nextButton->isEnabled() ? nextButton.get() : cancelButton.get();
 }
 
-void MainComponent::focusEnd (bool first)
-{
-    const auto controls = createKeyboardFocusTraverser()->getAllComponents (this);
-
-    if (! controls.empty())
-        (first ? controls.front() : controls.back())->grabKeyboardFocus();
-}
-
-void MainComponent::focusPage()
-{
-    if (auto* page = tabContainer->tabs[tabContainer->currentIndex])
-    {
-        if (auto* first = page->createKeyboardFocusTraverser()->getDefaultComponent (page))
-        {
-            first->grabKeyboardFocus();
-            return;
-        }
-    }
-
-    if (auto* forward = forwardButton(); forward->isEnabled())
-        forward->grabKeyboardFocus();
-}
-
 void MainComponent::showPage (int index)
 {
-    const bool focusWasOnControl = focusRing->getFocusedControl() != nullptr;
-
-    tabContainer->showTab (index);
-
-    // A control that went with the old page, or was disabled on the new one (Back on the first), gave the focus
-    // back to the window; a keyboard user goes on from the new page instead.
-    if (focusWasOnControl && focusRing->getFocusedControl() == nullptr)
-        focusPage();
-}
-
-void MainComponent::globalFocusChanged (juce::Component* focused)
-{
-    auto* window = getTopLevelComponent();
-
-    if (focused == nullptr || (focused != window && ! window->isParentOf (focused)))
-    {
-        focusWasElsewhere = true;
-        return;
-    }
-
-    if (focused != window && focused != this)
-    {
-        lastFocusedControl = focused;
-        focusWasElsewhere = false;
-        return;
-    }
-
-    // A box or a dialog of the installer's own takes the focus inside JUCE before the window loses it, so JUCE does
-    // not know where to put it back when the box is gone: the window gets it, and the keyboard user is lost.
-    if (focusWasElsewhere && lastFocusedControl != nullptr && lastFocusedControl->isShowing()
-        && lastFocusedControl->isEnabled())
-        lastFocusedControl->grabKeyboardFocus();
-
-    focusWasElsewhere = false;
+    focus->change ([this, index] { tabContainer->showTab (index); });
 }
 
 //==============================================================================
@@ -437,16 +345,16 @@ void MainComponent::install()
     if (installing)
         return;
 
-    // The run gets its own copy: the record stays the window's, on the message thread.
-    InstallRequest request;
-    request.scope = data.scope;
-    request.dataLocation = data.dataLocation;
-    request.dataPath = data.dataPath;
-    request.pluginPath = data.pluginPath;
-    request.maxPath = data.maxPath;
-    request.withMaxDevice = data.installMaxDevice;
+    // The user's choices on the options page, over what discovery found. The run gets its own copy of the request:
+    // the record stays the window's, on the message thread.
+    InstallPlan::Choices choices;
+    choices.scope = data.scope;
+    choices.vst3Folder = data.pluginPath;
+    choices.maxFolder = data.maxPath;
+    choices.maxDevice = data.installMaxDevice;
+    const auto request = InstallPlan (found, choices).getRequest();
 
-    focusBeforeInstall = focusRing->getFocusedControl();
+    focus->installStarting();
     installing = true;
     Installation::isActive = true;
     progress = 0.0;
@@ -513,11 +421,7 @@ void MainComponent::backToPage (const juce::String& why)
     installing = false;
     Installation::isActive = false;
     setButtons();
-
-    if (focusBeforeInstall != nullptr && focusBeforeInstall->isShowing() && focusBeforeInstall->isEnabled())
-        focusBeforeInstall->grabKeyboardFocus();
-
-    focusBeforeInstall = nullptr;
+    focus->installReturned();
     juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "KORVID Installer", why, this);
 }
 
@@ -588,8 +492,5 @@ void MainComponent::finishInstall()
         tabContainer->showTab (tabContainer->currentIndex + 1);
 
     // A keyboard user goes on from the outcome: its first control, or the button that goes on.
-    if (focusBeforeInstall != nullptr && focusRing->getFocusedControl() == nullptr)
-        focusPage();
-
-    focusBeforeInstall = nullptr;
+    focus->installEnded();
 }

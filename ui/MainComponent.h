@@ -12,6 +12,7 @@
 #include "ui/HeaderComponent.h"
 #include "ui/UIButton.h"
 #include "ui/UITabContainer.h"
+#include "ui/WizardFocus.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,11 +23,11 @@
 class MainComponent final : public juce::Component,
                             public juce::Button::Listener,
                             private juce::Timer,
-                            private juce::AsyncUpdater,
-                            private juce::FocusChangeListener
+                            private juce::AsyncUpdater
 {
 public:
-    MainComponent();
+    /** The wizard over what discovery found: its defaults fill the pages. */
+    explicit MainComponent (const Discovery::Result& found);
     ~MainComponent() override;
 
     void paint (juce::Graphics& g) override;
@@ -55,15 +56,14 @@ public:
     /** True from the start of an install until its outcome has been taken over. */
     bool isInstalling() const noexcept { return installing; }
 
-    /** The installation the window starts and follows; tests replace its steps. */
-    InstallJob installRun;
-    /** While an install runs, Ctrl-C, SIGTERM and SIGHUP stop it where it can still stop, or let it finish, and
-        the window then shows the outcome and ends (stopQuitDelayMs later). */
-    std::unique_ptr<StopSignal::Scope> stopWatch;
-    /** An install for all users without an administrator's rights runs elevated, in a process of its own, which this
-        thread waits for; its outcome is taken over on the message thread. */
-    std::thread elevatedRun;
-    ElevatedInstall::Outcome elevatedOutcome;
+    /** The window's size in JUCE's units; the desktop's scale enlarges it on high-density screens. */
+    static constexpr int windowWidth = 600;
+    static constexpr int windowHeight = 480;
+
+private:
+    /** The tests press the window's buttons and read its record and its parts. */
+    friend struct MainComponentTestAccess;
+
     static constexpr const char* declinedText =
         "Installing for all users needs an administrator's permission, which was not given. Nothing was changed.\n\n"
         "Choose \"Only for me\" to install without it.";
@@ -75,12 +75,49 @@ public:
 
     static constexpr const char* webAddress = AppVar::productUrl;
 
-    /** The window's size in JUCE's units; the desktop's scale enlarges it on high-density screens. */
-    static constexpr int windowWidth = 600;
-    static constexpr int windowHeight = 480;
-
     /** What the progress bar says once the files are in place and the product database is being updated. */
     static constexpr const char* databaseStepText = "Backing up the product database\xe2\x80\xa6";
+
+    // The layout, fixed at the window's size. The pages fill the band between the header and the footer; the
+    // footer holds the link on the left and Back, Next and Cancel on the right, Cancel set apart.
+    static constexpr int pageHeight = 360;
+    static constexpr int footerHeight = 36;
+    static constexpr int footerRowY = 452;
+    static constexpr int footerRowHeight = 20;
+    static constexpr int footerEdge = 8;
+    static constexpr int linkWidth = 150;
+    static constexpr int buttonWidth = 80;
+    static constexpr int buttonGap = 8;
+    static constexpr int cancelGap = 24;
+    /** Over the foot of the page, above the buttons. */
+    static constexpr int progressX = 12;
+    static constexpr int progressY = 414;
+    static constexpr int progressWidth = 550;
+    static constexpr int progressHeight = 18;
+
+    void setupButton (UIButton* button, const juce::String& caption);
+    UIButton* forwardButton() const;
+    /** Fills the record from what discovery found. */
+    void takeOver();
+    void askToQuit();
+    void timerCallback() override;
+    void handleAsyncUpdate() override;
+    void finishInstall();
+    /** After an install that changed nothing and may be tried again: the page as it was, and why in a box. */
+    void backToPage (const juce::String& why);
+
+    /** What discovery found: the defaults an install starts from. */
+    const Discovery::Result found;
+
+    /** The installation the window starts and follows; tests replace its steps. */
+    InstallJob installRun;
+    /** While an install runs, Ctrl-C, SIGTERM and SIGHUP stop it where it can still stop, or let it finish, and
+        the window then shows the outcome and ends (stopQuitDelayMs later). */
+    std::unique_ptr<StopSignal::Scope> stopWatch;
+    /** An install for all users without an administrator's rights runs elevated, in a process of its own, which this
+        thread waits for; its outcome is taken over on the message thread. */
+    std::thread elevatedRun;
+    ElevatedInstall::Outcome elevatedOutcome;
 
     // Declared so that everything a member refers to is built before it and destroyed after it.
     Data data;
@@ -95,42 +132,10 @@ public:
     std::unique_ptr<juce::ProgressBar> progressBar;
     juce::Component busyOverlay;
     std::unique_ptr<FocusRing> focusRing;
-
-private:
-    /** Hands the window's keys to the wizard while no component has the keyboard focus. */
-    struct WindowKeys final : juce::KeyListener
-    {
-        explicit WindowKeys (MainComponent& o)
-            : owner (o)
-        {
-        }
-        bool keyPressed (const juce::KeyPress& key, juce::Component*) override { return owner.keyPressed (key); }
-        MainComponent& owner;
-    };
-
-    WindowKeys windowKeys{ *this };
-    juce::Component::SafePointer<juce::Component> keyWindow;
-
-    void setupButton (UIButton* button, const juce::String& caption);
-    UIButton* forwardButton() const;
-    void focusPage();
-    void focusEnd (bool first);
-    void takeOver (const Discovery::Result& found);
-    void askToQuit();
-    void timerCallback() override;
-    void globalFocusChanged (juce::Component* focused) override;
-    void handleAsyncUpdate() override;
-    void finishInstall();
-    /** After an install that changed nothing and may be tried again: the page as it was, and why in a box. */
-    void backToPage (const juce::String& why);
+    std::unique_ptr<WizardFocus> focus;
 
     bool installing = false;
     juce::uint32 installStartedAt = 0;
-    // The control the keyboard was on when an install started: disabling it sends the focus to the window.
-    juce::Component::SafePointer<juce::Component> focusBeforeInstall;
-    // The last control with the focus, for when the window gets the focus back from a box or a dialog of its own.
-    juce::Component::SafePointer<juce::Component> lastFocusedControl;
-    bool focusWasElsewhere = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

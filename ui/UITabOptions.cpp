@@ -3,6 +3,7 @@
 #include "core/TextValue.h"
 #include "install/lifecycle/Discovery.h"
 #include "install/lifecycle/InstallHelper.h"
+#include "install/lifecycle/InstallPlan.h"
 
 namespace
 {
@@ -280,7 +281,7 @@ void UITabOptions::validateDataPath()
     data.currentVersion = dataLocation.getSelectedId() == (int) DataLocation::common ? data.commonLocationVersion
                                                                                      : data.userLocationVersion;
 
-    if (data.currentVersion.isSet() && data.newVersion < data.currentVersion)
+    if (InstallPlan::isNewer (data.currentVersion, data.newVersion))
     {
         if (! data.overwriteAccepted && ! askingToOverwrite)
         {

@@ -6,6 +6,7 @@
 #include "core/AppVar.h"
 #include "install/lifecycle/Discovery.h"
 #include "install/lifecycle/InstallJob.h"
+#include "support/MainComponentTestAccess.h"
 #include "tests/data/DataTestSupport.h"
 #include "ui/MainComponent.h"
 
@@ -118,18 +119,19 @@ TEST_F (DiscoveryTest, FindsWhatTheWindowStartsWith)
         }
 
         // The window takes over exactly what discovery found.
-        MainComponent mc;
-        EXPECT_EQ (mc.data.newVersion.toStringEx(), found.newVersion.toStringEx());
-        EXPECT_EQ (mc.data.dataLocation, found.dataLocation);
-        EXPECT_EQ (mc.data.dataPath, found.dataPath);
-        EXPECT_EQ (mc.data.pluginPath, found.pluginPath);
-        EXPECT_EQ (mc.data.pluginPathValid, found.pluginPathValid);
-        EXPECT_EQ (mc.data.maxPath, found.maxPath);
+        MainComponent mc (Discovery::discover());
+        const MainComponentTestAccess parts (mc);
+        EXPECT_EQ (parts.data.newVersion.toStringEx(), found.newVersion.toStringEx());
+        EXPECT_EQ (parts.data.dataLocation, found.dataLocation);
+        EXPECT_EQ (parts.data.dataPath, found.dataPath);
+        EXPECT_EQ (parts.data.pluginPath, found.pluginPath);
+        EXPECT_EQ (parts.data.pluginPathValid, found.pluginPathValid);
+        EXPECT_EQ (parts.data.maxPath, found.maxPath);
         // The options page judges the folder it offers, the recorded one included.
-        EXPECT_EQ (mc.data.maxPathValid, found.withMaxDevice);
-        EXPECT_EQ (mc.data.installMaxDevice, found.withMaxDevice);
-        EXPECT_EQ (mc.data.userLocationVersion.toStringEx(), found.installedRelease.toStringEx());
-        EXPECT_EQ (mc.data.overwriteAccepted, ! found.installedRelease.isSet());
+        EXPECT_EQ (parts.data.maxPathValid, found.withMaxDevice);
+        EXPECT_EQ (parts.data.installMaxDevice, found.withMaxDevice);
+        EXPECT_EQ (parts.data.userLocationVersion.toStringEx(), found.installedRelease.toStringEx());
+        EXPECT_EQ (parts.data.overwriteAccepted, ! found.installedRelease.isSet());
     }
 }
 
@@ -263,8 +265,9 @@ void installAsOrdinaryUser()
 
     // The window starts from the same folder.
     {
-        MainComponent mc;
-        EXPECT_EQ (mc.data.pluginPath, own.getFullPathName());
+        MainComponent mc (Discovery::discover());
+        const MainComponentTestAccess parts (mc);
+        EXPECT_EQ (parts.data.pluginPath, own.getFullPathName());
     }
 
     ASSERT_TRUE (juce::File (found.maxPath).createDirectory());

@@ -2,6 +2,7 @@
 
 #include "core/Installation.h"
 #include "install/lifecycle/Discovery.h"
+#include "support/MainComponentTestAccess.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/data/ProductProcess.h"
 #include "ui/MainComponent.h"
@@ -32,13 +33,14 @@ protected:
 
     static void pressInstall (MainComponent& mc, InstallOutcome answer)
     {
-        mc.installRun.engine = [answer] (const InstallRequest&, const InstallProgress& progress)
+        const MainComponentTestAccess parts (mc);
+        parts.installRun.engine = [answer] (const InstallRequest&, const InstallProgress& progress)
         {
             progress (1, 1);
             return answer;
         };
-        mc.buttonClicked (mc.nextButton.get());
-        mc.buttonClicked (mc.nextButton.get());
+        mc.buttonClicked (parts.nextButton.get());
+        mc.buttonClicked (parts.nextButton.get());
     }
 
     static void waitUntilInstalled (MainComponent& mc)
@@ -51,7 +53,8 @@ protected:
 
     static UITabFinish& finishPage (MainComponent& mc)
     {
-        return *dynamic_cast<UITabFinish*> (mc.tabContainer->tabs[2]);
+        const MainComponentTestAccess parts (mc);
+        return *dynamic_cast<UITabFinish*> (parts.tabContainer->tabs[2]);
     }
 
     /** The database step's own log entries. */
@@ -136,12 +139,13 @@ TEST_F (FinishOutcomeTest, EachOutcomeOfTheFilesAndTheDatabaseStepEndsOnItsLine)
         root.deleteRecursively();
         c.prepare();
 
-        MainComponent mc;
+        MainComponent mc (Discovery::discover());
+        const MainComponentTestAccess parts (mc);
         pressInstall (mc, c.files);
         waitUntilInstalled (mc);
 
         auto& page = finishPage (mc);
-        ASSERT_EQ (mc.tabContainer->currentIndex, 2);
+        ASSERT_EQ (parts.tabContainer->currentIndex, 2);
 
         if (! c.files.success)
         {
@@ -187,7 +191,8 @@ TEST_F (FinishOutcomeTest, TheWindowPaintsWhileTheDatabaseStepWaitsForTheProduct
     product.open (dbFile(), "delete");
     product.sql ("begin exclusive");
 
-    MainComponent mc;
+    MainComponent mc (Discovery::discover());
+    const MainComponentTestAccess parts (mc);
     pressInstall (mc, { true, {} });
 
     // The files are in place at once; the step then waits for the product's lock.
@@ -209,12 +214,12 @@ TEST_F (FinishOutcomeTest, TheWindowPaintsWhileTheDatabaseStepWaitsForTheProduct
 
         ++checks;
         EXPECT_TRUE (Installation::isActive) << "quit stays refused";
-        EXPECT_FALSE (mc.cancelButton->isEnabled());
+        EXPECT_FALSE (parts.cancelButton->isEnabled());
 
-        if (! barPainted && mc.progressBar->isVisible())
+        if (! barPainted && parts.progressBar->isVisible())
         {
             const auto shot = mc.createComponentSnapshot (mc.getLocalBounds(), true, 1.0f);
-            const auto bar = mc.progressBar->getBounds();
+            const auto bar = parts.progressBar->getBounds();
             barPainted = shot.getPixelAt (bar.getRight() - 3, bar.getCentreY()) == juce::Colour (0xffe28515);
         }
     }

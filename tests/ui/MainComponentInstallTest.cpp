@@ -5,6 +5,7 @@
 #include "data/DatabaseKorvid.h"
 #include "data/DbSettings.h"
 #include "install/lifecycle/InstallHelper.h"
+#include "support/MainComponentTestAccess.h"
 #include "support/ScopedProcessState.h"
 #include "ui/MainComponent.h"
 #include "ui/UITabFinish.h"
@@ -110,9 +111,10 @@ struct MainInstallFixture : ::testing::Test
     /** Shows the options page and presses Install. */
     static void startInstall (MainComponent& mc)
     {
-        mc.buttonClicked (mc.nextButton.get());
-        ASSERT_EQ (mc.tabContainer->currentIndex, 1);
-        mc.buttonClicked (mc.nextButton.get());
+        const MainComponentTestAccess parts (mc);
+        mc.buttonClicked (parts.nextButton.get());
+        ASSERT_EQ (parts.tabContainer->currentIndex, 1);
+        mc.buttonClicked (parts.nextButton.get());
     }
 };
 } // namespace
@@ -120,13 +122,14 @@ struct MainInstallFixture : ::testing::Test
 TEST_F (MainInstallFixture, TheWindowAnswersWhileASlowInstallRuns)
 {
     SlowEngine slow;
-    MainComponent mc;
-    mc.installRun.engine = slow.engine();
+    MainComponent mc (Discovery::discover());
+    const MainComponentTestAccess parts (mc);
+    parts.installRun.engine = slow.engine();
     startInstall (mc);
 
     ASSERT_TRUE (mc.isInstalling());
     EXPECT_TRUE (Installation::isActive);
-    EXPECT_EQ (mc.tabContainer->currentIndex, 1) << "the page stays until the outcome is in";
+    EXPECT_EQ (parts.tabContainer->currentIndex, 1) << "the page stays until the outcome is in";
 
     TickCounter ticks;
     ticks.startTimer (20);
@@ -134,53 +137,54 @@ TEST_F (MainInstallFixture, TheWindowAnswersWhileASlowInstallRuns)
     ticks.stopTimer();
     EXPECT_GE (ticks.ticks, 10) << "timers run while the install does";
 
-    EXPECT_FALSE (mc.backButton->isEnabled());
-    EXPECT_FALSE (mc.nextButton->isEnabled());
-    EXPECT_FALSE (mc.cancelButton->isEnabled());
-    EXPECT_TRUE (mc.busyOverlay.isVisible());
-    EXPECT_EQ (mc.busyOverlay.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::WaitCursor));
+    EXPECT_FALSE (parts.backButton->isEnabled());
+    EXPECT_FALSE (parts.nextButton->isEnabled());
+    EXPECT_FALSE (parts.cancelButton->isEnabled());
+    EXPECT_TRUE (parts.busyOverlay.isVisible());
+    EXPECT_EQ (parts.busyOverlay.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::WaitCursor));
 
-    ASSERT_TRUE (mc.progressBar->isVisible()) << "a slow install shows its progress";
-    EXPECT_DOUBLE_EQ (mc.progress, 0.4);
+    ASSERT_TRUE (parts.progressBar->isVisible()) << "a slow install shows its progress";
+    EXPECT_DOUBLE_EQ (parts.progress, 0.4);
 
     // The bar is painted by the message thread while the install waits: 40 % orange, the rest grey.
     const auto shot = mc.createComponentSnapshot (mc.getLocalBounds(), true, 1.0f);
-    const auto bar = mc.progressBar->getBounds();
+    const auto bar = parts.progressBar->getBounds();
     const int y = bar.getCentreY();
     EXPECT_EQ (shot.getPixelAt (bar.getX() + bar.getWidth() / 5, y), juce::Colour (0xffe28515));
     EXPECT_EQ (shot.getPixelAt (bar.getX() + bar.getWidth() * 4 / 5, y), juce::Colour (0xff404040));
-    EXPECT_LT (bar.getBottom(), mc.nextButton->getY()) << "above the buttons";
+    EXPECT_LT (bar.getBottom(), parts.nextButton->getY()) << "above the buttons";
 
     // Cancel is refused while it runs, even when its click arrives.
-    mc.buttonClicked (mc.cancelButton.get());
+    mc.buttonClicked (parts.cancelButton.get());
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_TRUE (mc.isInstalling());
 
     slow.release();
     waitUntilInstalled (mc);
     EXPECT_FALSE (Installation::isActive);
-    EXPECT_FALSE (mc.progressBar->isVisible());
-    EXPECT_FALSE (mc.busyOverlay.isVisible());
+    EXPECT_FALSE (parts.progressBar->isVisible());
+    EXPECT_FALSE (parts.busyOverlay.isVisible());
 }
 
 TEST_F (MainInstallFixture, TheInstallGetsACopyOfTheChoices)
 {
     SlowEngine slow;
-    MainComponent mc;
-    mc.installRun.engine = slow.engine();
-    const auto chosenMax = mc.data.maxPath;
+    MainComponent mc (Discovery::discover());
+    const MainComponentTestAccess parts (mc);
+    parts.installRun.engine = slow.engine();
+    const auto chosenMax = parts.data.maxPath;
     startInstall (mc);
     run (50);
 
     // A change of the record after the start reaches neither the running install nor its thread.
-    mc.data.maxPath = "/somewhere/else";
+    parts.data.maxPath = "/somewhere/else";
     slow.release();
     waitUntilInstalled (mc);
 
     const auto request = slow.request();
     EXPECT_EQ (request.maxPath, chosenMax);
-    EXPECT_EQ (request.pluginPath, mc.data.pluginPath);
-    EXPECT_EQ (request.dataPath, mc.data.dataPath);
+    EXPECT_EQ (request.pluginPath, parts.data.pluginPath);
+    EXPECT_EQ (request.dataPath, parts.data.dataPath);
     EXPECT_EQ (request.dataLocation, DataLocation::user);
 }
 
@@ -203,41 +207,42 @@ TEST_F (MainInstallFixture, TheFinishPageFollowsWithTheOutcome)
         InstallHelper::getMax4LivePath().getChildFile ("Presets/MIDI Effects/Max MIDI Effect").createDirectory();
 
         SlowEngine slow (c.outcome);
-        MainComponent mc;
-        mc.installRun.engine = slow.engine();
-        mc.data.errorMessage = "kept on success";
+        MainComponent mc (Discovery::discover());
+        const MainComponentTestAccess parts (mc);
+        parts.installRun.engine = slow.engine();
+        parts.data.errorMessage = "kept on success";
         startInstall (mc);
         run (300);
         slow.release();
         waitUntilInstalled (mc);
 
-        auto* finish = dynamic_cast<UITabFinish*> (mc.tabContainer->tabs[2]);
+        auto* finish = dynamic_cast<UITabFinish*> (parts.tabContainer->tabs[2]);
         ASSERT_NE (finish, nullptr);
-        EXPECT_EQ (mc.tabContainer->currentIndex, 2);
-        EXPECT_EQ (mc.data.installed, c.outcome.success);
+        EXPECT_EQ (parts.tabContainer->currentIndex, 2);
+        EXPECT_EQ (parts.data.installed, c.outcome.success);
 
         const auto dbFile = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                                 .getChildFile ("Application Support/Tollbergworks/Korvid/data/korvid.db");
 
         if (c.outcome.success)
         {
-            EXPECT_EQ (mc.data.errorMessage, juce::String ("kept on success"));
-            EXPECT_EQ (mc.cancelButton->caption, juce::String ("Finish"));
-            EXPECT_TRUE (mc.cancelButton->isEnabled());
+            EXPECT_EQ (parts.data.errorMessage, juce::String ("kept on success"));
+            EXPECT_EQ (parts.cancelButton->caption, juce::String ("Finish"));
+            EXPECT_TRUE (parts.cancelButton->isEnabled());
             EXPECT_FALSE (finish->messageText.isVisible());
             EXPECT_EQ (finish->messageLabel.getText(),
                        juce::String ("KORVID was successfully installed on this  computer!"));
             // The database step follows the install, as before.
             DatabaseKorvid db (dbFile.getFullPathName());
-            EXPECT_EQ (DbSettings::get (DbSettings::install_path_max, db), mc.data.maxPath);
+            EXPECT_EQ (DbSettings::get (DbSettings::install_path_max, db), parts.data.maxPath);
         }
         else
         {
-            EXPECT_EQ (mc.data.errorMessage, c.outcome.message);
+            EXPECT_EQ (parts.data.errorMessage, c.outcome.message);
             EXPECT_TRUE (finish->messageText.isVisible());
             EXPECT_EQ (finish->messageText.getText(), c.outcome.message);
-            EXPECT_TRUE (mc.backButton->isEnabled()) << "Back leads to another attempt";
-            EXPECT_EQ (mc.cancelButton->caption, juce::String ("Cancel"));
+            EXPECT_TRUE (parts.backButton->isEnabled()) << "Back leads to another attempt";
+            EXPECT_EQ (parts.cancelButton->caption, juce::String ("Cancel"));
             EXPECT_FALSE (dbFile.exists()) << "no database step after a failure";
         }
     }
@@ -245,8 +250,9 @@ TEST_F (MainInstallFixture, TheFinishPageFollowsWithTheOutcome)
 
 TEST_F (MainInstallFixture, AQuickInstallShowsNoProgress)
 {
-    MainComponent mc;
-    mc.installRun.engine = [] (const InstallRequest&, const InstallProgress& progress)
+    MainComponent mc (Discovery::discover());
+    const MainComponentTestAccess parts (mc);
+    parts.installRun.engine = [] (const InstallRequest&, const InstallProgress& progress)
     {
         progress (10, 10);
         return InstallOutcome{ false, "quick" };
@@ -254,8 +260,8 @@ TEST_F (MainInstallFixture, AQuickInstallShowsNoProgress)
     startInstall (mc);
     waitUntilInstalled (mc);
 
-    EXPECT_FALSE (mc.progressBar->isVisible());
-    EXPECT_EQ (mc.data.errorMessage, juce::String ("quick"));
+    EXPECT_FALSE (parts.progressBar->isVisible());
+    EXPECT_EQ (parts.data.errorMessage, juce::String ("quick"));
 }
 
 TEST_F (MainInstallFixture, AQuitRequestIsRefusedWhileTheInstallRuns)
@@ -271,10 +277,11 @@ TEST_F (MainInstallFixture, AQuitRequestIsRefusedWhileTheInstallRuns)
         auto* mm = juce::MessageManager::getInstance();
         {
             SlowEngine slow;
-            MainComponent mc;
-            mc.installRun.engine = slow.engine();
-            mc.buttonClicked (mc.nextButton.get());
-            mc.buttonClicked (mc.nextButton.get());
+            MainComponent mc (Discovery::discover());
+            const MainComponentTestAccess parts (mc);
+            parts.installRun.engine = slow.engine();
+            mc.buttonClicked (parts.nextButton.get());
+            mc.buttonClicked (parts.nextButton.get());
             failures += mc.isInstalling() ? 0 : 1;
 
             // The window's close button asks the same way (MainWindow::closeButtonPressed).

@@ -3,6 +3,7 @@
 
 #include "core/Installation.h"
 #include "install/lifecycle/InstallHelper.h"
+#include "support/MainComponentTestAccess.h"
 #include "tests/support/ScopedProcessState.h"
 #include "theme/HeadlessWindow.h"
 #include "ui/MainComponent.h"
@@ -35,9 +36,10 @@ const Control cancel{ "uiCancel", Role::button, "Cancel" };
 
 void showFinish (MainComponent& mc, bool installed)
 {
+    const MainComponentTestAccess parts (mc);
     mc.showPage (1);
-    mc.data.installed = installed;
-    mc.data.errorMessage = "Couldn't delete existing file:\n/x/y";
+    parts.data.installed = installed;
+    parts.data.errorMessage = "Couldn't delete existing file:\n/x/y";
     mc.showPage (2);
     mc.setButtons();
 }
@@ -168,7 +170,8 @@ struct KeyboardFixture : ::testing::Test
     ScopedProcessState state;
     CleanFolders folders;
     HeadlessWindow window{ { 0, 0, MainComponent::windowWidth, MainComponent::windowHeight }, true };
-    MainComponent mc;
+    MainComponent mc{ Discovery::discover() };
+    const MainComponentTestAccess parts{ mc };
 };
 
 const juce::KeyPress tab (juce::KeyPress::tabKey);
@@ -256,7 +259,7 @@ TEST_F (KeyboardFixture, TheFocusedControlIsRingedInAColourThatStandsOut)
 
             const auto focused = snapshot();
             const auto bounds = mc.getLocalArea (component, component->getLocalBounds());
-            const auto ring = mc.focusRing->getRingArea();
+            const auto ring = parts.focusRing->getRingArea();
             const auto gap = bounds.expanded (FocusRing::gap);
             ASSERT_TRUE (ring.contains (gap) && ring != gap) << control.name;
             ASSERT_TRUE (mc.getLocalBounds().contains (ring)) << control.name << ": the whole ring is in the window";
@@ -300,26 +303,26 @@ TEST_F (KeyboardFixture, ReturnSpaceAndEscapeActOnTheFocus)
     // Return on the licence text still means Next; the focus goes on to the first control of the new page.
     find ("uiLicenseText")->grabKeyboardFocus();
     EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::returnKey)));
-    EXPECT_EQ (mc.tabContainer->currentIndex, 1);
+    EXPECT_EQ (parts.tabContainer->currentIndex, 1);
     EXPECT_EQ (focusedName(), juce::String ("uiScope"));
 
     // Space presses the focused button; the focus, on Back disabled on the first page, moves to that page.
-    mc.backButton->grabKeyboardFocus();
+    parts.backButton->grabKeyboardFocus();
     EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::spaceKey)));
-    EXPECT_EQ (mc.tabContainer->currentIndex, 0);
+    EXPECT_EQ (parts.tabContainer->currentIndex, 0);
     EXPECT_EQ (focusedName(), juce::String ("uiLicenseText"));
 
     // Return on a focused Next goes on and leaves the focus on it, where Install now is.
-    mc.nextButton->grabKeyboardFocus();
+    parts.nextButton->grabKeyboardFocus();
     EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::returnKey)));
-    EXPECT_EQ (mc.tabContainer->currentIndex, 1);
+    EXPECT_EQ (parts.tabContainer->currentIndex, 1);
     EXPECT_EQ (focusedName(), juce::String ("uiNext"));
-    EXPECT_EQ (mc.nextButton->caption, juce::String ("Install"));
+    EXPECT_EQ (parts.nextButton->caption, juce::String ("Install"));
 
     // Return on a focused Back is Back, not the page's forward button.
-    mc.backButton->grabKeyboardFocus();
+    parts.backButton->grabKeyboardFocus();
     EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::returnKey)));
-    EXPECT_EQ (mc.tabContainer->currentIndex, 0);
+    EXPECT_EQ (parts.tabContainer->currentIndex, 0);
 
     // Escape is Cancel wherever the focus is; during an install the click does nothing, so no box opens here.
     struct Clicks final : juce::Button::Listener
@@ -327,21 +330,21 @@ TEST_F (KeyboardFixture, ReturnSpaceAndEscapeActOnTheFocus)
         void buttonClicked (juce::Button*) override { ++count; }
         int count = 0;
     } cancelClicks;
-    mc.cancelButton->addListener (&cancelClicks);
+    parts.cancelButton->addListener (&cancelClicks);
     Installation::isActive = true;
-    for (auto* where :
-         { (juce::Component*) find ("uiLicenseText"), (juce::Component*) mc.nextButton.get(), (juce::Component*) &mc })
+    for (auto* where : { (juce::Component*) find ("uiLicenseText"), (juce::Component*) parts.nextButton.get(),
+                         (juce::Component*) &mc })
     {
         where->grabKeyboardFocus();
         EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
     }
     Installation::isActive = false;
-    mc.cancelButton->removeListener (&cancelClicks);
+    parts.cancelButton->removeListener (&cancelClicks);
     EXPECT_EQ (cancelClicks.count, 3);
-    EXPECT_EQ (mc.tabContainer->currentIndex, 0);
+    EXPECT_EQ (parts.tabContainer->currentIndex, 0);
 
     // Space with no button focused does nothing.
     find ("uiLicenseText")->grabKeyboardFocus();
     EXPECT_FALSE (press (juce::KeyPress (juce::KeyPress::spaceKey)));
-    EXPECT_EQ (mc.tabContainer->currentIndex, 0);
+    EXPECT_EQ (parts.tabContainer->currentIndex, 0);
 }

@@ -8,6 +8,7 @@
 #include "data/DatabaseKorvid.h"
 #include "data/DbSettings.h"
 #include "install/lifecycle/InstallHelper.h"
+#include "support/MainComponentTestAccess.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/data/ProductProcess.h"
 #include "tests/support/ScopedProcessState.h"
@@ -54,7 +55,8 @@ struct MainFixture : ::testing::Test
     /** Presses Install and runs the message loop until the outcome has been taken over. */
     static void installAndWait (MainComponent& mc)
     {
-        mc.buttonClicked (mc.nextButton.get());
+        const MainComponentTestAccess parts (mc);
+        mc.buttonClicked (parts.nextButton.get());
         waitUntilInstalled (mc);
     }
 
@@ -77,83 +79,86 @@ struct MainFixture : ::testing::Test
 
 TEST_F (MainFixture, ConstructionFillsTheRecordAndShowsTheAgreement)
 {
-    MainComponent mc;
+    MainComponent mc (Discovery::discover());
+    const MainComponentTestAccess parts (mc);
 
     EXPECT_EQ (mc.getWidth(), 600);
     EXPECT_EQ (mc.getHeight(), 480);
-    EXPECT_EQ (mc.data.newVersion.toStringEx(), juce::String (AppVar::installerVersion));
-    EXPECT_FALSE (mc.data.currentVersion.isSet());
-    EXPECT_EQ (mc.data.dataLocation, DataLocation::user);
-    EXPECT_EQ (mc.data.dataPath, dataRoot().getFullPathName());
+    EXPECT_EQ (parts.data.newVersion.toStringEx(), juce::String (AppVar::installerVersion));
+    EXPECT_FALSE (parts.data.currentVersion.isSet());
+    EXPECT_EQ (parts.data.dataLocation, DataLocation::user);
+    EXPECT_EQ (parts.data.dataPath, dataRoot().getFullPathName());
     // Root may write the system folder (here its private /usr/local/lib); an ordinary user gets ~/.vst3.
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     const auto plugins = geteuid() == 0 ? juce::File ("/usr/local/lib/vst3") : home.getChildFile (".vst3");
-    EXPECT_EQ (mc.data.pluginPath, plugins.getFullPathName());
-    EXPECT_TRUE (mc.data.pluginPathValid);
-    EXPECT_EQ (mc.data.maxPath, maxFolder().getFullPathName());
-    EXPECT_TRUE (mc.data.maxPathValid);
+    EXPECT_EQ (parts.data.pluginPath, plugins.getFullPathName());
+    EXPECT_TRUE (parts.data.pluginPathValid);
+    EXPECT_EQ (parts.data.maxPath, maxFolder().getFullPathName());
+    EXPECT_TRUE (parts.data.maxPathValid);
     if (geteuid() == 0)
         EXPECT_TRUE (plugins.isDirectory()) << "the system folder is created at start when missing";
     else
         EXPECT_FALSE (plugins.exists()) << "the user's own folder waits for the install";
 
-    EXPECT_EQ (mc.tabContainer->currentIndex, 0);
+    EXPECT_EQ (parts.tabContainer->currentIndex, 0);
     // The layout: every part inside the window and over no other, and the shown page as large as its container.
-    const std::vector<juce::Component*> parts{ mc.header.get(),     mc.tabContainer.get(), mc.backButton.get(),
-                                               mc.nextButton.get(), mc.cancelButton.get(), mc.linkButton.get() };
-    for (size_t i = 0; i < parts.size(); ++i)
+    const std::vector<juce::Component*> laidOut{ parts.header.get(),       parts.tabContainer.get(),
+                                                 parts.backButton.get(),   parts.nextButton.get(),
+                                                 parts.cancelButton.get(), parts.linkButton.get() };
+    for (size_t i = 0; i < laidOut.size(); ++i)
     {
-        const auto area = parts[i]->getBounds();
-        EXPECT_FALSE (area.isEmpty()) << parts[i]->getName();
-        EXPECT_TRUE (mc.getLocalBounds().contains (area)) << parts[i]->getName();
-        for (size_t j = i + 1; j < parts.size(); ++j)
-            EXPECT_FALSE (area.intersects (parts[j]->getBounds()))
-                << parts[i]->getName() << " / " << parts[j]->getName();
+        const auto area = laidOut[i]->getBounds();
+        EXPECT_FALSE (area.isEmpty()) << laidOut[i]->getName();
+        EXPECT_TRUE (mc.getLocalBounds().contains (area)) << laidOut[i]->getName();
+        for (size_t j = i + 1; j < laidOut.size(); ++j)
+            EXPECT_FALSE (area.intersects (laidOut[j]->getBounds()))
+                << laidOut[i]->getName() << " / " << laidOut[j]->getName();
     }
-    EXPECT_LT (mc.backButton->getRight(), mc.nextButton->getX()) << "Back, Next, Cancel from left to right";
-    EXPECT_LT (mc.nextButton->getRight(), mc.cancelButton->getX());
-    auto* shown = mc.tabContainer->tabs[mc.tabContainer->currentIndex];
-    EXPECT_EQ (shown->getBounds(), mc.tabContainer->getLocalBounds());
+    EXPECT_LT (parts.backButton->getRight(), parts.nextButton->getX()) << "Back, Next, Cancel from left to right";
+    EXPECT_LT (parts.nextButton->getRight(), parts.cancelButton->getX());
+    auto* shown = parts.tabContainer->tabs[parts.tabContainer->currentIndex];
+    EXPECT_EQ (shown->getBounds(), parts.tabContainer->getLocalBounds());
     // The progress bar shows over the foot of the page, above the buttons.
-    EXPECT_TRUE (mc.tabContainer->getBounds().contains (mc.progressBar->getBounds()));
-    EXPECT_LT (mc.progressBar->getBottom(), mc.nextButton->getY());
-    EXPECT_EQ (mc.linkButton->getName(), juce::String ("uiLinkButton"));
-    EXPECT_EQ (mc.linkButton->getURL().toString (false), juce::String ("https://tollberg.example"));
+    EXPECT_TRUE (parts.tabContainer->getBounds().contains (parts.progressBar->getBounds()));
+    EXPECT_LT (parts.progressBar->getBottom(), parts.nextButton->getY());
+    EXPECT_EQ (parts.linkButton->getName(), juce::String ("uiLinkButton"));
+    EXPECT_EQ (parts.linkButton->getURL().toString (false), juce::String ("https://tollberg.example"));
 
     const juce::StringArray names{ "UITabEULA", "UITabOptions", "UITabFinish" };
-    ASSERT_EQ (mc.tabContainer->tabs.size(), 3);
+    ASSERT_EQ (parts.tabContainer->tabs.size(), 3);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ (mc.tabContainer->tabs[i]->getName(), names[i]);
-    EXPECT_TRUE (mc.tabContainer->tabs[1]->isInstallStep);
-    EXPECT_TRUE (mc.tabContainer->tabs[2]->isFinalStep);
+        EXPECT_EQ (parts.tabContainer->tabs[i]->getName(), names[i]);
+    EXPECT_TRUE (parts.tabContainer->tabs[1]->isInstallStep);
+    EXPECT_TRUE (parts.tabContainer->tabs[2]->isFinalStep);
 }
 
 TEST_F (MainFixture, ButtonsFollowThePage)
 {
-    MainComponent mc;
-    expectButton (*mc.backButton, true, false, "Back");
-    expectButton (*mc.nextButton, true, true, "Next");
-    expectButton (*mc.cancelButton, true, true, "Cancel");
+    MainComponent mc (Discovery::discover());
+    const MainComponentTestAccess parts (mc);
+    expectButton (*parts.backButton, true, false, "Back");
+    expectButton (*parts.nextButton, true, true, "Next");
+    expectButton (*parts.cancelButton, true, true, "Cancel");
 
-    mc.buttonClicked (mc.nextButton.get());
-    ASSERT_EQ (mc.tabContainer->currentIndex, 1);
-    expectButton (*mc.backButton, true, true, "Back");
-    expectButton (*mc.nextButton, true, true, "Install");
+    mc.buttonClicked (parts.nextButton.get());
+    ASSERT_EQ (parts.tabContainer->currentIndex, 1);
+    expectButton (*parts.backButton, true, true, "Back");
+    expectButton (*parts.nextButton, true, true, "Install");
 
-    mc.buttonClicked (mc.backButton.get());
-    EXPECT_EQ (mc.tabContainer->currentIndex, 0);
-    expectButton (*mc.nextButton, true, true, "Next");
+    mc.buttonClicked (parts.backButton.get());
+    EXPECT_EQ (parts.tabContainer->currentIndex, 0);
+    expectButton (*parts.nextButton, true, true, "Next");
 
-    mc.tabContainer->showTab (2);
-    expectButton (*mc.backButton, true, true, "Back");
-    expectButton (*mc.nextButton, true, false, "Next");
-    expectButton (*mc.cancelButton, true, true, "Cancel");
+    parts.tabContainer->showTab (2);
+    expectButton (*parts.backButton, true, true, "Back");
+    expectButton (*parts.nextButton, true, false, "Next");
+    expectButton (*parts.cancelButton, true, true, "Cancel");
 
-    mc.data.installed = true;
+    parts.data.installed = true;
     mc.setButtons();
-    EXPECT_FALSE (mc.backButton->isVisible());
-    EXPECT_FALSE (mc.nextButton->isVisible());
-    EXPECT_EQ (mc.cancelButton->caption, juce::String ("Finish"));
+    EXPECT_FALSE (parts.backButton->isVisible());
+    EXPECT_FALSE (parts.nextButton->isVisible());
+    EXPECT_EQ (parts.cancelButton->caption, juce::String ("Finish"));
 }
 
 TEST_F (MainFixture, WithoutTheMaxFolderOnlyTheChosenDeviceHoldsInstallBack)
@@ -161,28 +166,30 @@ TEST_F (MainFixture, WithoutTheMaxFolderOnlyTheChosenDeviceHoldsInstallBack)
     // Without Live the device starts unticked and the plug-in can be installed; ticked, the missing folder
     // disables Install.
     maxFolder().deleteRecursively();
-    MainComponent mc;
-    EXPECT_FALSE (mc.data.installMaxDevice);
-    mc.buttonClicked (mc.nextButton.get());
-    expectButton (*mc.nextButton, true, true, "Install");
+    MainComponent mc (Discovery::discover());
+    const MainComponentTestAccess parts (mc);
+    EXPECT_FALSE (parts.data.installMaxDevice);
+    mc.buttonClicked (parts.nextButton.get());
+    expectButton (*parts.nextButton, true, true, "Install");
 
-    auto* options = dynamic_cast<UITabOptions*> (mc.tabContainer->tabs[1]);
+    auto* options = dynamic_cast<UITabOptions*> (parts.tabContainer->tabs[1]);
     ASSERT_NE (options, nullptr);
     options->installMax.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_TRUE (mc.data.installMaxDevice);
-    expectButton (*mc.nextButton, true, false, "Install");
+    EXPECT_TRUE (parts.data.installMaxDevice);
+    expectButton (*parts.nextButton, true, false, "Install");
 
-    mc.buttonClicked (mc.nextButton.get());
-    EXPECT_EQ (mc.tabContainer->currentIndex, 1) << "a disabled Install must not run anything";
+    mc.buttonClicked (parts.nextButton.get());
+    EXPECT_EQ (parts.tabContainer->currentIndex, 1) << "a disabled Install must not run anything";
     EXPECT_FALSE (dataRoot().exists());
 }
 
 TEST_F (MainFixture, CancelIsIgnoredWhileInstalling)
 {
-    MainComponent mc;
+    MainComponent mc (Discovery::discover());
+    const MainComponentTestAccess parts (mc);
     Installation::isActive = true;
-    mc.buttonClicked (mc.cancelButton.get());
+    mc.buttonClicked (parts.cancelButton.get());
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
 }
@@ -197,16 +204,18 @@ TEST_F (MainFixture, EarlierInstallationGivesTheMaxFolder)
         ASSERT_TRUE (DbSettings::set (DbSettings::install_path_max, stored, db));
     }
     {
-        MainComponent mc;
-        EXPECT_EQ (mc.data.maxPath, stored);
-        EXPECT_FALSE (mc.data.maxPathValid) << "the options page checks the stored folder, which is gone";
+        MainComponent mc (Discovery::discover());
+        const MainComponentTestAccess parts (mc);
+        EXPECT_EQ (parts.data.maxPath, stored);
+        EXPECT_FALSE (parts.data.maxPathValid) << "the options page checks the stored folder, which is gone";
     }
     {
         DatabaseKorvid db (dataRoot().getChildFile ("data/korvid.db").getFullPathName());
         ASSERT_TRUE (DbSettings::set (DbSettings::install_path_max, {}, db));
     }
-    MainComponent mc;
-    EXPECT_EQ (mc.data.maxPath, maxFolder().getFullPathName()) << "an empty stored value keeps the default";
+    MainComponent mc (Discovery::discover());
+    const MainComponentTestAccess parts (mc);
+    EXPECT_EQ (parts.data.maxPath, maxFolder().getFullPathName()) << "an empty stored value keeps the default";
 }
 
 TEST_F (MainFixture, OpeningAndCancellingTheWindowChangesNothing)
@@ -263,11 +272,12 @@ TEST_F (MainFixture, OpeningAndCancellingTheWindowChangesNothing)
         const auto bytes = datatest::bytesOf (db);
 
         {
-            MainComponent mc;
-            EXPECT_EQ (mc.data.maxPath,
+            MainComponent mc (Discovery::discover());
+            const MainComponentTestAccess parts (mc);
+            EXPECT_EQ (parts.data.maxPath,
                        c.readsTheStoredFolder ? juce::String ("/stored/max") : maxFolder().getFullPathName())
                 << c.name;
-            mc.buttonClicked (mc.nextButton.get());
+            mc.buttonClicked (parts.nextButton.get());
         }
 
         EXPECT_EQ (datatest::filesIn (data), files) << c.name << ": no file created or removed";
@@ -278,7 +288,8 @@ TEST_F (MainFixture, OpeningAndCancellingTheWindowChangesNothing)
 
 TEST_F (MainFixture, HeaderAndFooterColours)
 {
-    MainComponent mc;
+    MainComponent mc (Discovery::discover());
+    const MainComponentTestAccess parts (mc);
     const auto image = mc.createComponentSnapshot (mc.getLocalBounds(), true, 1.0f);
 
     EXPECT_EQ (image.getPixelAt (230, 70), juce::Colour (0xff262626)) << "header";
@@ -296,23 +307,24 @@ TEST_F (MainFixture, FailedInstallShowsTheErrorAndAllowsAnotherAttempt)
     if (geteuid() != 0)
         GTEST_SKIP() << "installs into the system VST3 folder, which only root can isolate";
 
-    MainComponent mc;
-    mc.buttonClicked (mc.nextButton.get());
+    MainComponent mc (Discovery::discover());
+    const MainComponentTestAccess parts (mc);
+    mc.buttonClicked (parts.nextButton.get());
     maxFolder().deleteRecursively();
     installAndWait (mc);
 
-    EXPECT_FALSE (mc.data.installed);
-    EXPECT_EQ (mc.tabContainer->currentIndex, 2);
-    EXPECT_TRUE (mc.data.errorMessage.startsWith ("No valid Ableton User Library path:\n\n"));
+    EXPECT_FALSE (parts.data.installed);
+    EXPECT_EQ (parts.tabContainer->currentIndex, 2);
+    EXPECT_TRUE (parts.data.errorMessage.startsWith ("No valid Ableton User Library path:\n\n"));
     EXPECT_FALSE (dataRoot().getChildFile ("data/korvid.db").exists());
-    expectButton (*mc.backButton, true, true, "Back");
+    expectButton (*parts.backButton, true, true, "Back");
 
-    mc.buttonClicked (mc.backButton.get());
+    mc.buttonClicked (parts.backButton.get());
     maxFolder().createDirectory();
     installAndWait (mc);
-    EXPECT_TRUE (mc.data.installed);
-    EXPECT_EQ (mc.tabContainer->currentIndex, 2);
-    EXPECT_EQ (mc.cancelButton->caption, juce::String ("Finish"));
+    EXPECT_TRUE (parts.data.installed);
+    EXPECT_EQ (parts.tabContainer->currentIndex, 2);
+    EXPECT_EQ (parts.cancelButton->caption, juce::String ("Finish"));
     EXPECT_EQ (setting (DbSettings::install_path_max), maxFolder().getFullPathName());
     EXPECT_EQ (setting (DbSettings::install_path_plugin), juce::String ("/usr/local/lib/vst3"));
     EXPECT_TRUE (dataRoot().getChildFile ("data/backup/Korvid_1.bak").existsAsFile());
@@ -326,15 +338,16 @@ TEST_F (MainFixture, FolderThatCannotBeCreatedLeavesTheDatabaseAlone)
     dataRoot().createDirectory();
     ASSERT_TRUE (dataRoot().getChildFile ("theme").replaceWithText ("a file where a folder belongs"));
 
-    MainComponent mc;
-    mc.buttonClicked (mc.nextButton.get());
+    MainComponent mc (Discovery::discover());
+    const MainComponentTestAccess parts (mc);
+    mc.buttonClicked (parts.nextButton.get());
     installAndWait (mc);
 
-    EXPECT_TRUE (mc.data.installed) << "the folder check does not fail the installation";
-    EXPECT_EQ (mc.tabContainer->currentIndex, 2);
-    EXPECT_TRUE (mc.data.databaseMessage.contains ("the folder " + dataRoot().getChildFile ("theme").getFullPathName()
-                                                   + " could not be created"))
-        << mc.data.databaseMessage;
+    EXPECT_TRUE (parts.data.installed) << "the folder check does not fail the installation";
+    EXPECT_EQ (parts.tabContainer->currentIndex, 2);
+    EXPECT_TRUE (parts.data.databaseMessage.contains (
+        "the folder " + dataRoot().getChildFile ("theme").getFullPathName() + " could not be created"))
+        << parts.data.databaseMessage;
     EXPECT_TRUE (dataRoot().getChildFile ("data").isDirectory()) << "folders before the failing one are made";
     EXPECT_FALSE (dataRoot().getChildFile ("download").exists()) << "the check stops at the first failure";
     EXPECT_FALSE (dataRoot().getChildFile ("data/backup").exists());
@@ -343,14 +356,15 @@ TEST_F (MainFixture, FolderThatCannotBeCreatedLeavesTheDatabaseAlone)
 
 TEST_F (MainFixture, LinkShowsItsWholeAddress)
 {
-    MainComponent mc;
-    const auto text = mc.linkButton->getButtonText();
-    EXPECT_EQ (text, mc.linkButton->getURL().toString (false));
+    MainComponent mc (Discovery::discover());
+    const MainComponentTestAccess parts (mc);
+    const auto text = parts.linkButton->getButtonText();
+    EXPECT_EQ (text, parts.linkButton->getURL().toString (false));
     EXPECT_TRUE (juce::URL (text).getDomain().endsWith (".example"));
 
     // The button draws its text at 70 % of its height, one pixel in from each side, and cuts what
     // does not fit.
-    const auto font = mc.theme->fonts["THEME_FONT_DEFAULT_CAPTION"].font.withHeight (20.0f * 0.7f);
+    const auto font = parts.theme->fonts["THEME_FONT_DEFAULT_CAPTION"].font.withHeight (20.0f * 0.7f);
     EXPECT_LE (font.getStringWidthFloat (text), 148.0f) << text;
 }
 
@@ -371,48 +385,50 @@ void press (MainComponent& mc, int keyCode)
 
 TEST_F (MainFixture, ReturnPressesTheForwardButtonAndEscapeCancel)
 {
-    MainComponent mc;
+    MainComponent mc (Discovery::discover());
+    const MainComponentTestAccess parts (mc);
     EXPECT_TRUE (mc.getWantsKeyboardFocus());
     // Tab reaches the buttons, but a click leaves the focus where it was: after a click, Return is still the
     // forward button's.
-    for (auto* b : { mc.backButton.get(), mc.nextButton.get(), mc.cancelButton.get() })
+    for (auto* b : { parts.backButton.get(), parts.nextButton.get(), parts.cancelButton.get() })
         EXPECT_FALSE (b->getMouseClickGrabsKeyboardFocus()) << b->getName() << " would take Return for itself";
 
     press (mc, juce::KeyPress::returnKey);
-    EXPECT_EQ (mc.tabContainer->currentIndex, 1) << "Next";
+    EXPECT_EQ (parts.tabContainer->currentIndex, 1) << "Next";
 
     // A disabled Install is not pressed: the device chosen, and no Max folder.
     maxFolder().deleteRecursively();
-    mc.buttonClicked (mc.backButton.get());
-    MainComponent missing;
-    missing.buttonClicked (missing.nextButton.get());
-    dynamic_cast<UITabOptions&> (*missing.tabContainer->tabs[1]).installMax.triggerClick();
+    mc.buttonClicked (parts.backButton.get());
+    MainComponent missing (Discovery::discover());
+    const MainComponentTestAccess missingParts (missing);
+    missing.buttonClicked (missingParts.nextButton.get());
+    dynamic_cast<UITabOptions&> (*missingParts.tabContainer->tabs[1]).installMax.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    ASSERT_FALSE (missing.nextButton->isEnabled());
+    ASSERT_FALSE (missingParts.nextButton->isEnabled());
     ClickCounter install;
-    missing.nextButton->addListener (&install);
+    missingParts.nextButton->addListener (&install);
     press (missing, juce::KeyPress::returnKey);
     EXPECT_EQ (install.clicks, 0);
-    EXPECT_EQ (missing.tabContainer->currentIndex, 1);
-    missing.nextButton->removeListener (&install);
+    EXPECT_EQ (missingParts.tabContainer->currentIndex, 1);
+    missingParts.nextButton->removeListener (&install);
 
     // Escape presses Cancel; while an installation runs the click itself does nothing.
     ClickCounter cancel;
-    mc.cancelButton->addListener (&cancel);
+    parts.cancelButton->addListener (&cancel);
     Installation::isActive = true;
     press (mc, juce::KeyPress::escapeKey);
     EXPECT_EQ (cancel.clicks, 1);
     Installation::isActive = false;
 
     // After a success Return presses Finish.
-    mc.tabContainer->showTab (2);
-    mc.data.installed = true;
+    parts.tabContainer->showTab (2);
+    parts.data.installed = true;
     mc.setButtons();
     Installation::isActive = true;
     press (mc, juce::KeyPress::returnKey);
     EXPECT_EQ (cancel.clicks, 2);
     Installation::isActive = false;
-    mc.cancelButton->removeListener (&cancel);
+    parts.cancelButton->removeListener (&cancel);
 
     EXPECT_FALSE (mc.keyPressed (juce::KeyPress ('a')));
 }
@@ -427,16 +443,18 @@ TEST_F (MainFixture, BundleVersionFillsTheHeaderAndArmsTheQuestion)
 
     juce::Image withoutVersion;
     {
-        MainComponent mc;
+        MainComponent mc (Discovery::discover());
+        const MainComponentTestAccess parts (mc);
         withoutVersion = mc.createComponentSnapshot ({ 110, 38, 100, 20 }, true, 1.0f);
     }
 
     write ("1.4.0");
     {
-        MainComponent mc;
-        EXPECT_EQ (mc.data.userLocationVersion.toStringEx(), juce::String ("1.4.0"));
-        EXPECT_EQ (mc.data.currentVersion.toStringEx(), juce::String ("1.4.0")) << "shown from the first paint";
-        EXPECT_FALSE (mc.data.overwriteAccepted) << "the question is armed";
+        MainComponent mc (Discovery::discover());
+        const MainComponentTestAccess parts (mc);
+        EXPECT_EQ (parts.data.userLocationVersion.toStringEx(), juce::String ("1.4.0"));
+        EXPECT_EQ (parts.data.currentVersion.toStringEx(), juce::String ("1.4.0")) << "shown from the first paint";
+        EXPECT_FALSE (parts.data.overwriteAccepted) << "the question is armed";
 
         const auto header = mc.createComponentSnapshot ({ 110, 38, 100, 20 }, true, 1.0f);
         bool differs = false;
@@ -449,10 +467,11 @@ TEST_F (MainFixture, BundleVersionFillsTheHeaderAndArmsTheQuestion)
     // An older release asks nothing: the deferred check accepts it.
     write ("1.2.0");
     {
-        MainComponent mc;
-        EXPECT_EQ (mc.data.currentVersion.toStringEx(), juce::String ("1.2.0"));
+        MainComponent mc (Discovery::discover());
+        const MainComponentTestAccess parts (mc);
+        EXPECT_EQ (parts.data.currentVersion.toStringEx(), juce::String ("1.2.0"));
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        EXPECT_TRUE (mc.data.overwriteAccepted);
+        EXPECT_TRUE (parts.data.overwriteAccepted);
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     }
 }
