@@ -170,11 +170,11 @@ TEST_F (InstallPlanTest, ARepairAsksForWhatTheReceiptLists)
         receipt.scope = all;
         receipt.vst3Folder = vst3;
         receipt.maxFolder = withDevice ? max() : juce::File();
-        receipt.files.push_back ({ "bundle", "Contents/Resources/moduleinfo.json", 10, 0644, {} });
-        receipt.files.push_back ({ "manual", {}, 10, 0644, {} });
+        receipt.files.push_back ({ ProductItem::bundle, "Contents/Resources/moduleinfo.json", 10, 0644, {} });
+        receipt.files.push_back ({ ProductItem::manual, {}, 10, 0644, {} });
 
         if (withDevice)
-            receipt.files.push_back ({ "device", {}, 10, 0644, {} });
+            receipt.files.push_back ({ ProductItem::device, {}, 10, 0644, {} });
 
         // Discovery's defaults and an ordinary user's scope take no part: the receipt says where and what.
         const auto plan = InstallPlan::forRepair (discovered (user, ! withDevice), receipt);
