@@ -27,6 +27,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <zlib.h>
 
 namespace
 {
@@ -284,7 +285,7 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
         // Even the staged copies are recorded first: a run killed while writing them leaves a record by which
         // the next start removes them. Without fingerprints it says that nothing was placed yet. It needs no
         // flush: a power cut takes the staged names, never flushed into their folders, with it.
-        auto record = recordFor (items, leaving, false);
+        auto record = recordFor (items, leaving, nullptr);
 
         if (const auto written = record.write (dataRoot, false); written.failed())
             failCopy (items.front()->getTarget(), written.getErrorMessage());
@@ -294,25 +295,27 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
 
         // Nothing takes its place before all three stand complete and checked beside their places.
         // Every staged file is flushed as it is closed and the bundle's own folders once unpacked.
+        std::map<const StagedItem*, juce::String> staged;
+
         if (device)
-            copySection (deviceFile(), [&] { stageDevice (*device, meter); });
+            copySection (deviceFile(), [&] { staged[&*device] = stageDevice (*device, meter); });
 
         copySection (bundleFolder(),
                      [&]
                      {
                          const ScopedRootRights rights (bundleFolder().getParentDirectory());
-                         stageBundle (bundle, meter);
+                         staged[&bundle] = stageBundle (bundle, meter);
                      });
-        copySection (manualFile(), [&] { stageManual (manual, meter); });
+        copySection (manualFile(), [&] { staged[&manual] = stageManual (manual, meter); });
 
         if (uninstaller)
-            copySection (uninstallerFile(), [&] { stageUninstaller (*uninstaller); });
+            copySection (uninstallerFile(), [&] { staged[&*uninstaller] = stageUninstaller (*uninstaller); });
 
         stopIfAsked();
 
         // The record of the change is on the disk before the first swap: whatever cuts the swaps short,
         // the next start finds it and brings the three items to one release.
-        record = recordFor (items, leaving, true);
+        record = recordFor (items, leaving, &staged);
 
         if (const auto written = record.write (dataRoot); written.failed())
             failCopy (items.front()->getTarget(), written.getErrorMessage());
@@ -608,7 +611,7 @@ void InstallTransaction::createHelpFolder()
             fail ("Couldn't create help-path:\n" + help.getFullPathName() + "\n\nReason:\n" + result.getErrorMessage());
 }
 
-void InstallTransaction::stageDevice (const StagedItem& staged, ProgressMeter& meter) const
+juce::String InstallTransaction::stageDevice (const StagedItem& staged, ProgressMeter& meter) const
 {
     const auto device = deviceFile();
     ZipArchive archive (payload.deviceZip, payload.deviceZipSize, payload);
@@ -632,9 +635,12 @@ void InstallTransaction::stageDevice (const StagedItem& staged, ProgressMeter& m
                                 return written;
                             }));
     check (file.finish ((juce::int64) entry.size, entry.modified));
+
+    // The archive checked every byte it handed out against its CRC-32, and the file holds exactly their number.
+    return InstallJournal::Listing::ofFile ((juce::int64) entry.size, entry.crc);
 }
 
-void InstallTransaction::stageBundle (const StagedItem& staged, ProgressMeter& meter) const
+juce::String InstallTransaction::stageBundle (const StagedItem& staged, ProgressMeter& meter) const
 {
     const auto folder = TextValue::toFile (request.pluginPath);
     ZipArchive archive (payload.bundleZip, payload.bundleZipSize, payload);
@@ -656,9 +662,10 @@ void InstallTransaction::stageBundle (const StagedItem& staged, ProgressMeter& m
         check (unpacker.unpack (archive, entry));
 
     check (unpacker.syncFolders());
+    return unpacker.fingerprint();
 }
 
-void InstallTransaction::stageManual (const StagedItem& staged, ProgressMeter& meter) const
+juce::String InstallTransaction::stageManual (const StagedItem& staged, ProgressMeter& meter) const
 {
     const auto manual = manualFile();
     FileSink file (manual.getFullPathName());
@@ -670,10 +677,14 @@ void InstallTransaction::stageManual (const StagedItem& staged, ProgressMeter& m
     meter.add (payload.manualSize);
     check (file.finish ((juce::int64) payload.manualSize));
     check (file.compareWith (staged.getPath(), payload.manual, payload.manualSize));
+
+    // What was read back equals these bytes.
+    const auto crc = ::crc32 (::crc32 (0L, Z_NULL, 0), (const Bytef*) payload.manual, (uInt) payload.manualSize);
     payload.releasePages (payload.manual, payload.manual + payload.manualSize);
+    return InstallJournal::Listing::ofFile ((juce::int64) payload.manualSize, (uint32_t) crc);
 }
 
-void InstallTransaction::stageUninstaller (const StagedItem& staged) const
+juce::String InstallTransaction::stageUninstaller (const StagedItem& staged) const
 {
     const auto source = KeptProgram::programToKeep();
     juce::FileInputStream in (source);
@@ -686,6 +697,7 @@ void InstallTransaction::stageUninstaller (const StagedItem& staged) const
     check (file.create (staged.getPath(), 0755));
     juce::HeapBlock<char> buffer (1 << 20);
     juce::int64 total = 0;
+    auto crc = ::crc32 (0L, Z_NULL, 0);
 
     for (;;)
     {
@@ -698,6 +710,7 @@ void InstallTransaction::stageUninstaller (const StagedItem& staged) const
             break;
 
         check (file.write (buffer, (size_t) count));
+        crc = ::crc32 (crc, (const Bytef*) buffer.get(), (uInt) count);
         total += count;
     }
 
@@ -705,6 +718,7 @@ void InstallTransaction::stageUninstaller (const StagedItem& staged) const
         fail ("Couldn't read the installer's own file " + source.getFullPathName());
 
     check (file.finish (total));
+    return InstallJournal::Listing::ofFile (total, (uint32_t) crc);
 }
 
 void InstallTransaction::restoreAndFail (const std::vector<Step>& steps, size_t count, juce::String message)
@@ -862,7 +876,7 @@ juce::Result InstallTransaction::writeReceipt (const juce::File& dataRoot, const
 
 InstallJournal InstallTransaction::recordFor (const std::vector<const StagedItem*>& items,
                                               const std::vector<std::unique_ptr<StagedItem>>& leaving,
-                                              bool staged) const
+                                              const std::map<const StagedItem*, juce::String>* staged) const
 {
     InstallJournal record;
     record.scope = request.scope;
@@ -871,9 +885,19 @@ InstallJournal InstallTransaction::recordFor (const std::vector<const StagedItem
     for (const auto* item : items)
     {
         const ScopedRootRights rights (item->getTarget().getParentDirectory());
+        juce::String fingerprint;
+
+        // Made while the item was written; read back only where that could not be trusted.
+        if (staged != nullptr)
+        {
+            const auto found = staged->find (item);
+            fingerprint = found != staged->end() && found->second.isNotEmpty()
+                              ? found->second
+                              : InstallJournal::fingerprint (item->getPath());
+        }
+
         record.items.push_back ({ item->getTarget(), item->getPath(), item->getAsidePath(),
-                                  StagedItem::itemExists (item->getTarget()),
-                                  staged ? InstallJournal::fingerprint (item->getPath()) : juce::String(), false });
+                                  StagedItem::itemExists (item->getTarget()), fingerprint, false });
     }
 
     for (const auto& item : leaving)

@@ -10,6 +10,7 @@
 #include <juce_core/juce_core.h>
 
 class ProgressMeter;
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -70,11 +71,13 @@ private:
     void createDataFolder();
     void createRecordFolder();
     void createHelpFolder();
-    void stageDevice (const StagedItem& staged, ProgressMeter& meter) const;
-    void stageBundle (const StagedItem& staged, ProgressMeter& meter) const;
-    void stageManual (const StagedItem& staged, ProgressMeter& meter) const;
+    /** Each writes its item under the staged name and returns the item's fingerprint (InstallJournal::fingerprint),
+        made from what was written; empty when the item must be read back for it. */
+    juce::String stageDevice (const StagedItem& staged, ProgressMeter& meter) const;
+    juce::String stageBundle (const StagedItem& staged, ProgressMeter& meter) const;
+    juce::String stageManual (const StagedItem& staged, ProgressMeter& meter) const;
     /** A copy of the running installer, which the system's list of programs runs to uninstall. */
-    void stageUninstaller (const StagedItem& staged) const;
+    juce::String stageUninstaller (const StagedItem& staged) const;
     /** Places every item or none; a failure restores those already placed (restoreFailed when one of them
         could not be). */
     void placeAll (const std::vector<Step>& steps);
@@ -86,9 +89,10 @@ private:
         stays, and the change must be undone. */
     juce::Result writeReceipt (const juce::File& dataRoot, const std::optional<Receipt>& last) const;
     /** The durable note of this install's items and of the files that go once they are placed; with the
-        new items' fingerprints once they are staged. */
+        new items' fingerprints once they are staged (staged holds them by item). */
     InstallJournal recordFor (const std::vector<const StagedItem*>& items,
-                              const std::vector<std::unique_ptr<StagedItem>>& leaving, bool staged) const;
+                              const std::vector<std::unique_ptr<StagedItem>>& leaving,
+                              const std::map<const StagedItem*, juce::String>* staged) const;
 
     /** Where the receipt and the record of the change go: the machine's folder below commonRoot for all users,
         the data folder for the user alone. */
