@@ -5,6 +5,7 @@
 #include "core/AppPath.h"
 #include "core/AppVar.h"
 #include "install/engine/ZipArchive.h"
+#include "platform/KeptProgram.h"
 
 #include <BinaryData.h>
 #include <juce_core/juce_core.h>
@@ -31,7 +32,9 @@ inline bool inflateWhole (const ZipArchive::Entry& entry, std::vector<unsigned c
 
 /** The durable-copy yardstick for installing the embedded payload: every entry inflated into memory as raw zlib
     does, then written in the layout the installer makes (below root, as timedInstall lays it out), each file and
-    each folder flushed to the disk. out must hold the largest entry. Returns the duration in ms, or -1. */
+    each folder flushed to the disk. Where the platform keeps a copy of the installer to uninstall the product
+    (Windows), the install writes those bytes too: the copy reads the running program whole and writes it into a
+    folder of its own below root. out must hold the largest entry. Returns the duration in ms, or -1. */
 inline double durableCopyOnce (const juce::File& root, std::vector<unsigned char>& out)
 {
     const auto writeDurably = [] (const juce::File& file, const void* bytes, size_t count)
@@ -46,6 +49,9 @@ inline double durableCopyOnce (const juce::File& root, std::vector<unsigned char
     AppVar::set (AppVar::builtCompanyName, AppVar::builtProductName);
     const auto help = AppPath::getDataDirectory (root.getChildFile ("user")).getChildFile ("help");
     max.createDirectory();
+
+    // Which program to copy is looked up before the clock starts: only the copying is the yardstick's.
+    const auto program = KeptProgram::baseFolder (false) != juce::File() ? KeptProgram::programToKeep() : juce::File();
 
     const auto start = BenchSupport::Clock::now();
     Payload none;
@@ -80,6 +86,15 @@ inline double durableCopyOnce (const juce::File& root, std::vector<unsigned char
     ok = ok
          && writeDurably (help.getChildFile ("Korvid_User_Manual_en.pdf"), BinaryData::userManual_pdf,
                           (size_t) BinaryData::userManual_pdfSize);
+
+    if (program != juce::File())
+    {
+        const auto kept = root.getChildFile ("Programs/Korvid");
+        juce::MemoryBlock bytes;
+        ok = ok && program.loadFileAsData (bytes) && DurableWriter::makeFolder (kept)
+             && writeDurably (kept.getChildFile ("Uninstall KORVID.exe"), bytes.getData(), bytes.getSize());
+        folders.insert (kept.getFullPathName());
+    }
 
     for (const auto& folder : folders)
         ok = ok && DurableWriter::syncFolder (juce::File (folder));

@@ -28,7 +28,7 @@ juce::Result setMode (const juce::String& path, int mode)
 
 juce::Result DiskSync::sync (const juce::File& fileOrFolder)
 {
-    const auto fd = FileDescriptor::open (fileOrFolder, FileDescriptor::readOnly);
+    const auto fd = FileDescriptor::open (fileOrFolder, FileDescriptor::toFlush);
 
     if (fd < 0)
         return juce::Result::fail (fileOrFolder.getFullPathName() + ": " + ErrorText::of (errno));

@@ -85,6 +85,19 @@ bool FileDescriptor::infoOf (int fd, FileInfo& info)
     return true;
 }
 
+bool FileDescriptor::sizeOf (int fd, juce::int64& size)
+{
+    struct stat found
+    {
+    };
+
+    if (::fstat (fd, &found) != 0)
+        return false;
+
+    size = (juce::int64) found.st_size;
+    return true;
+}
+
 bool FileDescriptor::infoAt (int folder, const char* name, FileInfo& info)
 {
     struct stat found

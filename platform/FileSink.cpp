@@ -78,14 +78,14 @@ juce::Result FileSink::write (const void* bytes, size_t count)
 
 juce::Result FileSink::finish (juce::int64 expectedSize, juce::Time modified, bool flush)
 {
-    FileInfo info;
+    juce::int64 size = 0;
 
-    if (! FileDescriptor::infoOf (fd, info))
+    if (! FileDescriptor::sizeOf (fd, size))
         return failure ("Failed to check target file: ", errno);
 
-    if (info.size != expectedSize)
-        return juce::Result::fail ("Target file " + shownPath + " has " + juce::String (info.size)
-                                   + " bytes instead of " + juce::String (expectedSize));
+    if (size != expectedSize)
+        return juce::Result::fail ("Target file " + shownPath + " has " + juce::String (size) + " bytes instead of "
+                                   + juce::String (expectedSize));
 
     if (modified.toMilliseconds() != 0)
         FileDescriptor::setModified (fd, modified); // a file time that cannot be set does not spoil the content

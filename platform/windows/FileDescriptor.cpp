@@ -85,12 +85,51 @@ int FileDescriptor::openAt (int folder, const char* name, int flags, int)
 
     const bool writing = (flags & writeOnly) != 0;
     const bool appending = writing && (flags & append) != 0;
+    // With noFollow the usual open checks for a link at the name; flush() then opens the item again.
+    const bool toFlushOnly = ! writing && (flags & toFlush) != 0 && (flags & noFollow) == 0;
 
     // Appending without FILE_WRITE_DATA makes every write go to the end in one step, as O_APPEND does.
     const DWORD access =
         ! writing   ? GENERIC_READ
         : appending ? FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE
                     : GENERIC_WRITE | FILE_READ_ATTRIBUTES | READ_CONTROL;
+
+    // Flushing needs write access, a folder's too; where this user may not write, it is opened for reading and
+    // flush() decides.
+    if (toFlushOnly)
+    {
+        const auto handle = ::CreateFileW (path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, shareAll, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        FILE_ATTRIBUTE_TAG_INFO tag{};
+
+        if (handle != INVALID_HANDLE_VALUE
+            && ! ::GetFileInformationByHandleEx (handle, FileAttributeTagInfo, &tag, sizeof (tag)))
+        {
+            SystemError::fromLast();
+            closeHandle (handle);
+            return -1;
+        }
+
+        if (handle != INVALID_HANDLE_VALUE)
+        {
+            const bool isFolder = (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+
+            if ((flags & folderOnly) != 0 && ! isFolder)
+            {
+                ::CloseHandle (handle);
+                errno = ENOTDIR;
+                return -1;
+            }
+
+            DescriptorTable::Entry entry;
+            entry.handle = handle;
+            entry.path = std::move (path);
+            entry.folder = isFolder;
+            entry.writable = true;
+            entry.itself = false;
+            return DescriptorTable::add (std::move (entry));
+        }
+    }
 
     DWORD disposition = OPEN_EXISTING;
 
@@ -110,6 +149,9 @@ int FileDescriptor::openAt (int folder, const char* name, int flags, int)
         SystemError::fromLast();
         return -1;
     }
+
+    // A file this call made is empty already: cutting it would be one more request to the file system.
+    const bool made = disposition == CREATE_NEW || (disposition == OPEN_ALWAYS && ::GetLastError() == 0);
 
     FILE_ATTRIBUTE_TAG_INFO tag{};
 
@@ -151,7 +193,7 @@ int FileDescriptor::openAt (int folder, const char* name, int flags, int)
         return -1;
     }
 
-    if (writing && ! appending && (flags & truncate) != 0)
+    if (writing && ! appending && (flags & truncate) != 0 && ! made)
     {
         FILE_END_OF_FILE_INFO end{};
 
@@ -303,6 +345,24 @@ bool FileDescriptor::infoOf (int fd, FileInfo& info)
 {
     DescriptorTable::Entry entry;
     return DescriptorTable::find (fd, entry) && HandleInfo::read (entry.handle, info, entry.path, entry.itself);
+}
+
+bool FileDescriptor::sizeOf (int fd, juce::int64& size)
+{
+    DescriptorTable::Entry entry;
+    FILE_STANDARD_INFO standard{};
+
+    if (! DescriptorTable::find (fd, entry))
+        return false;
+
+    if (! ::GetFileInformationByHandleEx (entry.handle, FileStandardInfo, &standard, sizeof (standard)))
+    {
+        SystemError::fromLast();
+        return false;
+    }
+
+    size = entry.folder ? 0 : (juce::int64) standard.EndOfFile.QuadPart;
+    return true;
 }
 
 bool FileDescriptor::infoAt (int folder, const char* name, FileInfo& info)
