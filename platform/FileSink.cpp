@@ -104,7 +104,7 @@ juce::Result FileSink::finish (juce::int64 expectedSize, juce::Time modified, bo
 }
 
 juce::Result FileSink::replace (const juce::File& file, const std::string& bytes, bool durable,
-                                const juce::File& scratch)
+                                const juce::File& scratch, bool flushFolder)
 {
     const auto folder = file.getParentDirectory();
     const auto temporary = scratch != juce::File()
@@ -127,7 +127,7 @@ juce::Result FileSink::replace (const juce::File& file, const std::string& bytes
     if (result.wasOk() && ! FileSystem::rename (temporary, file))
         result = juce::Result::fail ("Couldn't write " + file.getFullPathName() + " (" + ErrorText::of (errno) + ")");
 
-    if (result.wasOk() && durable)
+    if (result.wasOk() && durable && flushFolder)
         result = DiskSync::sync (folder);
 
     if (result.failed())

@@ -28,11 +28,12 @@ public:
 
     /** Replaces file as a whole with bytes: written beside it under a hidden name of this process, then renamed
         over it, so a reader sees the old file or the whole new one. durable flushes the bytes before the rename
-        and the folder after it. A link at the file's name is replaced, never followed. The hidden name is
-        scratch when given (a link there is refused), else "." + the file's name + "-" + the pid; it goes when the
-        replace fails. The new file is exactly 0644. */
+        and the folder after it; without flushFolder the folder is left for the caller to flush (together with
+        others of its changes) before anything relies on the new file. A link at the file's name is replaced,
+        never followed. The hidden name is scratch when given (a link there is refused), else "." + the file's
+        name + "-" + the pid; it goes when the replace fails. The new file is exactly 0644. */
     static juce::Result replace (const juce::File& file, const std::string& bytes, bool durable = true,
-                                 const juce::File& scratch = {});
+                                 const juce::File& scratch = {}, bool flushFolder = true);
 
     /** Removes the scratch copies that replace() calls for file left when their process was killed: only plain
         files of exactly that shape, owned by this user, of a process that is gone. */

@@ -12,7 +12,8 @@
 
 namespace
 {
-constexpr int folderFlags = FileDescriptor::folderOnly | FileDescriptor::noFollow;
+// Every folder written into is flushed through the descriptor it was opened with.
+constexpr int folderFlags = FileDescriptor::folderOnly | FileDescriptor::noFollow | FileDescriptor::toFlush;
 
 juce::String describe (int error) { return " (" + ErrorText::of (error) + ")"; }
 

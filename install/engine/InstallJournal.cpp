@@ -302,7 +302,7 @@ juce::String InstallJournal::Listing::fingerprint() const
     return complete ? fingerprintOf (listing) : juce::String();
 }
 
-juce::Result InstallJournal::write (const juce::File& dataRoot, bool durable) const
+juce::Result InstallJournal::write (const juce::File& dataRoot, bool durable, bool flushFolder) const
 {
     juce::Array<juce::var> list;
 
@@ -335,7 +335,8 @@ juce::Result InstallJournal::write (const juce::File& dataRoot, bool durable) co
 
     // The machine's folder of an install for all users is root's, also while acting for a home's owner.
     const ScopedRootRights rights (dataRoot);
-    return FileSink::replace (fileIn (dataRoot), JsonText::toString (juce::var (root)).toStdString(), durable);
+    return FileSink::replace (fileIn (dataRoot), JsonText::toString (juce::var (root)).toStdString(), durable, {},
+                              flushFolder);
 }
 
 juce::Result InstallJournal::retire (const juce::File& dataRoot, bool durable)

@@ -51,8 +51,9 @@ public:
     static juce::File fileIn (const juce::File& dataRoot);
 
     /** Writes the record (temporary file, rename); durably (with the file and the folder flushed) unless told
-        not to. A record that only a kill, not a power cut, must survive needs no flush. */
-    juce::Result write (const juce::File& dataRoot, bool durable = true) const;
+        not to. A record that only a kill, not a power cut, must survive needs no flush. Without flushFolder the
+        data root is left for the caller to flush, before anything relies on the record. */
+    juce::Result write (const juce::File& dataRoot, bool durable = true, bool flushFolder = true) const;
 
     /** Removes the record: the install it describes is over. A removal a power cut undoes is harmless once every
         item is placed (the next start finds nothing left to do), so it need not be flushed. */

@@ -63,18 +63,26 @@ private:
         bool leaving;
     };
 
+    /** What the checks before writing learn of the disk, each question asked once. */
+    class Looks;
+    /** Folders whose new entries must reach the disk before a later step relies on them, each flushed once. */
+    class FolderFlushes;
+
     juce::String validate() const;
     /** Both return the bytes the installation writes, which the space check adds up anyway. moved are the old
         items that leave their folders. */
     uint64_t preflight (const juce::Array<juce::File>& moved) const;
-    uint64_t checkSpace() const;
-    void createDataFolder();
-    void createRecordFolder();
-    void createHelpFolder();
+    uint64_t checkSpace (Looks& looks) const;
+    static juce::Result checkNesting (Looks& looks, const juce::File& device, const juce::File& bundle,
+                                      const juce::File& manual, const juce::Array<juce::File>& leaving);
+    /** Each adds the folders that received a new one to flushes. */
+    void createDataFolder (FolderFlushes& flushes);
+    void createRecordFolder (FolderFlushes& flushes);
+    void createHelpFolder (FolderFlushes& flushes);
     /** Each writes its item under the staged name and returns the item's fingerprint (InstallJournal::fingerprint),
         made from what was written; empty when the item must be read back for it. */
     juce::String stageDevice (const StagedItem& staged, ProgressMeter& meter) const;
-    juce::String stageBundle (const StagedItem& staged, ProgressMeter& meter) const;
+    juce::String stageBundle (const StagedItem& staged, ProgressMeter& meter, FolderFlushes& flushes) const;
     juce::String stageManual (const StagedItem& staged, ProgressMeter& meter) const;
     /** A copy of the running installer, which the system's list of programs runs to uninstall. */
     juce::String stageUninstaller (const StagedItem& staged) const;

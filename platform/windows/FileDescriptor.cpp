@@ -85,51 +85,19 @@ int FileDescriptor::openAt (int folder, const char* name, int flags, int)
 
     const bool writing = (flags & writeOnly) != 0;
     const bool appending = writing && (flags & append) != 0;
-    // With noFollow the usual open checks for a link at the name; flush() then opens the item again.
-    const bool toFlushOnly = ! writing && (flags & toFlush) != 0 && (flags & noFollow) == 0;
 
     // Appending without FILE_WRITE_DATA makes every write go to the end in one step, as O_APPEND does.
-    const DWORD access =
-        ! writing   ? GENERIC_READ
-        : appending ? FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE
-                    : GENERIC_WRITE | FILE_READ_ATTRIBUTES | READ_CONTROL;
+    DWORD access = ! writing ? GENERIC_READ
+                   : appending
+                       ? FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE
+                       : GENERIC_WRITE | FILE_READ_ATTRIBUTES | READ_CONTROL;
 
-    // Flushing needs write access, a folder's too; where this user may not write, it is opened for reading and
-    // flush() decides.
-    if (toFlushOnly)
-    {
-        const auto handle = ::CreateFileW (path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, shareAll, nullptr,
-                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        FILE_ATTRIBUTE_TAG_INFO tag{};
+    // Flushing needs write access, a folder's too: asked for at once, so that flush() need not open the item a
+    // second time. Where this user may not write, the item is opened for reading alone and flush() decides.
+    const bool flushable = ! writing && (flags & toFlush) != 0;
 
-        if (handle != INVALID_HANDLE_VALUE
-            && ! ::GetFileInformationByHandleEx (handle, FileAttributeTagInfo, &tag, sizeof (tag)))
-        {
-            SystemError::fromLast();
-            closeHandle (handle);
-            return -1;
-        }
-
-        if (handle != INVALID_HANDLE_VALUE)
-        {
-            const bool isFolder = (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-
-            if ((flags & folderOnly) != 0 && ! isFolder)
-            {
-                ::CloseHandle (handle);
-                errno = ENOTDIR;
-                return -1;
-            }
-
-            DescriptorTable::Entry entry;
-            entry.handle = handle;
-            entry.path = std::move (path);
-            entry.folder = isFolder;
-            entry.writable = true;
-            entry.itself = false;
-            return DescriptorTable::add (std::move (entry));
-        }
-    }
+    if (flushable)
+        access |= GENERIC_WRITE;
 
     DWORD disposition = OPEN_EXISTING;
 
@@ -143,6 +111,13 @@ int FileDescriptor::openAt (int folder, const char* name, int flags, int)
         (flags & create) != 0 && WidePath::isHiddenName (path) ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL;
 
     auto handle = ::CreateFileW (path.c_str(), access, shareAll, nullptr, disposition, attributes, nullptr);
+
+    if (handle == INVALID_HANDLE_VALUE && flushable && ::GetLastError() != ERROR_FILE_NOT_FOUND
+        && ::GetLastError() != ERROR_PATH_NOT_FOUND)
+    {
+        access = GENERIC_READ;
+        handle = ::CreateFileW (path.c_str(), access, shareAll, nullptr, disposition, attributes, nullptr);
+    }
 
     if (handle == INVALID_HANDLE_VALUE)
     {
@@ -209,7 +184,7 @@ int FileDescriptor::openAt (int folder, const char* name, int flags, int)
     entry.handle = handle;
     entry.path = std::move (path);
     entry.folder = isFolder;
-    entry.writable = writing;
+    entry.writable = writing || (access & GENERIC_WRITE) != 0;
     entry.itself = (flags & noFollow) != 0;
     return DescriptorTable::add (std::move (entry));
 }
@@ -451,37 +426,38 @@ bool FileDescriptor::listFolder (int fd, std::vector<std::string>& names)
         return false;
     }
 
-    const auto pattern = entry.path + (entry.path.back() == L'\\' ? L"*" : L"\\*");
-    WIN32_FIND_DATAW found{};
-    const auto search = ::FindFirstFileExW (pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
-                                            FIND_FIRST_EX_LARGE_FETCH);
+    // Read through the open handle, from its first entry on: searching the folder by its path would open it again.
+    std::vector<unsigned char> buffer (64 * 1024);
+    auto kind = FileFullDirectoryRestartInfo;
 
-    if (search == INVALID_HANDLE_VALUE)
+    for (;;)
     {
-        // A folder with nothing in it, not even "." (a drive's root).
-        if (::GetLastError() == ERROR_FILE_NOT_FOUND)
-            return true;
+        if (! ::GetFileInformationByHandleEx (entry.handle, kind, buffer.data(), (DWORD) buffer.size()))
+        {
+            const auto error = ::GetLastError();
 
-        SystemError::fromLast();
-        return false;
+            // A folder with nothing in it, not even "." (a drive's root).
+            if (error == ERROR_NO_MORE_FILES || error == ERROR_FILE_NOT_FOUND)
+                return true;
+
+            errno = SystemError::toErrno (error);
+            return false;
+        }
+
+        kind = FileFullDirectoryInfo;
+
+        for (size_t offset = 0;;)
+        {
+            const auto* found = reinterpret_cast<const FILE_FULL_DIR_INFO*> (buffer.data() + offset);
+            const std::wstring name (found->FileName, found->FileNameLength / sizeof (wchar_t));
+
+            if (name != L"." && name != L"..")
+                names.push_back (WidePath::toUtf8 (name));
+
+            if (found->NextEntryOffset == 0)
+                break;
+
+            offset += found->NextEntryOffset;
+        }
     }
-
-    do
-    {
-        const std::wstring name (found.cFileName);
-
-        if (name != L"." && name != L"..")
-            names.push_back (WidePath::toUtf8 (name));
-    } while (::FindNextFileW (search, &found));
-
-    const auto error = ::GetLastError();
-    ::FindClose (search);
-
-    if (error != ERROR_NO_MORE_FILES)
-    {
-        errno = SystemError::toErrno (error);
-        return false;
-    }
-
-    return true;
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 #include <winioctl.h>
+#include <winternl.h>
 
 namespace
 {
@@ -545,34 +546,32 @@ bool FileSystem::spaceAt (const juce::File& path, Space& space)
         return false;
     }
 
+    // The room left to this user and the cluster size, asked of the open item itself: GetDiskFreeSpaceEx and
+    // GetDiskFreeSpace would open the folder and the volume's root again for the same answers.
     FileInfo info;
+    FILE_FS_FULL_SIZE_INFORMATION full{};
+    IO_STATUS_BLOCK status{};
     const bool described = HandleInfo::read (handle, info, wide, false);
-    const auto error = errno;
+    auto error = described ? 0 : errno;
+    const auto asked =
+        described ? ::NtQueryVolumeInformationFile (handle, &status, &full, sizeof (full), FileFsFullSizeInformation)
+                  : 0;
+
+    if (described && ! NT_SUCCESS (asked))
+        error = SystemError::toErrno (::RtlNtStatusToDosError (asked));
+
     ::CloseHandle (handle);
 
-    if (! described)
+    if (error != 0)
     {
         errno = error;
         return false;
     }
 
-    // Both calls want a folder; the volume's root gives the cluster size.
-    const auto folder = info.isFolder() ? wide : WidePath::parentOf (wide);
-    std::wstring root (folder.size() + 2, L'\0');
-    ULARGE_INTEGER available{}, total{}, free{};
-    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
-
-    if (! ::GetDiskFreeSpaceExW (folder.c_str(), &available, &total, &free)
-        || ! ::GetVolumePathNameW (folder.c_str(), root.data(), (DWORD) root.size())
-        || ! ::GetDiskFreeSpaceW (root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
-    {
-        SystemError::fromLast();
-        return false;
-    }
-
+    const auto cluster = (juce::int64) full.SectorsPerAllocationUnit * (juce::int64) full.BytesPerSector;
     space.device = info.device;
-    space.blockSize = (juce::int64) sectorsPerCluster * bytesPerSector;
-    space.available = (juce::int64) available.QuadPart;
+    space.blockSize = cluster;
+    space.available = (juce::int64) full.CallerAvailableAllocationUnits.QuadPart * cluster;
     return true;
 }
 
