@@ -34,7 +34,8 @@ inline bool inflateWhole (const ZipArchive::Entry& entry, std::vector<unsigned c
     does, then written in the layout the installer makes (below root, as timedInstall lays it out), each file and
     each folder flushed to the disk. Where the platform keeps a copy of the installer to uninstall the product
     (Windows), the install writes those bytes too: the copy reads the running program whole and writes it into a
-    folder of its own below root. out must hold the largest entry. Returns the duration in ms, or -1. */
+    folder of its own below root. out must hold the largest entry and that program. Returns the duration in ms, or
+    -1. */
 inline double durableCopyOnce (const juce::File& root, std::vector<unsigned char>& out)
 {
     const auto writeDurably = [] (const juce::File& file, const void* bytes, size_t count)
@@ -89,10 +90,13 @@ inline double durableCopyOnce (const juce::File& root, std::vector<unsigned char
 
     if (program != juce::File())
     {
+        // Read whole in one call into the buffer that is there already, as plainly as it is written.
         const auto kept = root.getChildFile ("Programs/Korvid");
-        juce::MemoryBlock bytes;
-        ok = ok && program.loadFileAsData (bytes) && DurableWriter::makeFolder (kept)
-             && writeDurably (kept.getChildFile ("Uninstall KORVID.exe"), bytes.getData(), bytes.getSize());
+        juce::FileInputStream in (program);
+        const auto size = in.getTotalLength();
+        ok = ok && in.openedOk() && size <= (juce::int64) out.size() && in.read (out.data(), (int) size) == (int) size
+             && DurableWriter::makeFolder (kept)
+             && writeDurably (kept.getChildFile ("Uninstall KORVID.exe"), out.data(), (size_t) size);
         folders.insert (kept.getFullPathName());
     }
 
