@@ -32,7 +32,7 @@ inline bool inflateWhole (const ZipArchive::Entry& entry, std::vector<unsigned c
 
 /** The durable-copy yardstick for installing the embedded payload: every entry inflated into memory as raw zlib
     does, then written in the layout the installer makes (below root, as timedInstall lays it out), each file and
-    each folder flushed to the disk. Where the platform keeps a copy of the installer to uninstall the product
+    each folder flushed to the disk, and every folder it makes flushed into its parent. Where the platform keeps a copy of the installer to uninstall the product
     (Windows), the install writes those bytes too: the copy reads the running program whole and writes it into a
     folder of its own below root. out must hold the largest entry and that program. Returns the duration in ms, or
     -1. */
@@ -58,7 +58,7 @@ inline double durableCopyOnce (const juce::File& root, std::vector<unsigned char
     Payload none;
     std::set<juce::String> folders{ root.getChildFile ("VST3").getFullPathName(), max.getFullPathName(),
                                     help.getFullPathName(), bundle.getFullPathName() };
-    bool ok = DurableWriter::makeFolder (bundle) && DurableWriter::makeFolder (help);
+    bool ok = DurableWriter::makeFolder (bundle, folders) && DurableWriter::makeFolder (help, folders);
 
     for (auto [bytes, size, folder] :
          { std::tuple (BinaryData::pluginBundle_zip, BinaryData::pluginBundle_zipSize, bundle),
@@ -73,12 +73,12 @@ inline double durableCopyOnce (const juce::File& root, std::vector<unsigned char
 
             if (entry.isFolder)
             {
-                ok = ok && DurableWriter::makeFolder (target);
+                ok = ok && DurableWriter::makeFolder (target, folders);
                 folders.insert (target.getFullPathName());
                 continue;
             }
 
-            ok = ok && inflateWhole (entry, out) && DurableWriter::makeFolder (target.getParentDirectory())
+            ok = ok && inflateWhole (entry, out) && DurableWriter::makeFolder (target.getParentDirectory(), folders)
                  && writeDurably (target, out.data(), entry.size);
             folders.insert (target.getParentDirectory().getFullPathName());
         }
@@ -95,7 +95,7 @@ inline double durableCopyOnce (const juce::File& root, std::vector<unsigned char
         juce::FileInputStream in (program);
         const auto size = in.getTotalLength();
         ok = ok && in.openedOk() && size <= (juce::int64) out.size() && in.read (out.data(), (int) size) == (int) size
-             && DurableWriter::makeFolder (kept)
+             && DurableWriter::makeFolder (kept, folders)
              && writeDurably (kept.getChildFile ("Uninstall KORVID.exe"), out.data(), (size_t) size);
         folders.insert (kept.getFullPathName());
     }

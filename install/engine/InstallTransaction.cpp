@@ -29,7 +29,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
+#include <optional>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -73,6 +76,45 @@ void copySection (const juce::File& item, Section&& section)
         failCopy (item, TextValue::fromUtf8Lenient (e.what()));
     }
 }
+
+/** Runs work on a thread of its own, and waits for it at the latest when it goes: nothing the work uses may go
+    first. What the work threw is kept for the caller. */
+class BesideThread
+{
+public:
+    template <typename Work>
+    explicit BesideThread (Work work)
+        : thread (
+            [this, work]
+            {
+                try
+                {
+                    work();
+                }
+                catch (...)
+                {
+                    failure = std::current_exception();
+                }
+            })
+    {
+    }
+
+    ~BesideThread() { wait(); }
+
+    void wait()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+
+    /** What the work threw, once wait() returned; null when it finished. */
+    std::exception_ptr failure;
+
+private:
+    std::thread thread;
+
+    JUCE_DECLARE_NON_COPYABLE (BesideThread)
+};
 
 juce::String megabytes (juce::int64 bytes) { return juce::String ((double) bytes / (1024.0 * 1024.0), 1); }
 } // namespace
@@ -449,21 +491,97 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
         // Nothing takes its place before all three stand complete and checked beside their places.
         // Every staged file is flushed as it is closed and the bundle's own folders once unpacked.
         std::map<const StagedItem*, juce::String> staged;
+        juce::String deviceFingerprint, manualFingerprint, uninstallerFingerprint;
+        // Which of the items beside the bundle failed first, in the order the items are listed.
+        const StagedItem* failedBeside = nullptr;
+
+        const auto stageBeside = [&]
+        {
+            const auto section = [&failedBeside] (const StagedItem& item, auto&& stage)
+            {
+                try
+                {
+                    copySection (item.getTarget(), stage);
+                }
+                catch (...)
+                {
+                    failedBeside = &item;
+                    throw;
+                }
+            };
+
+            if (device)
+                section (*device, [&] { deviceFingerprint = stageDevice (*device, meter); });
+
+            section (manual, [&] { manualFingerprint = stageManual (manual, meter); });
+
+            if (uninstaller)
+                section (*uninstaller, [&] { uninstallerFingerprint = stageUninstaller (*uninstaller); });
+        };
+
+        // The bundle's inflation keeps a processor busy while the other items' writes and flushes mostly wait on the
+        // disk: they are staged side by side, on a second thread. Not where a step takes root's rights back, which
+        // are the whole process's, every thread's: there one item follows the other.
+        const auto sideBySide = ! HomeOwner::isActingForOwner();
+        std::exception_ptr bundleFailure;
+        {
+            std::optional<BesideThread> beside;
+
+            if (sideBySide)
+                beside.emplace (stageBeside);
+            else if (device)
+                copySection (deviceFile(), [&] { deviceFingerprint = stageDevice (*device, meter); });
+
+            try
+            {
+                copySection (bundleFolder(),
+                             [&]
+                             {
+                                 const ScopedRootRights rights (bundleFolder().getParentDirectory());
+                                 staged[&bundle] = stageBundle (bundle, meter, beforeSwaps);
+                             });
+            }
+            catch (...)
+            {
+                bundleFailure = std::current_exception();
+            }
+
+            if (beside)
+            {
+                // The first failure in the items' order is the one reported, as when one followed the other.
+                beside->wait();
+
+                if (beside->failure != nullptr && device && failedBeside == &*device)
+                    std::rethrow_exception (beside->failure);
+
+                if (bundleFailure != nullptr)
+                    std::rethrow_exception (bundleFailure);
+
+                if (beside->failure != nullptr)
+                    std::rethrow_exception (beside->failure);
+            }
+            else
+            {
+                if (bundleFailure != nullptr)
+                    std::rethrow_exception (bundleFailure);
+
+                copySection (manualFile(), [&] { manualFingerprint = stageManual (manual, meter); });
+
+                if (uninstaller)
+                    copySection (uninstaller->getTarget(),
+                                 [&] { uninstallerFingerprint = stageUninstaller (*uninstaller); });
+            }
+        }
 
         if (device)
-            copySection (deviceFile(), [&] { staged[&*device] = stageDevice (*device, meter); });
+            staged[&*device] = deviceFingerprint;
 
-        copySection (bundleFolder(),
-                     [&]
-                     {
-                         const ScopedRootRights rights (bundleFolder().getParentDirectory());
-                         staged[&bundle] = stageBundle (bundle, meter, beforeSwaps);
-                     });
-        copySection (manualFile(), [&] { staged[&manual] = stageManual (manual, meter); });
+        staged[&manual] = manualFingerprint;
 
         if (uninstaller)
-            copySection (uninstallerFile(), [&] { staged[&*uninstaller] = stageUninstaller (*uninstaller); });
+            staged[&*uninstaller] = uninstallerFingerprint;
 
+        meter.reportSoFar();
         stopIfAsked();
 
         // The record of the change is on the disk before the first swap: whatever cuts the swaps short,
@@ -868,7 +986,7 @@ juce::String InstallTransaction::stageUninstaller (const StagedItem& staged) con
         fail ("Couldn't read the installer's own file " + source.getFullPathName() + ": "
               + in.getStatus().getErrorMessage());
 
-    FileSink file (uninstallerFile().getFullPathName());
+    FileSink file (staged.getTarget().getFullPathName());
     check (file.create (staged.getPath(), 0755));
     juce::HeapBlock<char> buffer (1 << 20);
     juce::int64 total = 0;
