@@ -51,6 +51,10 @@ public:
         the system can tell them apart. */
     static bool flush (int fd);
 
+    /** Starts writing what was written to fd so far to the disk, without waiting for it, where the system can
+        (Linux): a flush() that follows then waits only for what is still on its way. Does nothing elsewhere. */
+    static void startFlush (int fd);
+
     /** Tells the system that fd is read once, front to back, so that it reads ahead further. */
     static void willReadOnce (int fd);
 

@@ -53,6 +53,16 @@ juce::Result FileSink::write (const void* bytes, size_t count)
 {
     const auto* p = static_cast<const char*> (bytes);
 
+    // A large file goes to the disk while the rest of it is still being made, so that the flush at its end waits
+    // only for its last part.
+    constexpr size_t sendEvery = 1 << 20;
+
+    if ((unsent += count) >= sendEvery)
+    {
+        FileDescriptor::startFlush (fd);
+        unsent = count;
+    }
+
     while (count > 0)
     {
         const auto written = FileDescriptor::write (fd, p, count);

@@ -48,6 +48,8 @@ private:
 
     juce::String shownPath;
     int fd = -1;
+    /** Bytes written since the disk was last asked to start on them. */
+    size_t unsent = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileSink)
 };

@@ -32,6 +32,7 @@
 #include <exception>
 #include <map>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -527,9 +528,20 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
         {
             std::optional<BesideThread> beside;
 
+            // Where no thread can be started, one item follows the other.
             if (sideBySide)
-                beside.emplace (stageBeside);
-            else if (device)
+            {
+                try
+                {
+                    beside.emplace (stageBeside);
+                }
+                catch (const std::system_error&)
+                {
+                    beside.reset();
+                }
+            }
+
+            if (! beside && device)
                 copySection (deviceFile(), [&] { deviceFingerprint = stageDevice (*device, meter); });
 
             try

@@ -311,6 +311,11 @@ bool FileDescriptor::flush (int fd)
     return flushed;
 }
 
+void FileDescriptor::startFlush (int)
+{
+    // Windows has no call that starts writing a file's cache out without waiting for it.
+}
+
 void FileDescriptor::willReadOnce (int)
 {
     // Windows takes this hint only when a file is opened (FILE_FLAG_SEQUENTIAL_SCAN); its cache reads ahead anyway.
