@@ -116,32 +116,55 @@ juce::Result FileSink::finish (juce::int64 expectedSize, juce::Time modified, bo
 juce::Result FileSink::replace (const juce::File& file, const std::string& bytes, bool durable,
                                 const juce::File& scratch, bool flushFolder)
 {
-    const auto folder = file.getParentDirectory();
-    const auto temporary = scratch != juce::File()
-                               ? scratch
-                               : folder.getChildFile ("." + file.getFileName() + "-" + juce::String (Process::id()));
-    FileSink sink (file.getFullPathName());
+    const auto temporary = scratch != juce::File() ? scratch : scratchFor (file);
 
     // Written aside and flushed before the rename, and the rename flushed into the folder: after a power
     // cut the file holds the old content or the new one, whole, never an empty or half-written file.
-    auto result = sink.create (temporary, 0644);
+    if (const auto written = writeAside (file, temporary, bytes, durable); written.failed())
+        return written;
 
-    if (result.wasOk())
-        result = sink.write (bytes.data(), bytes.size());
+    return putInPlace (temporary, file, durable && flushFolder);
+}
+
+juce::File FileSink::scratchFor (const juce::File& file)
+{
+    return file.getSiblingFile ("." + file.getFileName() + "-" + juce::String (Process::id()));
+}
+
+juce::Result FileSink::writeAside (const juce::File& file, const juce::File& scratch, const std::string& bytes,
+                                   bool durable)
+{
+    FileSink sink (file.getFullPathName());
+
+    // What stands at the scratch name and cannot be opened as a file (a folder, a link) is not ours to remove.
+    if (auto created = sink.create (scratch, 0644); created.failed())
+        return created;
+
+    auto result = sink.write (bytes.data(), bytes.size());
 
     if (result.wasOk())
         result = sink.finish ((juce::int64) bytes.size(), {}, durable);
 
+    if (result.failed())
+        scratch.deleteFile();
+
+    return result;
+}
+
+juce::Result FileSink::putInPlace (const juce::File& scratch, const juce::File& file, bool flushFolder)
+{
+    auto result = juce::Result::ok();
+
     // Through the platform's rename, which replaces what stands at the name on Windows too (std::rename refuses
     // there).
-    if (result.wasOk() && ! FileSystem::rename (temporary, file))
+    if (! FileSystem::rename (scratch, file))
         result = juce::Result::fail ("Couldn't write " + file.getFullPathName() + " (" + ErrorText::of (errno) + ")");
 
-    if (result.wasOk() && durable && flushFolder)
-        result = DiskSync::sync (folder);
+    if (result.wasOk() && flushFolder)
+        result = DiskSync::sync (file.getParentDirectory());
 
     if (result.failed())
-        temporary.deleteFile();
+        scratch.deleteFile();
 
     return result;
 }

@@ -35,6 +35,14 @@ public:
     static juce::Result replace (const juce::File& file, const std::string& bytes, bool durable = true,
                                  const juce::File& scratch = {}, bool flushFolder = true);
 
+    /** replace() in two steps, for a caller that writes the bytes ahead of the moment the file must change: the
+        default scratch copy replace() uses for file; the bytes written there (flushed when durable); the scratch
+        copy renamed over file (and the folder flushed when told). Each removes the scratch copy when it fails. */
+    static juce::File scratchFor (const juce::File& file);
+    static juce::Result writeAside (const juce::File& file, const juce::File& scratch, const std::string& bytes,
+                                    bool durable = true);
+    static juce::Result putInPlace (const juce::File& scratch, const juce::File& file, bool flushFolder = true);
+
     /** Removes the scratch copies that replace() calls for file left when their process was killed: only plain
         files of exactly that shape, owned by this user, of a process that is gone. */
     static void removeLeftovers (const juce::File& file);

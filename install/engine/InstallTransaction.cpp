@@ -2,6 +2,7 @@
 
 #include "core/AppVar.h"
 #include "core/HomeOwner.h"
+#include "core/JsonText.h"
 #include "core/ScopedRootRights.h"
 #include "core/TextValue.h"
 #include "core/string_exception.h"
@@ -496,6 +497,30 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
         // Which of the items beside the bundle failed first, in the order the items are listed.
         const StagedItem* failedBeside = nullptr;
 
+        // The receipt's bytes are known before anything is staged: written aside and flushed beside the items, they
+        // only need their rename once the items stand. Where that cannot be done here, the receipt is written whole
+        // after the swaps, as it always was.
+        const auto receiptFile = Receipt::fileIn (dataRoot);
+        juce::File receiptAside;
+        const auto writeReceiptAside = [&]
+        {
+            if (const auto receipt = Receipt::forInstall (request, payload); ! receipt.files.empty())
+                if (const auto scratch = FileSink::scratchFor (receiptFile);
+                    FileSink::writeAside (receiptFile, scratch, JsonText::toString (receipt.toVar()).toStdString())
+                        .wasOk())
+                    receiptAside = scratch;
+        };
+        // An install that fails before it used the bytes written aside takes them away again.
+        const struct RemoveUnused
+        {
+            const juce::File& file;
+            ~RemoveUnused()
+            {
+                if (file != juce::File())
+                    file.deleteFile();
+            }
+        } removeUnused{ receiptAside };
+
         const auto stageBeside = [&]
         {
             const auto section = [&failedBeside] (const StagedItem& item, auto&& stage)
@@ -518,6 +543,8 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
 
             if (uninstaller)
                 section (*uninstaller, [&] { uninstallerFingerprint = stageUninstaller (*uninstaller); });
+
+            writeReceiptAside();
         };
 
         // The bundle's inflation keeps a processor busy while the other items' writes and flushes mostly wait on the
@@ -629,7 +656,9 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
 
         // The receipt is part of the change: verify, repair and uninstall work from nothing else. It is written
         // while every earlier item can still come back; an install that cannot leave one does not report success.
-        if (const auto receipted = writeReceipt (dataRoot, last); receipted.failed())
+        const auto aside = std::exchange (receiptAside, juce::File());
+
+        if (const auto receipted = writeReceipt (dataRoot, last, aside); receipted.failed())
             restoreAndFail (steps, steps.size(),
                             "Couldn't write the receipt of the installation:\n"
                                 + Receipt::fileIn (dataRoot).getFullPathName() + "\n\nReason:\n"
@@ -1160,7 +1189,8 @@ juce::Result InstallTransaction::checkNesting (Looks& looks, const juce::File& d
     return juce::Result::ok();
 }
 
-juce::Result InstallTransaction::writeReceipt (const juce::File& dataRoot, const std::optional<Receipt>& last) const
+juce::Result InstallTransaction::writeReceipt (const juce::File& dataRoot, const std::optional<Receipt>& last,
+                                               const juce::File& aside) const
 {
     const auto receipt = Receipt::forInstall (request, payload);
 
@@ -1174,7 +1204,17 @@ juce::Result InstallTransaction::writeReceipt (const juce::File& dataRoot, const
     }
 
     // The system's entry is written with the receipt: both describe what stands, or neither changes.
-    auto written = receipt.write (dataRoot);
+    auto written = juce::Result::ok();
+
+    if (aside != juce::File())
+    {
+        const ScopedRootRights rights (dataRoot);
+        written = FileSink::putInPlace (aside, Receipt::fileIn (dataRoot));
+    }
+    else
+    {
+        written = receipt.write (dataRoot);
+    }
 
     if (written.wasOk() && request.keepUninstaller)
         written = AppsEntry::match (request.scope, receipt);

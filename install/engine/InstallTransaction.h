@@ -94,8 +94,10 @@ private:
     /** Puts every item of steps[0, count) back as it was, then fails with message (and any restore's failure). */
     [[noreturn]] void restoreAndFail (const std::vector<Step>& steps, size_t count, juce::String message);
     /** Leaves the receipt of this install in the data root; when it cannot, the last install's receipt (or none)
-        stays, and the change must be undone. */
-    juce::Result writeReceipt (const juce::File& dataRoot, const std::optional<Receipt>& last) const;
+        stays, and the change must be undone. aside, when not none, holds the receipt's bytes already, flushed
+        (written while the items were staged). */
+    juce::Result writeReceipt (const juce::File& dataRoot, const std::optional<Receipt>& last,
+                               const juce::File& aside = {}) const;
     /** The durable note of this install's items and of the files that go once they are placed; with the
         new items' fingerprints once they are staged (staged holds them by item). */
     InstallJournal recordFor (const std::vector<const StagedItem*>& items,
