@@ -502,9 +502,11 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
         // after the swaps, as it always was.
         const auto receiptFile = Receipt::fileIn (dataRoot);
         juce::File receiptAside;
+        // Made here: what it names is looked up with the answers this thread keeps (FolderCache).
+        const auto receiptToWrite = Receipt::forInstall (request, payload);
         const auto writeReceiptAside = [&]
         {
-            if (const auto receipt = Receipt::forInstall (request, payload); ! receipt.files.empty())
+            if (const auto& receipt = receiptToWrite; ! receipt.files.empty())
                 if (const auto scratch = FileSink::scratchFor (receiptFile);
                     FileSink::writeAside (receiptFile, scratch, JsonText::toString (receipt.toVar()).toStdString())
                         .wasOk())
