@@ -2,11 +2,15 @@
 
 #include <juce_core/juce_core.h>
 
+#include <set>
+
 #if JUCE_WINDOWS
 #include "platform/windows/WidePath.h"
 #include "platform/windows/Win32.h"
 #else
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -68,15 +72,17 @@ public:
         return synced;
     }
 
-    /** The folder and any missing folders above it. */
-    static bool makeFolder (const juce::File& folder)
+    /** The folder and any missing folders above it; the folder that received each new one goes into madeIn, to be
+        flushed: a new folder's name is durable only once its parent is. */
+    static bool makeFolder (const juce::File& folder, std::set<juce::String>& madeIn)
     {
         if (folder.isDirectory())
             return true;
 
-        if (folder.getParentDirectory() != folder && ! makeFolder (folder.getParentDirectory()))
+        if (folder.getParentDirectory() != folder && ! makeFolder (folder.getParentDirectory(), madeIn))
             return false;
 
+        madeIn.insert (folder.getParentDirectory().getFullPathName());
         return ::CreateDirectoryW (WidePath::forSystem (folder).c_str(), nullptr) != 0
                || ::GetLastError() == ERROR_ALREADY_EXISTS;
     }
@@ -129,8 +135,19 @@ private:
         return synced;
     }
 
-    /** The folder and any missing folders above it. */
-    static bool makeFolder (const juce::File& folder) { return folder.createDirectory().wasOk(); }
+    /** The folder and any missing folders above it; the folder that received each new one goes into madeIn, to be
+        flushed: a new folder's name is durable only once its parent is. */
+    static bool makeFolder (const juce::File& folder, std::set<juce::String>& madeIn)
+    {
+        if (folder.isDirectory())
+            return true;
+
+        if (folder.getParentDirectory() != folder && ! makeFolder (folder.getParentDirectory(), madeIn))
+            return false;
+
+        madeIn.insert (folder.getParentDirectory().getFullPathName());
+        return ::mkdir (folder.getFullPathName().toRawUTF8(), 0755) == 0 || errno == EEXIST;
+    }
 
 private:
     int fd;

@@ -4,7 +4,8 @@
 // the same two archives plus a copy of the manual, and bsdtar followed by sync. Also the
 // installer's peak memory against an idle process.
 //
-// Usage: korvid_install_bench [runs]
+// Usage: korvid_install_bench [runs] [install | copy]
+// (with install or copy, only that one runs, nothing else: for counting its system calls with strace)
 #include "DurableCopy.h"
 #include "install/engine/InstallTransaction.h"
 #include "install/engine/ZipArchive.h"
@@ -124,6 +125,41 @@ double toolOnce (const std::string& tool, const juce::File& files, const juce::F
     return ok ? ms : -1.0;
 }
 
+/** Runs one side alone, runs times after a warm-up, and prints its median. */
+int runOneSide (int runs, const juce::String& side)
+{
+    if (side != "install" && side != "copy")
+    {
+        std::fprintf (stderr, "usage: korvid_install_bench [runs] [install | copy]\n");
+        return 2;
+    }
+
+    const auto work = juce::File::createTempFile ("korvid-bench");
+    const auto payload = Payload::embedded();
+    std::vector<unsigned char> buffer (32 << 20);
+    std::vector<double> times;
+
+    for (int i = 0; i <= runs; ++i)
+    {
+        const auto target = work.getChildFile ("run");
+        const auto ms = side == "install" ? installOnce (target, payload) : durableCopyOnce (target, buffer);
+        target.deleteRecursively();
+
+        if (ms < 0)
+        {
+            work.deleteRecursively();
+            return 1;
+        }
+
+        if (i > 0)
+            times.push_back (ms);
+    }
+
+    work.deleteRecursively();
+    std::printf ("%s: median of %d runs %.1f ms\n", side.toRawUTF8(), runs, median (times));
+    return 0;
+}
+
 int reportPeak (const juce::String& role)
 {
     auto payload = Payload::embedded();
@@ -151,6 +187,10 @@ int main (int argc, char** argv)
         return reportPeak (argv[2]);
 
     const auto runs = argc > 1 ? std::max (1, std::atoi (argv[1])) : 11;
+
+    if (argc == 3)
+        return runOneSide (runs, argv[2]);
+
     const auto work = juce::File::createTempFile ("korvid-bench");
     const auto files = work.getChildFile ("archives");
     files.createDirectory();

@@ -92,15 +92,17 @@ double inflateOnce (const Payload& payload, std::vector<unsigned char>& out)
 }
 
 /** The durable-copy yardstick: every entry inflated as raw zlib does, piece by piece, and written in
-    the layout the installer makes, each file and each folder fsynced. */
+    the layout the installer makes, each file and each folder fsynced, every folder it makes fsynced into its parent. */
 double durableCopyOnce (const juce::File& root, const Payload& payload, std::vector<unsigned char>& out)
 {
     const auto bundle = root.getChildFile ("VST3/Korvid.vst3");
+    // As the install's root, made before the clock starts.
+    root.createDirectory();
     const auto start = Clock::now();
     Payload none;
     ZipArchive archive (payload.bundleZip, payload.bundleZipSize, none);
-    bool ok = archive.open().wasOk() && bundle.createDirectory().wasOk();
     std::set<juce::String> folders{ root.getChildFile ("VST3").getFullPathName(), bundle.getFullPathName() };
+    bool ok = archive.open().wasOk() && DurableWriter::makeFolder (bundle, folders);
 
     for (const auto& entry : archive.getEntries())
     {
@@ -108,12 +110,12 @@ double durableCopyOnce (const juce::File& root, const Payload& payload, std::vec
 
         if (entry.isFolder)
         {
-            ok = ok && target.createDirectory().wasOk();
+            ok = ok && DurableWriter::makeFolder (target, folders);
             folders.insert (target.getFullPathName());
             continue;
         }
 
-        ok = ok && target.getParentDirectory().createDirectory().wasOk();
+        ok = ok && DurableWriter::makeFolder (target.getParentDirectory(), folders);
         folders.insert (target.getParentDirectory().getFullPathName());
         DurableWriter writer (target);
         z_stream stream{};

@@ -64,6 +64,9 @@ int main (int argc, char** argv)
             mark (L"korvid-bench-end");
 
         target.deleteRecursively();
+        // The kept uninstaller lies outside target, in the prefix's own profile: gone too, so that every install,
+        // like every copy, writes into empty folders.
+        AppPath::getKeptUninstaller (InstallScope::currentUser).getParentDirectory().deleteRecursively();
 
         if (counting && copies)
             mark (L"korvid-bench-begin");

@@ -171,33 +171,51 @@ bool HomeOwner::isTrusted (const juce::File& folder, bool mayBeSystemPluginFolde
     return mayBeSystemPluginFolder && folder == AppPath::getSystemPluginFolder();
 }
 
-juce::File HomeOwner::linkInside (const juce::File& path)
+juce::File HomeOwner::linkInside (const juce::File& path) { return linkInside (juce::Array<juce::File>{ path }); }
+
+juce::File HomeOwner::linkInside (const juce::Array<juce::File>& paths)
 {
     const auto home = getHome();
+    // Steps already looked at that were no link, and those below which nothing is.
+    juce::StringArray plain, missing;
 
-    if (! path.isAChildOf (home))
-        return {};
-
-    // Every step from the home down: a link anywhere below it could lead out of it. Below a name that is not there
-    // nothing is, so the walk ends there; looking for a missing name costs the most (wine searches its folder for
-    // the name in any case).
-    std::vector<juce::File> steps;
-
-    for (auto step = path; step != home; step = step.getParentDirectory())
-        steps.push_back (step);
-
-    for (auto step = steps.rbegin(); step != steps.rend(); ++step)
+    for (const auto& path : paths)
     {
-        FileInfo info;
+        if (! path.isAChildOf (home))
+            continue;
 
-        if (FileSystem::lookAt (*step, info))
+        // Every step from the home down: a link anywhere below it could lead out of it. Below a name that is not
+        // there nothing is, so the walk ends there; looking for a missing name costs the most (wine searches its
+        // folder for the name in any case).
+        std::vector<juce::File> steps;
+
+        for (auto step = path; step != home; step = step.getParentDirectory())
+            steps.push_back (step);
+
+        for (auto step = steps.rbegin(); step != steps.rend(); ++step)
         {
-            if (info.isLink())
-                return *step;
-        }
-        else if (errno == ENOENT || errno == ENOTDIR)
-        {
-            break;
+            const auto name = step->getFullPathName();
+
+            if (plain.contains (name))
+                continue;
+
+            if (missing.contains (name))
+                break;
+
+            FileInfo info;
+
+            if (FileSystem::lookAt (*step, info))
+            {
+                if (info.isLink())
+                    return *step;
+
+                plain.add (name);
+            }
+            else if (errno == ENOENT || errno == ENOTDIR)
+            {
+                missing.add (name);
+                break;
+            }
         }
     }
 

@@ -44,6 +44,9 @@ public:
         inside the home cannot be trusted. juce::File() when there is none, or when path lies outside the home. */
     static juce::File linkInside (const juce::File& path);
 
+    /** linkInside() of each path in turn, the first link found; a folder the paths share is looked at once. */
+    static juce::File linkInside (const juce::Array<juce::File>& paths);
+
     /** What the installer says when it refuses to run for another user's home. */
     static juce::String refusalFor (const juce::File& home, const juce::String& reason);
 

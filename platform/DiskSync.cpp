@@ -28,7 +28,7 @@ juce::Result setMode (const juce::String& path, int mode)
 
 juce::Result DiskSync::sync (const juce::File& fileOrFolder)
 {
-    const auto fd = FileDescriptor::open (fileOrFolder, FileDescriptor::readOnly);
+    const auto fd = FileDescriptor::open (fileOrFolder, FileDescriptor::toFlush);
 
     if (fd < 0)
         return juce::Result::fail (fileOrFolder.getFullPathName() + ": " + ErrorText::of (errno));
@@ -44,6 +44,19 @@ juce::Result DiskSync::sync (const juce::File& fileOrFolder)
 }
 
 juce::Result DiskSync::createFolder (const juce::File& folder, std::optional<int> exactMode)
+{
+    juce::Array<juce::File> parents;
+    auto result = createFolder (folder, exactMode, parents);
+
+    // A folder whose name is not flushed into its parent vanishes in a power cut with all inside it.
+    for (int i = 0; i < parents.size() && result.wasOk(); ++i)
+        result = sync (parents[i]);
+
+    return result;
+}
+
+juce::Result DiskSync::createFolder (const juce::File& folder, std::optional<int> exactMode,
+                                     juce::Array<juce::File>& parents)
 {
     std::vector<juce::File> missing;
 
@@ -67,9 +80,7 @@ juce::Result DiskSync::createFolder (const juce::File& folder, std::optional<int
             return juce::Result::fail (ErrorText::of (errno));
         }
 
-        // A folder whose name is not flushed into its parent vanishes in a power cut with all inside it.
-        if (const auto synced = sync (it->getParentDirectory()); synced.failed())
-            return synced;
+        parents.addIfNotAlreadyThere (it->getParentDirectory());
     }
 
     return juce::Result::ok();

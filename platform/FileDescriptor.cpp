@@ -63,6 +63,15 @@ bool FileDescriptor::flush (int fd)
     return ::fsync (fd) == 0;
 }
 
+void FileDescriptor::startFlush (int fd)
+{
+#if defined(SYNC_FILE_RANGE_WRITE)
+    ::sync_file_range (fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void) fd;
+#endif
+}
+
 void FileDescriptor::willReadOnce (int fd)
 {
 #if defined(POSIX_FADV_SEQUENTIAL)
@@ -82,6 +91,19 @@ bool FileDescriptor::infoOf (int fd, FileInfo& info)
         return false;
 
     info = FileSystem::infoFrom (&found);
+    return true;
+}
+
+bool FileDescriptor::sizeOf (int fd, juce::int64& size)
+{
+    struct stat found
+    {
+    };
+
+    if (::fstat (fd, &found) != 0)
+        return false;
+
+    size = (juce::int64) found.st_size;
     return true;
 }
 

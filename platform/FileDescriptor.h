@@ -29,7 +29,10 @@ public:
         /** Never waits for a pipe or a device in a file's place. */
         nonBlocking = 1 << 7,
         /** A terminal opened never becomes the process's controlling one. */
-        noTerminal = 1 << 8
+        noTerminal = 1 << 8,
+        /** Opened only to flush it (a folder too): on Windows for writing where the user may write there, which
+            flushing needs, so that flush() need not open it a second time (not with noFollow). */
+        toFlush = 1 << 9
     };
 
     /** Stands for the current folder where a folder descriptor is asked for: a path is then taken as it is. */
@@ -48,10 +51,16 @@ public:
         the system can tell them apart. */
     static bool flush (int fd);
 
+    /** Starts writing what was written to fd so far to the disk, without waiting for it, where the system can
+        (Linux): a flush() that follows then waits only for what is still on its way. Does nothing elsewhere. */
+    static void startFlush (int fd);
+
     /** Tells the system that fd is read once, front to back, so that it reads ahead further. */
     static void willReadOnce (int fd);
 
     static bool infoOf (int fd, FileInfo& info);
+    /** The size of the open file alone: on Windows without the owner and volume that infoOf() also asks for. */
+    static bool sizeOf (int fd, juce::int64& size);
     /** What stands at name in the open folder; a link there is described, never followed. */
     static bool infoAt (int folder, const char* name, FileInfo& info);
 

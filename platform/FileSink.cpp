@@ -53,6 +53,16 @@ juce::Result FileSink::write (const void* bytes, size_t count)
 {
     const auto* p = static_cast<const char*> (bytes);
 
+    // A large file goes to the disk while the rest of it is still being made, so that the flush at its end waits
+    // only for its last part.
+    constexpr size_t sendEvery = 1 << 20;
+
+    if ((unsent += count) >= sendEvery)
+    {
+        FileDescriptor::startFlush (fd);
+        unsent = count;
+    }
+
     while (count > 0)
     {
         const auto written = FileDescriptor::write (fd, p, count);
@@ -78,14 +88,14 @@ juce::Result FileSink::write (const void* bytes, size_t count)
 
 juce::Result FileSink::finish (juce::int64 expectedSize, juce::Time modified, bool flush)
 {
-    FileInfo info;
+    juce::int64 size = 0;
 
-    if (! FileDescriptor::infoOf (fd, info))
+    if (! FileDescriptor::sizeOf (fd, size))
         return failure ("Failed to check target file: ", errno);
 
-    if (info.size != expectedSize)
-        return juce::Result::fail ("Target file " + shownPath + " has " + juce::String (info.size)
-                                   + " bytes instead of " + juce::String (expectedSize));
+    if (size != expectedSize)
+        return juce::Result::fail ("Target file " + shownPath + " has " + juce::String (size) + " bytes instead of "
+                                   + juce::String (expectedSize));
 
     if (modified.toMilliseconds() != 0)
         FileDescriptor::setModified (fd, modified); // a file time that cannot be set does not spoil the content
@@ -104,34 +114,57 @@ juce::Result FileSink::finish (juce::int64 expectedSize, juce::Time modified, bo
 }
 
 juce::Result FileSink::replace (const juce::File& file, const std::string& bytes, bool durable,
-                                const juce::File& scratch)
+                                const juce::File& scratch, bool flushFolder)
 {
-    const auto folder = file.getParentDirectory();
-    const auto temporary = scratch != juce::File()
-                               ? scratch
-                               : folder.getChildFile ("." + file.getFileName() + "-" + juce::String (Process::id()));
-    FileSink sink (file.getFullPathName());
+    const auto temporary = scratch != juce::File() ? scratch : scratchFor (file);
 
     // Written aside and flushed before the rename, and the rename flushed into the folder: after a power
     // cut the file holds the old content or the new one, whole, never an empty or half-written file.
-    auto result = sink.create (temporary, 0644);
+    if (const auto written = writeAside (file, temporary, bytes, durable); written.failed())
+        return written;
 
-    if (result.wasOk())
-        result = sink.write (bytes.data(), bytes.size());
+    return putInPlace (temporary, file, durable && flushFolder);
+}
+
+juce::File FileSink::scratchFor (const juce::File& file)
+{
+    return file.getSiblingFile ("." + file.getFileName() + "-" + juce::String (Process::id()));
+}
+
+juce::Result FileSink::writeAside (const juce::File& file, const juce::File& scratch, const std::string& bytes,
+                                   bool durable)
+{
+    FileSink sink (file.getFullPathName());
+
+    // What stands at the scratch name and cannot be opened as a file (a folder, a link) is not ours to remove.
+    if (auto created = sink.create (scratch, 0644); created.failed())
+        return created;
+
+    auto result = sink.write (bytes.data(), bytes.size());
 
     if (result.wasOk())
         result = sink.finish ((juce::int64) bytes.size(), {}, durable);
 
+    if (result.failed())
+        scratch.deleteFile();
+
+    return result;
+}
+
+juce::Result FileSink::putInPlace (const juce::File& scratch, const juce::File& file, bool flushFolder)
+{
+    auto result = juce::Result::ok();
+
     // Through the platform's rename, which replaces what stands at the name on Windows too (std::rename refuses
     // there).
-    if (result.wasOk() && ! FileSystem::rename (temporary, file))
+    if (! FileSystem::rename (scratch, file))
         result = juce::Result::fail ("Couldn't write " + file.getFullPathName() + " (" + ErrorText::of (errno) + ")");
 
-    if (result.wasOk() && durable)
-        result = DiskSync::sync (folder);
+    if (result.wasOk() && flushFolder)
+        result = DiskSync::sync (file.getParentDirectory());
 
     if (result.failed())
-        temporary.deleteFile();
+        scratch.deleteFile();
 
     return result;
 }

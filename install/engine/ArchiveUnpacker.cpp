@@ -8,10 +8,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
-constexpr int folderFlags = FileDescriptor::folderOnly | FileDescriptor::noFollow;
+// Every folder written into is flushed through the descriptor it was opened with.
+constexpr int folderFlags = FileDescriptor::folderOnly | FileDescriptor::noFollow | FileDescriptor::toFlush;
 
 juce::String describe (int error) { return " (" + ErrorText::of (error) + ")"; }
 
@@ -43,19 +46,53 @@ ArchiveUnpacker::ArchiveUnpacker (const juce::File& folder, const juce::File& sh
 
 ArchiveUnpacker::~ArchiveUnpacker()
 {
+    closeFolders();
+
     if (rootFd >= 0)
         FileDescriptor::close (rootFd);
 }
 
-int ArchiveUnpacker::openFolder (const juce::StringArray& parts, int count, juce::Result& result) const
+void ArchiveUnpacker::closeFolders()
 {
-    auto fd = FileDescriptor::duplicate (rootFd);
-    auto shown = shownFolder;
+    for (const auto& [path, fd] : openFolders)
+        FileDescriptor::close (fd);
+
+    openFolders.clear();
+}
+
+int ArchiveUnpacker::openFolder (const juce::StringArray& parts, int count, juce::Result& result)
+{
+    if (count == 0)
+        return rootFd;
+
+    // A bundle has a handful of folders; an archive of thousands does not keep as many descriptors open.
+    constexpr size_t mostOpen = 64;
+
+    if (openFolders.size() >= mostOpen && openFolders.count (parts.joinIntoString ("/", 0, count)) == 0)
+        closeFolders();
+
+    // From the deepest folder on the way that is open already.
+    auto start = count;
+    auto fd = -1;
+
+    for (; start > 0 && fd < 0; --start)
+        if (const auto found = openFolders.find (parts.joinIntoString ("/", 0, start)); found != openFolders.end())
+            fd = found->second;
 
     if (fd < 0)
-        result = juce::Result::fail ("Failed to open target folder: " + shown.getFullPathName() + describe (errno));
+        fd = rootFd;
+    else
+        ++start;
 
-    for (int i = 0; i < count && fd >= 0; ++i)
+    if (start == count)
+        return fd;
+
+    auto shown = shownFolder;
+
+    for (int i = 0; i < start; ++i)
+        shown = shown.getChildFile (parts[i]);
+
+    for (int i = start; i < count; ++i)
     {
         const auto* part = parts[i].toRawUTF8();
         shown = shown.getChildFile (parts[i]);
@@ -67,7 +104,6 @@ int ArchiveUnpacker::openFolder (const juce::StringArray& parts, int count, juce
             {
                 result = juce::Result::fail ("Failed to create target folder: " + shown.getFullPathName()
                                              + describe (errno));
-                FileDescriptor::close (fd);
                 return -1;
             }
 
@@ -79,7 +115,6 @@ int ArchiveUnpacker::openFolder (const juce::StringArray& parts, int count, juce
                 result = juce::Result::fail ("Failed to create target folder: " + shown.getFullPathName()
                                              + describe (errno));
                 FileDescriptor::close (next);
-                FileDescriptor::close (fd);
                 return -1;
             }
         }
@@ -91,9 +126,10 @@ int ArchiveUnpacker::openFolder (const juce::StringArray& parts, int count, juce
                 error == ELOOP || error == ENOTDIR
                     ? "Refused to write through " + shown.getFullPathName() + ", which is not a folder"
                     : "Failed to open target folder: " + shown.getFullPathName() + describe (error));
+            return -1;
         }
 
-        FileDescriptor::close (fd);
+        openFolders[parts.joinIntoString ("/", 0, i + 1)] = next;
         fd = next;
     }
 
@@ -122,7 +158,10 @@ juce::Result ArchiveUnpacker::unpack (const ZipArchive& archive, const ZipArchiv
         return result;
 
     for (int i = 1; i <= folderCount; ++i)
+    {
         folders.addIfNotAlreadyThere (parts.joinIntoString ("/", 0, i));
+        listing.addFolder (juce::StringArray (parts.begin(), i));
+    }
 
     if (! entry.isFolder)
     {
@@ -146,38 +185,47 @@ juce::Result ArchiveUnpacker::unpack (const ZipArchive& archive, const ZipArchiv
 
         if (result.wasOk())
             result = file.finish ((juce::int64) entry.size, entry.modified);
+
+        // The archive checked every byte handed out against its CRC-32, and the file holds exactly their number.
+        if (result.wasOk())
+            listing.addFile (parts, (juce::int64) entry.size, entry.crc);
     }
 
-    FileDescriptor::close (folderFd);
     return result;
 }
 
-juce::Result ArchiveUnpacker::syncFolders() const
+juce::Result ArchiveUnpacker::syncFolders()
 {
     if (rootStatus.failed())
         return rootStatus;
 
     auto sorted = folders;
     sorted.sortNatural();
+    auto result = juce::Result::ok();
 
-    for (int i = sorted.size(); --i >= -1;)
+    for (int i = sorted.size(); --i >= -1 && result.wasOk();)
     {
-        auto result = juce::Result::ok();
         const auto parts = i >= 0 ? juce::StringArray::fromTokens (sorted[i], "/", "") : juce::StringArray();
         const auto fd = openFolder (parts, parts.size(), result);
 
         if (fd < 0)
-            return result;
+            break;
 
-        const auto synced = FileDescriptor::flush (fd);
-        const auto error = errno;
-        FileDescriptor::close (fd);
+        // What the folder lists, against what went into it: the fingerprint is then the one reading it back gives.
+        std::vector<std::string> names;
 
-        if (! synced)
-            return juce::Result::fail (
+        if (FileDescriptor::listFolder (fd, names))
+            listing.compareFolder (parts, names);
+        else
+            listing.doubt();
+
+        if (! FileDescriptor::flush (fd))
+            result = juce::Result::fail (
                 "Failed to sync target folder: "
-                + shownFolder.getChildFile (i >= 0 ? sorted[i] : juce::String()).getFullPathName() + describe (error));
+                + shownFolder.getChildFile (i >= 0 ? sorted[i] : juce::String()).getFullPathName() + describe (errno));
     }
 
-    return juce::Result::ok();
+    // Windows renames no folder that holds an open one.
+    closeFolders();
+    return result;
 }

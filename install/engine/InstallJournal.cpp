@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <zlib.h>
 
 namespace
@@ -59,6 +60,26 @@ bool checksumFile (const juce::File& file, uint32_t& crc, juce::int64& size)
     }
 }
 
+// One line per entry of an item, whether read from the disk or noted while it was written.
+void addFolderLine (juce::String& listing, const juce::String& relative) { listing << relative << "\td\n"; }
+
+void addFileLine (juce::String& listing, const juce::String& relative, juce::int64 size, uint32_t crc)
+{
+    listing << relative << "\tf\t" << juce::String (size) << "\t" << juce::String::toHexString ((int) crc) << "\n";
+}
+
+juce::String relativeName (const juce::String& folder, const std::string& name)
+{
+    return folder + "/" + TextValue::fromUtf8Lenient (name.data(), name.size());
+}
+
+juce::String fingerprintOf (const juce::String& listing)
+{
+    const auto text = listing.toStdString();
+    const auto crc = ::crc32 (::crc32 (0L, Z_NULL, 0), (const Bytef*) text.data(), (uInt) text.size());
+    return juce::String::toHexString ((int) crc) + "-" + juce::String ((juce::int64) text.size());
+}
+
 /** Appends one line per entry below folder, in name order, to listing. */
 bool describe (const juce::File& item, const juce::String& relative, juce::String& listing)
 {
@@ -86,14 +107,14 @@ bool describe (const juce::File& item, const juce::String& relative, juce::Strin
         if (! checksumFile (item, crc, size))
             return false;
 
-        listing << relative << "\tf\t" << juce::String (size) << "\t" << juce::String::toHexString ((int) crc) << "\n";
+        addFileLine (listing, relative, size, crc);
         return true;
     }
 
     if (! info.isFolder())
         return false;
 
-    listing << relative << "\td\n";
+    addFolderLine (listing, relative);
 
     std::vector<std::string> names;
 
@@ -103,8 +124,7 @@ bool describe (const juce::File& item, const juce::String& relative, juce::Strin
     std::sort (names.begin(), names.end());
 
     for (const auto& name : names)
-        if (! describe (item.getChildFile (name),
-                        relative + "/" + TextValue::fromUtf8Lenient (name.data(), name.size()), listing))
+        if (! describe (item.getChildFile (name), relativeName (relative, name), listing))
             return false;
 
     return true;
@@ -184,12 +204,112 @@ juce::String InstallJournal::fingerprint (const juce::File& item)
     if (! describe (item, ".", listing))
         return {};
 
-    const auto text = listing.toStdString();
-    const auto crc = ::crc32 (::crc32 (0L, Z_NULL, 0), (const Bytef*) text.data(), (uInt) text.size());
-    return juce::String::toHexString ((int) crc) + "-" + juce::String ((juce::int64) text.size());
+    return fingerprintOf (listing);
 }
 
-juce::Result InstallJournal::write (const juce::File& dataRoot, bool durable) const
+juce::String InstallJournal::Listing::ofFile (juce::int64 size, uint32_t crc)
+{
+    juce::String listing;
+    addFileLine (listing, ".", size, crc);
+    return fingerprintOf (listing);
+}
+
+InstallJournal::Listing::Node* InstallJournal::Listing::find (const juce::StringArray& parts, int count, bool make)
+{
+    auto* node = &root;
+
+    for (int i = 0; i < count && node != nullptr; ++i)
+    {
+        const auto name = parts[i].toStdString();
+        auto found = node->children.find (name);
+
+        if (found == node->children.end())
+        {
+            if (! make)
+                return nullptr;
+
+            found = node->children.emplace (name, Node()).first;
+        }
+
+        node = found->second.folder ? &found->second : nullptr;
+    }
+
+    return node;
+}
+
+void InstallJournal::Listing::addFolder (const juce::StringArray& parts)
+{
+    if (find (parts, parts.size(), true) == nullptr)
+        trusted = false; // a file stands in its place: writing would have failed
+}
+
+void InstallJournal::Listing::addFile (const juce::StringArray& parts, juce::int64 size, uint32_t crc)
+{
+    auto* folder = parts.isEmpty() ? nullptr : find (parts, parts.size() - 1, true);
+
+    if (folder == nullptr)
+    {
+        trusted = false;
+        return;
+    }
+
+    auto& file = folder->children[parts[parts.size() - 1].toStdString()];
+
+    if (file.folder && ! file.children.empty())
+        trusted = false;
+
+    file.folder = false;
+    file.children.clear();
+    file.size = size;
+    file.crc = crc;
+}
+
+void InstallJournal::Listing::compareFolder (const juce::StringArray& parts, const std::vector<std::string>& names)
+{
+    auto* folder = find (parts, parts.size(), false);
+
+    if (folder == nullptr || names.size() != folder->children.size())
+    {
+        trusted = false;
+        return;
+    }
+
+    for (const auto& name : names)
+        if (folder->children.count (name) == 0)
+            trusted = false;
+
+    folder->compared = true;
+}
+
+juce::String InstallJournal::Listing::fingerprint() const
+{
+    if (! trusted)
+        return {};
+
+    juce::String listing;
+    bool complete = true;
+
+    // The same lines, in the same order, as describe() reads them from the disk: names sorted byte by byte.
+    const std::function<void (const Node&, const juce::String&)> add = [&] (const Node& node, const juce::String& at)
+    {
+        if (! node.folder)
+        {
+            addFileLine (listing, at, node.size, node.crc);
+            return;
+        }
+
+        complete = complete && node.compared;
+        addFolderLine (listing, at);
+
+        for (const auto& [name, child] : node.children)
+            add (child, relativeName (at, name));
+    };
+
+    add (root, ".");
+    return complete ? fingerprintOf (listing) : juce::String();
+}
+
+juce::Result InstallJournal::write (const juce::File& dataRoot, bool durable, bool flushFolder) const
 {
     juce::Array<juce::var> list;
 
@@ -222,7 +342,8 @@ juce::Result InstallJournal::write (const juce::File& dataRoot, bool durable) co
 
     // The machine's folder of an install for all users is root's, also while acting for a home's owner.
     const ScopedRootRights rights (dataRoot);
-    return FileSink::replace (fileIn (dataRoot), JsonText::toString (juce::var (root)).toStdString(), durable);
+    return FileSink::replace (fileIn (dataRoot), JsonText::toString (juce::var (root)).toStdString(), durable, {},
+                              flushFolder);
 }
 
 juce::Result InstallJournal::retire (const juce::File& dataRoot, bool durable)

@@ -5,8 +5,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
 #include <optional>
-
+#include <string>
 #include <vector>
 
 /** The durable note of one installation's (or uninstall's) intended change, kept in the product data root while
@@ -50,8 +51,9 @@ public:
     static juce::File fileIn (const juce::File& dataRoot);
 
     /** Writes the record (temporary file, rename); durably (with the file and the folder flushed) unless told
-        not to. A record that only a kill, not a power cut, must survive needs no flush. */
-    juce::Result write (const juce::File& dataRoot, bool durable = true) const;
+        not to. A record that only a kill, not a power cut, must survive needs no flush. Without flushFolder the
+        data root is left for the caller to flush, before anything relies on the record. */
+    juce::Result write (const juce::File& dataRoot, bool durable = true, bool flushFolder = true) const;
 
     /** Removes the record: the install it describes is over. A removal a power cut undoes is harmless once every
         item is placed (the next start finds nothing left to do), so it need not be flushed. */
@@ -77,6 +79,48 @@ public:
     /** What an item's bytes amount to: each file's relative path, size and CRC-32, each link's target.
         Two items with the same fingerprint hold the same release. Empty for a missing item. */
     static juce::String fingerprint (const juce::File& item);
+
+    /** fingerprint() of an item made from what was written into it, so that a staged item need not be read back:
+        each file's size and CRC-32 as they were written (the archive checks the CRC-32 of every byte it hands out),
+        and each folder's names as the folder itself lists them once it is complete. */
+    class Listing
+    {
+    public:
+        /** The fingerprint of an item that is one file. */
+        static juce::String ofFile (juce::int64 size, uint32_t crc);
+
+        /** A folder of the item, by its names below the item (none for the item itself). */
+        void addFolder (const juce::StringArray& parts);
+        /** A file of the item, written whole; a second file at the same place replaces the first, as on the disk. */
+        void addFile (const juce::StringArray& parts, juce::int64 size, uint32_t crc);
+
+        /** Holds what the folder at parts lists on the disk against what was written into it. Any difference (a
+            file system that folds case or changes the form of names, something put there by another process)
+            leaves the listing untrusted. */
+        void compareFolder (const juce::StringArray& parts, const std::vector<std::string>& names);
+
+        /** A folder could not be listed: the item is read back instead. */
+        void doubt() noexcept { trusted = false; }
+
+        /** The item's fingerprint; empty unless every folder was compared and matched, so the caller reads the
+            item back instead. */
+        juce::String fingerprint() const;
+
+    private:
+        struct Node
+        {
+            bool folder = true;
+            bool compared = false;
+            juce::int64 size = 0;
+            uint32_t crc = 0;
+            std::map<std::string, Node> children;
+        };
+
+        Node* find (const juce::StringArray& parts, int count, bool make);
+
+        Node root;
+        bool trusted = true;
+    };
 
     static constexpr const char* fileName = "install-pending.json";
 };

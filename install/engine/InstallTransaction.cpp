@@ -3,6 +3,7 @@
 #include "core/AppVar.h"
 #include "core/HomeOwner.h"
 #include "core/ProductLayout.h"
+#include "core/JsonText.h"
 #include "core/ScopedRootRights.h"
 #include "core/TextValue.h"
 #include "core/string_exception.h"
@@ -23,50 +24,26 @@
 #include "platform/KeptProgram.h"
 #include "platform/ProtectedFolders.h"
 #include "platform/StopSignal.h"
+#include "platform/UserIdentity.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <map>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
+#include <zlib.h>
 
 namespace
 {
-juce::File nearestExisting (juce::File path)
-{
-    while (! StagedItem::itemExists (path) && path.getParentDirectory() != path)
-        path = path.getParentDirectory();
-
-    return path;
-}
-
-/** Whether new items can be made at path: the path itself or its nearest existing parent must be
-    writable. Unlike File::hasWriteAccess, a read-only file system counts for root too. */
-bool isWritable (const juce::File& path) { return FileSystem::mayAccess (nearestExisting (path), FileSystem::write); }
-
-/** 0 when the folder could be created with its missing parents, else the error that creating it
-    would meet. Creates nothing. */
-int whyNotCreatable (const juce::File& folder)
-{
-    const auto existing = nearestExisting (folder);
-
-    if (! existing.isDirectory())
-        return ENOTDIR;
-
-    return FileSystem::mayAccess (existing, FileSystem::write | FileSystem::search) ? 0 : errno;
-}
-
 [[noreturn]] void fail (const juce::String& text) { throw string_exception (text); }
-
-/** A missing folder must be creatable, with the text creating it would fail with ("data-path", "help-path"). */
-void checkCreatable (const juce::File& folder, const char* what)
-{
-    if (folder.exists())
-        return;
-
-    if (const auto error = whyNotCreatable (folder); error != 0)
-        fail ("Couldn't create " + juce::String (what) + ":\n" + folder.getFullPathName() + "\n\nReason:\n"
-              + ErrorText::of (error));
-}
 
 juce::String copyText (const juce::File& item, const juce::String& reason)
 {
@@ -103,38 +80,254 @@ void copySection (const juce::File& item, Section&& section)
     }
 }
 
-/** The old item must go when the new one takes its place; say so before writing anything. */
-void checkRemovable (const juce::File& item, bool folderToo)
+/** Runs work on a thread of its own, and waits for it at the latest when it goes: nothing the work uses may go
+    first. What the work threw is kept for the caller. */
+class BesideThread
 {
-    if (StagedItem::itemExists (item) && (folderToo || ! item.isDirectory()) && ! StagedItem::canRemove (item))
-        failDelete (item);
-}
-
-/** Where path really lies: its nearest existing part with every link resolved, and the rest as named. */
-juce::File resolved (const juce::File& path)
-{
-    juce::StringArray rest;
-    auto existing = path;
-
-    while (! StagedItem::itemExists (existing) && existing.getParentDirectory() != existing)
+public:
+    template <typename Work>
+    explicit BesideThread (Work work)
+        : thread (
+            [this, work]
+            {
+                try
+                {
+                    work();
+                }
+                catch (...)
+                {
+                    failure = std::current_exception();
+                }
+            })
     {
-        rest.insert (0, existing.getFileName());
-        existing = existing.getParentDirectory();
     }
 
-    auto found = existing;
+    ~BesideThread() { wait(); }
 
-    if (const auto real = FileSystem::realPath (existing))
-        found = TextValue::toFile (TextValue::fromUtf8Lenient (real->c_str()));
+    void wait()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
 
-    for (const auto& part : rest)
-        found = found.getChildFile (part);
+    /** What the work threw, once wait() returned; null when it finished. */
+    std::exception_ptr failure;
 
-    return found;
-}
+private:
+    std::thread thread;
+
+    JUCE_DECLARE_NON_COPYABLE (BesideThread)
+};
 
 juce::String megabytes (juce::int64 bytes) { return juce::String ((double) bytes / (1024.0 * 1024.0), 1); }
 } // namespace
+
+/** The checks before writing follow each other within moments and write nothing, so each question they put to the
+    disk is asked once and its answer serves them all (under wine every look is a round of requests to its server).
+    Answers are kept by identity too: run for another user's home, root may see what the user cannot. */
+class InstallTransaction::Looks
+{
+public:
+    /** What stands at path, a link described, never followed. */
+    bool lookAt (const juce::File& path, FileInfo& info) { return ask (at, path, info, FileSystem::lookAt); }
+
+    /** What path leads to, through any link. */
+    bool lookThrough (const juce::File& path, FileInfo& info)
+    {
+        return ask (through, path, info, FileSystem::lookThrough);
+    }
+
+    bool exists (const juce::File& path)
+    {
+        FileInfo info;
+        return lookAt (path, info);
+    }
+
+    juce::File nearestExisting (juce::File path)
+    {
+        while (! exists (path) && path.getParentDirectory() != path)
+            path = path.getParentDirectory();
+
+        return path;
+    }
+
+    /** FileSystem::mayAccess, with errno as it left it. */
+    bool mayAccess (const juce::File& path, int access)
+    {
+        const auto key = std::tuple{ path.getFullPathName(), UserIdentity::effective(), access };
+        auto found = rights.find (key);
+
+        if (found == rights.end())
+        {
+            const auto allowed = FileSystem::mayAccess (path, access);
+            found = rights.emplace (key, std::pair{ allowed, allowed ? 0 : errno }).first;
+        }
+
+        errno = found->second.second;
+        return found->second.first;
+    }
+
+    /** Where path really lies: its nearest existing part with every link resolved, and the rest as named. */
+    juce::File resolved (const juce::File& path)
+    {
+        juce::StringArray rest;
+        auto existing = path;
+
+        while (! exists (existing) && existing.getParentDirectory() != existing)
+        {
+            rest.insert (0, existing.getFileName());
+            existing = existing.getParentDirectory();
+        }
+
+        const auto key = std::pair{ existing.getFullPathName(), UserIdentity::effective() };
+        auto found = realPaths.find (key);
+
+        if (found == realPaths.end())
+        {
+            auto real = existing;
+
+            if (const auto named = FileSystem::realPath (existing))
+                real = TextValue::toFile (TextValue::fromUtf8Lenient (named->c_str()));
+
+            found = realPaths.emplace (key, real).first;
+        }
+
+        auto result = found->second;
+
+        for (const auto& part : rest)
+            result = result.getChildFile (part);
+
+        return result;
+    }
+
+    /** FileSystem::spaceAt. */
+    bool spaceAt (const juce::File& path, FileSystem::Space& space)
+    {
+        const auto key = std::pair{ path.getFullPathName(), UserIdentity::effective() };
+        auto found = spaces.find (key);
+
+        if (found == spaces.end())
+        {
+            FileSystem::Space asked;
+            const auto ok = FileSystem::spaceAt (path, asked);
+            found = spaces.emplace (key, std::pair{ ok, asked }).first;
+        }
+
+        space = found->second.second;
+        return found->second.first;
+    }
+
+    /** Whether new items can be made at path: the path itself or its nearest existing parent must be
+        writable. Unlike File::hasWriteAccess, a read-only file system counts for root too. */
+    bool isWritable (const juce::File& path) { return mayAccess (nearestExisting (path), FileSystem::write); }
+
+    /** 0 when the folder could be created with its missing parents, else the error that creating it
+        would meet. Creates nothing. */
+    int whyNotCreatable (const juce::File& folder)
+    {
+        const auto existing = nearestExisting (folder);
+
+        if (! existing.isDirectory())
+            return ENOTDIR;
+
+        return mayAccess (existing, FileSystem::write | FileSystem::search) ? 0 : errno;
+    }
+
+    /** A missing folder must be creatable, with the text creating it would fail with ("data-path", "help-path"). */
+    void checkCreatable (const juce::File& folder, const char* what)
+    {
+        if (folder.exists())
+            return;
+
+        if (const auto error = whyNotCreatable (folder); error != 0)
+            fail ("Couldn't create " + juce::String (what) + ":\n" + folder.getFullPathName() + "\n\nReason:\n"
+                  + ErrorText::of (error));
+    }
+
+    /** The old item must go when the new one takes its place; say so before writing anything. */
+    void checkRemovable (const juce::File& item, bool folderToo)
+    {
+        if (exists (item) && (folderToo || ! item.isDirectory()) && ! StagedItem::canRemove (item))
+            failDelete (item);
+    }
+
+private:
+    struct Answer
+    {
+        bool found = false;
+        FileInfo info;
+        int error = 0;
+    };
+
+    using Key = std::pair<juce::String, juce::uint32>;
+
+    bool ask (std::map<Key, Answer>& kept, const juce::File& path, FileInfo& info,
+              bool (*look) (const juce::File&, FileInfo&))
+    {
+        const Key key{ path.getFullPathName(), UserIdentity::effective() };
+        auto found = kept.find (key);
+
+        if (found == kept.end())
+        {
+            Answer answer;
+            answer.found = look (path, answer.info);
+            answer.error = answer.found ? 0 : errno;
+            found = kept.emplace (key, answer).first;
+        }
+
+        info = found->second.info;
+        errno = found->second.error;
+        return found->second.found;
+    }
+
+    std::map<Key, Answer> at, through;
+    std::map<std::tuple<juce::String, juce::uint32, int>, std::pair<bool, int>> rights;
+    std::map<Key, juce::File> realPaths;
+    std::map<Key, std::pair<bool, FileSystem::Space>> spaces;
+};
+
+/** Folders whose new entries (a folder made, a file renamed into place) must reach the disk before a later step
+    relies on them. Each is flushed once, with the rights it was changed with, at the point where that step needs it,
+    however many entries went into it meanwhile: the data folder takes the help folder and the record, the home the
+    plug-in folder and the data folder's first level. */
+class InstallTransaction::FolderFlushes
+{
+public:
+    /** folder, changed with the rights ScopedRootRights gives for rightsOf. */
+    void add (const juce::File& folder, const juce::File& rightsOf)
+    {
+        for (const auto& pending : folders)
+            if (pending.first == folder)
+                return;
+
+        folders.push_back ({ folder, rightsOf });
+    }
+
+    void add (const juce::Array<juce::File>& changed, const juce::File& rightsOf)
+    {
+        for (const auto& folder : changed)
+            add (folder, rightsOf);
+    }
+
+    /** Flushes every folder added since the last time, in the order added; the first failure says which. */
+    juce::Result flush()
+    {
+        auto result = juce::Result::ok();
+
+        for (const auto& [folder, rightsOf] : folders)
+            if (result.wasOk())
+            {
+                const ScopedRootRights rights (rightsOf);
+                result = DiskSync::sync (folder);
+            }
+
+        folders.clear();
+        return result;
+    }
+
+private:
+    std::vector<std::pair<juce::File, juce::File>> folders;
+};
 
 InstallTransaction::InstallTransaction (InstallRequest r)
     : request (std::move (r))
@@ -254,9 +447,11 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
 
         const auto bytesToWrite = preflight (moved);
         stopIfAsked();
-        createDataFolder();
-        createRecordFolder();
-        createHelpFolder();
+        // Every folder made from here to the first swap is flushed into its parent once, with the record.
+        FolderFlushes beforeSwaps;
+        createDataFolder (beforeSwaps);
+        createRecordFolder (beforeSwaps);
+        createHelpFolder (beforeSwaps);
 
         // The device only when chosen; the plug-in and the manual always.
         StagedItem bundle (bundleFolder()), manual (manualFile());
@@ -272,9 +467,12 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
         if (uninstallerFile() != juce::File())
         {
             const auto folder = uninstallerFile().getParentDirectory();
+            juce::Array<juce::File> parents;
 
-            if (const auto made = DiskSync::createFolder (folder); made.failed())
+            if (const auto made = DiskSync::createFolder (folder, std::nullopt, parents); made.failed())
                 failCopy (uninstallerFile(), made.getErrorMessage());
+
+            beforeSwaps.add (parents, folder);
 
             items.push_back (&uninstaller.emplace (uninstallerFile()));
         }
@@ -285,7 +483,7 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
         // Even the staged copies are recorded first: a run killed while writing them leaves a record by which
         // the next start removes them. Without fingerprints it says that nothing was placed yet. It needs no
         // flush: a power cut takes the staged names, never flushed into their folders, with it.
-        auto record = recordFor (items, leaving, false);
+        auto record = recordFor (items, leaving, nullptr);
 
         if (const auto written = record.write (dataRoot, false); written.failed())
             failCopy (items.front()->getTarget(), written.getErrorMessage());
@@ -295,28 +493,151 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
 
         // Nothing takes its place before all three stand complete and checked beside their places.
         // Every staged file is flushed as it is closed and the bundle's own folders once unpacked.
-        if (device)
-            copySection (deviceFile(), [&] { stageDevice (*device, meter); });
+        std::map<const StagedItem*, juce::String> staged;
+        juce::String deviceFingerprint, manualFingerprint, uninstallerFingerprint;
+        // Which of the items beside the bundle failed first, in the order the items are listed.
+        const StagedItem* failedBeside = nullptr;
 
-        copySection (bundleFolder(),
-                     [&]
-                     {
-                         const ScopedRootRights rights (bundleFolder().getParentDirectory());
-                         stageBundle (bundle, meter);
-                     });
-        copySection (manualFile(), [&] { stageManual (manual, meter); });
+        // The receipt's bytes are known before anything is staged: written aside and flushed beside the items, they
+        // only need their rename once the items stand. Where that cannot be done here, the receipt is written whole
+        // after the swaps, as it always was.
+        const auto receiptFile = Receipt::fileIn (dataRoot);
+        juce::File receiptAside;
+        // Made here: what it names is looked up with the answers this thread keeps (FolderCache).
+        const auto receiptToWrite = Receipt::forInstall (request, payload);
+        const auto writeReceiptAside = [&]
+        {
+            if (const auto& receipt = receiptToWrite; ! receipt.files.empty())
+                if (const auto scratch = FileSink::scratchFor (receiptFile);
+                    FileSink::writeAside (receiptFile, scratch, JsonText::toString (receipt.toVar()).toStdString())
+                        .wasOk())
+                    receiptAside = scratch;
+        };
+        // An install that fails before it used the bytes written aside takes them away again.
+        const struct RemoveUnused
+        {
+            const juce::File& file;
+            ~RemoveUnused()
+            {
+                if (file != juce::File())
+                    file.deleteFile();
+            }
+        } removeUnused{ receiptAside };
+
+        const auto stageBeside = [&]
+        {
+            const auto section = [&failedBeside] (const StagedItem& item, auto&& stage)
+            {
+                try
+                {
+                    copySection (item.getTarget(), stage);
+                }
+                catch (...)
+                {
+                    failedBeside = &item;
+                    throw;
+                }
+            };
+
+            if (device)
+                section (*device, [&] { deviceFingerprint = stageDevice (*device, meter); });
+
+            section (manual, [&] { manualFingerprint = stageManual (manual, meter); });
+
+            if (uninstaller)
+                section (*uninstaller, [&] { uninstallerFingerprint = stageUninstaller (*uninstaller); });
+
+            writeReceiptAside();
+        };
+
+        // The bundle's inflation keeps a processor busy while the other items' writes and flushes mostly wait on the
+        // disk: they are staged side by side, on a second thread. Not where a step takes root's rights back, which
+        // are the whole process's, every thread's: there one item follows the other.
+        const auto sideBySide = ! HomeOwner::isActingForOwner();
+        std::exception_ptr bundleFailure;
+        {
+            std::optional<BesideThread> beside;
+
+            // Where no thread can be started, one item follows the other.
+            if (sideBySide)
+            {
+                try
+                {
+                    beside.emplace (stageBeside);
+                }
+                catch (const std::system_error&)
+                {
+                    beside.reset();
+                }
+            }
+
+            if (! beside && device)
+                copySection (deviceFile(), [&] { deviceFingerprint = stageDevice (*device, meter); });
+
+            try
+            {
+                copySection (bundleFolder(),
+                             [&]
+                             {
+                                 const ScopedRootRights rights (bundleFolder().getParentDirectory());
+                                 staged[&bundle] = stageBundle (bundle, meter, beforeSwaps);
+                             });
+            }
+            catch (...)
+            {
+                bundleFailure = std::current_exception();
+            }
+
+            if (beside)
+            {
+                // The first failure in the items' order is the one reported, as when one followed the other.
+                beside->wait();
+
+                if (beside->failure != nullptr && device && failedBeside == &*device)
+                    std::rethrow_exception (beside->failure);
+
+                if (bundleFailure != nullptr)
+                    std::rethrow_exception (bundleFailure);
+
+                if (beside->failure != nullptr)
+                    std::rethrow_exception (beside->failure);
+            }
+            else
+            {
+                if (bundleFailure != nullptr)
+                    std::rethrow_exception (bundleFailure);
+
+                copySection (manualFile(), [&] { manualFingerprint = stageManual (manual, meter); });
+
+                if (uninstaller)
+                    copySection (uninstaller->getTarget(),
+                                 [&] { uninstallerFingerprint = stageUninstaller (*uninstaller); });
+            }
+        }
+
+        if (device)
+            staged[&*device] = deviceFingerprint;
+
+        staged[&manual] = manualFingerprint;
 
         if (uninstaller)
-            copySection (uninstallerFile(), [&] { stageUninstaller (*uninstaller); });
+            staged[&*uninstaller] = uninstallerFingerprint;
 
+        meter.reportSoFar();
         stopIfAsked();
 
         // The record of the change is on the disk before the first swap: whatever cuts the swaps short,
-        // the next start finds it and brings the three items to one release.
-        record = recordFor (items, leaving, true);
+        // the next start finds it and brings the three items to one release. Its folder is flushed with the
+        // folders made for this install.
+        record = recordFor (items, leaving, &staged);
 
-        if (const auto written = record.write (dataRoot); written.failed())
+        if (const auto written = record.write (dataRoot, true, false); written.failed())
             failCopy (items.front()->getTarget(), written.getErrorMessage());
+
+        beforeSwaps.add (dataRoot, dataRoot);
+
+        if (const auto flushed = beforeSwaps.flush(); flushed.failed())
+            failCopy (items.front()->getTarget(), flushed.getErrorMessage());
 
         std::vector<Step> steps;
 
@@ -338,7 +659,9 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
 
         // The receipt is part of the change: verify, repair and uninstall work from nothing else. It is written
         // while every earlier item can still come back; an install that cannot leave one does not report success.
-        if (const auto receipted = writeReceipt (dataRoot, last); receipted.failed())
+        const auto aside = std::exchange (receiptAside, juce::File());
+
+        if (const auto receipted = writeReceipt (dataRoot, last, aside); receipted.failed())
             restoreAndFail (steps, steps.size(),
                             "Couldn't write the receipt of the installation:\n"
                                 + Receipt::fileIn (dataRoot).getFullPathName() + "\n\nReason:\n"
@@ -353,12 +676,13 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
 
         // Where an old item was removed, that removal is durable before the record goes, so no hidden copy
         // outlives it. The record's own removal may be lost: the next start then finds all placed and is done.
+        FolderFlushes removals;
+
         for (const auto& item : record.items)
             if (item.hadOld)
-            {
-                const ScopedRootRights rights (item.target.getParentDirectory());
-                DiskSync::sync (item.target.getParentDirectory());
-            }
+                removals.add (item.target.getParentDirectory(), item.target.getParentDirectory());
+
+        removals.flush();
 
         if (const auto retired = InstallJournal::retire (dataRoot, false); retired.failed())
             Log::write (retired.getErrorMessage(), "InstallTransaction.install", LogEntryTyp::Warning, {});
@@ -398,14 +722,16 @@ InstallOutcome InstallTransaction::install (const InstallProgress& progress)
 uint64_t InstallTransaction::preflight (const juce::Array<juce::File>& moved) const
 {
     const auto dataFolder = TextValue::toFile (request.dataPath);
+    Looks looks;
 
     // Inside the home nothing of ours may be a link: it could lead the install out of the home.
-    for (const auto& path : { dataFolder, helpFolder(), manualFile(), withDevice (deviceFile()), bundleFolder() })
-        if (const auto link = HomeOwner::linkInside (path); link != juce::File())
-            fail ("A link stands where the installer expects a file or folder of its own:\n" + link.getFullPathName()
-                  + "\n\nNothing was written.");
+    if (const auto link = HomeOwner::linkInside (
+            { dataFolder, helpFolder(), manualFile(), withDevice (deviceFile()), bundleFolder() });
+        link != juce::File())
+        fail ("A link stands where the installer expects a file or folder of its own:\n" + link.getFullPathName()
+              + "\n\nNothing was written.");
 
-    if (const auto apart = checkNesting (withDevice (deviceFile()), bundleFolder(), manualFile(), moved);
+    if (const auto apart = checkNesting (looks, withDevice (deviceFile()), bundleFolder(), manualFile(), moved);
         apart.failed())
         fail (apart.getErrorMessage());
 
@@ -417,26 +743,26 @@ uint64_t InstallTransaction::preflight (const juce::Array<juce::File>& moved) co
         destinations.add (deviceFile().getParentDirectory());
 
     for (const auto& folder : destinations)
-        if (FileInfo info; FileSystem::lookThrough (folder, info) && ! info.isFolder())
+        if (FileInfo info; looks.lookThrough (folder, info) && ! info.isFolder())
             fail ("Not a folder:\n" + folder.getFullPathName() + "\n\nChoose a folder. Nothing was written.");
 
     // The item that moves away must be removable where it stands.
     for (const auto& old : moved)
     {
         const ScopedRootRights rights (old.getParentDirectory());
-        checkRemovable (old, true);
+        looks.checkRemovable (old, true);
     }
 
-    checkCreatable (dataFolder, "data-path");
+    looks.checkCreatable (dataFolder, "data-path");
 
     const auto records = recordRoot();
     {
         const ScopedRootRights rights (records);
-        checkCreatable (records, "the folder of the installation's receipt");
+        looks.checkCreatable (records, "the folder of the installation's receipt");
     }
 
     // The receipt must be writable where it goes: a folder in its place would fail the change at its very end.
-    if (FileInfo info; FileSystem::lookAt (Receipt::fileIn (records), info) && ! info.isFile())
+    if (FileInfo info; looks.lookAt (Receipt::fileIn (records), info) && ! info.isFile())
         fail ("Couldn't write the receipt of the installation:\n" + Receipt::fileIn (records).getFullPathName()
               + "\n\nReason:\nSomething other than a file stands in its place. Move it away and install again. "
                 "Nothing was written.");
@@ -451,10 +777,10 @@ uint64_t InstallTransaction::preflight (const juce::Array<juce::File>& moved) co
     if (request.withMaxDevice)
     {
         const auto device = deviceFile();
-        checkRemovable (device, false);
+        looks.checkRemovable (device, false);
 
         // The new device is made beside the old one, so the folder is what must be writable.
-        if (! isWritable (device.getParentDirectory()))
+        if (! looks.isWritable (device.getParentDirectory()))
             failCopy (device, "Access denied.");
 
         if (device.isDirectory())
@@ -464,27 +790,27 @@ uint64_t InstallTransaction::preflight (const juce::Array<juce::File>& moved) co
     const auto bundle = bundleFolder();
     {
         const ScopedRootRights rights (bundle.getParentDirectory());
-        checkRemovable (bundle, true);
+        looks.checkRemovable (bundle, true);
 
-        if (! isWritable (bundle.getParentDirectory()))
+        if (! looks.isWritable (bundle.getParentDirectory()))
             failCopy (bundle, "Access denied.");
     }
 
     const auto help = helpFolder();
 
-    checkCreatable (help, "help-path");
+    looks.checkCreatable (help, "help-path");
 
     const auto manual = manualFile();
-    checkRemovable (manual, false);
+    looks.checkRemovable (manual, false);
 
-    if (! isWritable (help))
+    if (! looks.isWritable (help))
         failCopy (manual, "No write-access");
 
     // A folder in the manual's place cannot be opened as a file.
     if (manual.isDirectory())
         failCopy (manual, "Failed to open");
 
-    return checkSpace();
+    return checkSpace (looks);
 }
 
 juce::int64 InstallTransaction::spaceFor (const juce::Array<juce::int64>& fileSizes, int folderCount,
@@ -499,7 +825,7 @@ juce::int64 InstallTransaction::spaceFor (const juce::Array<juce::int64>& fileSi
     return total;
 }
 
-uint64_t InstallTransaction::checkSpace() const
+uint64_t InstallTransaction::checkSpace (Looks& looks) const
 {
     struct Need
     {
@@ -543,11 +869,11 @@ uint64_t InstallTransaction::checkSpace() const
         if (need == &device && ! request.withMaxDevice)
             continue;
 
-        const auto existing = nearestExisting (need->item.getParentDirectory());
+        const auto existing = looks.nearestExisting (need->item.getParentDirectory());
         FileSystem::Space space;
 
         // What cannot be looked at is not judged here; writing reports what goes wrong.
-        if (! FileSystem::spaceAt (existing, space))
+        if (! looks.spaceAt (existing, space))
             continue;
 
         const auto block = space.blockSize;
@@ -578,39 +904,49 @@ uint64_t InstallTransaction::checkSpace() const
     return bytes;
 }
 
-void InstallTransaction::createDataFolder()
+void InstallTransaction::createDataFolder (FolderFlushes& flushes)
 {
     const auto folder = TextValue::toFile (request.dataPath);
 
     if (folder.exists())
         return;
 
-    if (const auto result = DiskSync::createFolder (folder); result.failed())
+    juce::Array<juce::File> parents;
+
+    if (const auto result = DiskSync::createFolder (folder, std::nullopt, parents); result.failed())
         fail ("Couldn't create data-path:\n" + folder.getFullPathName() + "\n\nReason:\n" + result.getErrorMessage());
+
+    flushes.add (parents, folder);
 }
 
-void InstallTransaction::createRecordFolder()
+void InstallTransaction::createRecordFolder (FolderFlushes& flushes)
 {
     const auto folder = recordRoot();
     const ScopedRootRights rights (folder);
+    juce::Array<juce::File> parents;
 
     // The machine's folder is read by every user's verify; written by administrators alone.
     if (! folder.exists())
-        if (const auto result = DiskSync::createFolder (folder, 0755); result.failed())
+        if (const auto result = DiskSync::createFolder (folder, 0755, parents); result.failed())
             fail ("Couldn't create the folder of the installation's receipt:\n" + folder.getFullPathName()
                   + "\n\nReason:\n" + result.getErrorMessage());
+
+    flushes.add (parents, folder);
 }
 
-void InstallTransaction::createHelpFolder()
+void InstallTransaction::createHelpFolder (FolderFlushes& flushes)
 {
     const auto help = helpFolder();
+    juce::Array<juce::File> parents;
 
     if (! help.exists())
-        if (const auto result = DiskSync::createFolder (help); result.failed())
+        if (const auto result = DiskSync::createFolder (help, std::nullopt, parents); result.failed())
             fail ("Couldn't create help-path:\n" + help.getFullPathName() + "\n\nReason:\n" + result.getErrorMessage());
+
+    flushes.add (parents, help);
 }
 
-void InstallTransaction::stageDevice (const StagedItem& staged, ProgressMeter& meter) const
+juce::String InstallTransaction::stageDevice (const StagedItem& staged, ProgressMeter& meter) const
 {
     const auto device = deviceFile();
     ZipArchive archive (payload.deviceZip, payload.deviceZipSize, payload);
@@ -634,15 +970,21 @@ void InstallTransaction::stageDevice (const StagedItem& staged, ProgressMeter& m
                                 return written;
                             }));
     check (file.finish ((juce::int64) entry.size, entry.modified));
+
+    // The archive checked every byte it handed out against its CRC-32, and the file holds exactly their number.
+    return InstallJournal::Listing::ofFile ((juce::int64) entry.size, entry.crc);
 }
 
-void InstallTransaction::stageBundle (const StagedItem& staged, ProgressMeter& meter) const
+juce::String InstallTransaction::stageBundle (const StagedItem& staged, ProgressMeter& meter,
+                                              FolderFlushes& flushes) const
 {
     const auto folder = TextValue::toFile (request.pluginPath);
     ZipArchive archive (payload.bundleZip, payload.bundleZipSize, payload);
     check (archive.open());
     // Exactly 0755 whatever the umask, like every folder of the bundle: every user's host must read them.
-    check (DiskSync::createFolder (folder, 0755));
+    juce::Array<juce::File> parents;
+    check (DiskSync::createFolder (folder, 0755, parents));
+    flushes.add (parents, folder);
 
     // Made private, then opened to readers, so that under no umask can another user put anything into it
     // meanwhile. Not flushed: a power cut takes the staged name with it, as the record written before expects.
@@ -658,9 +1000,10 @@ void InstallTransaction::stageBundle (const StagedItem& staged, ProgressMeter& m
         check (unpacker.unpack (archive, entry));
 
     check (unpacker.syncFolders());
+    return unpacker.fingerprint();
 }
 
-void InstallTransaction::stageManual (const StagedItem& staged, ProgressMeter& meter) const
+juce::String InstallTransaction::stageManual (const StagedItem& staged, ProgressMeter& meter) const
 {
     const auto manual = manualFile();
     FileSink file (manual.getFullPathName());
@@ -672,10 +1015,14 @@ void InstallTransaction::stageManual (const StagedItem& staged, ProgressMeter& m
     meter.add (payload.manualSize);
     check (file.finish ((juce::int64) payload.manualSize));
     check (file.compareWith (staged.getPath(), payload.manual, payload.manualSize));
+
+    // What was read back equals these bytes.
+    const auto crc = ::crc32 (::crc32 (0L, Z_NULL, 0), (const Bytef*) payload.manual, (uInt) payload.manualSize);
     payload.releasePages (payload.manual, payload.manual + payload.manualSize);
+    return InstallJournal::Listing::ofFile ((juce::int64) payload.manualSize, (uint32_t) crc);
 }
 
-void InstallTransaction::stageUninstaller (const StagedItem& staged) const
+juce::String InstallTransaction::stageUninstaller (const StagedItem& staged) const
 {
     const auto source = KeptProgram::programToKeep();
     juce::FileInputStream in (source);
@@ -684,10 +1031,11 @@ void InstallTransaction::stageUninstaller (const StagedItem& staged) const
         fail ("Couldn't read the installer's own file " + source.getFullPathName() + ": "
               + in.getStatus().getErrorMessage());
 
-    FileSink file (uninstallerFile().getFullPathName());
+    FileSink file (staged.getTarget().getFullPathName());
     check (file.create (staged.getPath(), 0755));
     juce::HeapBlock<char> buffer (1 << 20);
     juce::int64 total = 0;
+    auto crc = ::crc32 (0L, Z_NULL, 0);
 
     for (;;)
     {
@@ -700,6 +1048,7 @@ void InstallTransaction::stageUninstaller (const StagedItem& staged) const
             break;
 
         check (file.write (buffer, (size_t) count));
+        crc = ::crc32 (crc, (const Bytef*) buffer.get(), (uInt) count);
         total += count;
     }
 
@@ -707,6 +1056,7 @@ void InstallTransaction::stageUninstaller (const StagedItem& staged) const
         fail ("Couldn't read the installer's own file " + source.getFullPathName());
 
     check (file.finish (total));
+    return InstallJournal::Listing::ofFile (total, (uint32_t) crc);
 }
 
 void InstallTransaction::restoreAndFail (const std::vector<Step>& steps, size_t count, juce::String message)
@@ -739,14 +1089,22 @@ void InstallTransaction::placeAll (const std::vector<Step>& steps)
                                                      : copyText (step.item->getTarget(), moved.getErrorMessage()));
     }
 
-    // Only what reached the disk counts as installed.
+    // Only what reached the disk counts as installed: each folder that an item entered or left is flushed, once.
+    std::vector<juce::File> flushed;
+
     for (const auto& step : steps)
     {
         const auto folder = step.item->getTarget().getParentDirectory();
+
+        if (std::find (flushed.begin(), flushed.end(), folder) != flushed.end())
+            continue;
+
         const ScopedRootRights rights (folder);
 
         if (const auto synced = DiskSync::sync (folder); synced.failed())
             restoreFirst (steps.size(), copyText (step.item->getTarget(), synced.getErrorMessage()));
+
+        flushed.push_back (folder);
     }
 }
 
@@ -788,6 +1146,15 @@ juce::Array<juce::File> InstallTransaction::movedItems (const std::optional<Rece
 juce::Result InstallTransaction::checkNesting (const juce::File& device, const juce::File& bundle,
                                                const juce::File& manual, const juce::Array<juce::File>& leaving)
 {
+    Looks looks;
+    return checkNesting (looks, device, bundle, manual, leaving);
+}
+
+juce::Result InstallTransaction::checkNesting (Looks& looks, const juce::File& device, const juce::File& bundle,
+                                               const juce::File& manual, const juce::Array<juce::File>& leaving)
+{
+    const auto resolved = [&looks] (const juce::File& path) { return looks.resolved (path); };
+
     struct Place
     {
         juce::File item, folder;
@@ -827,7 +1194,8 @@ juce::Result InstallTransaction::checkNesting (const juce::File& device, const j
     return juce::Result::ok();
 }
 
-juce::Result InstallTransaction::writeReceipt (const juce::File& dataRoot, const std::optional<Receipt>& last) const
+juce::Result InstallTransaction::writeReceipt (const juce::File& dataRoot, const std::optional<Receipt>& last,
+                                               const juce::File& aside) const
 {
     const auto receipt = Receipt::forInstall (request, payload);
 
@@ -841,7 +1209,17 @@ juce::Result InstallTransaction::writeReceipt (const juce::File& dataRoot, const
     }
 
     // The system's entry is written with the receipt: both describe what stands, or neither changes.
-    auto written = receipt.write (dataRoot);
+    auto written = juce::Result::ok();
+
+    if (aside != juce::File())
+    {
+        const ScopedRootRights rights (dataRoot);
+        written = FileSink::putInPlace (aside, Receipt::fileIn (dataRoot));
+    }
+    else
+    {
+        written = receipt.write (dataRoot);
+    }
 
     if (written.wasOk() && request.keepUninstaller)
         written = AppsEntry::match (request.scope, receipt);
@@ -865,7 +1243,7 @@ juce::Result InstallTransaction::writeReceipt (const juce::File& dataRoot, const
 
 InstallJournal InstallTransaction::recordFor (const std::vector<const StagedItem*>& items,
                                               const std::vector<std::unique_ptr<StagedItem>>& leaving,
-                                              bool staged) const
+                                              const std::map<const StagedItem*, juce::String>* staged) const
 {
     InstallJournal record;
     record.scope = request.scope;
@@ -874,9 +1252,19 @@ InstallJournal InstallTransaction::recordFor (const std::vector<const StagedItem
     for (const auto* item : items)
     {
         const ScopedRootRights rights (item->getTarget().getParentDirectory());
+        juce::String fingerprint;
+
+        // Made while the item was written; read back only where that could not be trusted.
+        if (staged != nullptr)
+        {
+            const auto found = staged->find (item);
+            fingerprint = found != staged->end() && found->second.isNotEmpty()
+                              ? found->second
+                              : InstallJournal::fingerprint (item->getPath());
+        }
+
         record.items.push_back ({ item->getTarget(), item->getPath(), item->getAsidePath(),
-                                  StagedItem::itemExists (item->getTarget()),
-                                  staged ? InstallJournal::fingerprint (item->getPath()) : juce::String(), false });
+                                  StagedItem::itemExists (item->getTarget()), fingerprint, false });
     }
 
     for (const auto& item : leaving)

@@ -10,6 +10,7 @@
 #include <juce_core/juce_core.h>
 
 class ProgressMeter;
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -56,19 +57,29 @@ private:
         bool leaving;
     };
 
+    /** What the checks before writing learn of the disk, each question asked once. */
+    class Looks;
+    /** Folders whose new entries must reach the disk before a later step relies on them, each flushed once. */
+    class FolderFlushes;
+
     juce::String validate() const;
     /** Both return the bytes the installation writes, which the space check adds up anyway. moved are the old
         items that leave their folders. */
     uint64_t preflight (const juce::Array<juce::File>& moved) const;
-    uint64_t checkSpace() const;
-    void createDataFolder();
-    void createRecordFolder();
-    void createHelpFolder();
-    void stageDevice (const StagedItem& staged, ProgressMeter& meter) const;
-    void stageBundle (const StagedItem& staged, ProgressMeter& meter) const;
-    void stageManual (const StagedItem& staged, ProgressMeter& meter) const;
+    uint64_t checkSpace (Looks& looks) const;
+    static juce::Result checkNesting (Looks& looks, const juce::File& device, const juce::File& bundle,
+                                      const juce::File& manual, const juce::Array<juce::File>& leaving);
+    /** Each adds the folders that received a new one to flushes. */
+    void createDataFolder (FolderFlushes& flushes);
+    void createRecordFolder (FolderFlushes& flushes);
+    void createHelpFolder (FolderFlushes& flushes);
+    /** Each writes its item under the staged name and returns the item's fingerprint (InstallJournal::fingerprint),
+        made from what was written; empty when the item must be read back for it. */
+    juce::String stageDevice (const StagedItem& staged, ProgressMeter& meter) const;
+    juce::String stageBundle (const StagedItem& staged, ProgressMeter& meter, FolderFlushes& flushes) const;
+    juce::String stageManual (const StagedItem& staged, ProgressMeter& meter) const;
     /** A copy of the running installer, which the system's list of programs runs to uninstall. */
-    void stageUninstaller (const StagedItem& staged) const;
+    juce::String stageUninstaller (const StagedItem& staged) const;
     /** Places every item or none; a failure restores those already placed (restoreFailed when one of them
         could not be). */
     void placeAll (const std::vector<Step>& steps);
@@ -77,12 +88,15 @@ private:
     /** Puts every item of steps[0, count) back as it was, then fails with message (and any restore's failure). */
     [[noreturn]] void restoreAndFail (const std::vector<Step>& steps, size_t count, juce::String message);
     /** Leaves the receipt of this install in the data root; when it cannot, the last install's receipt (or none)
-        stays, and the change must be undone. */
-    juce::Result writeReceipt (const juce::File& dataRoot, const std::optional<Receipt>& last) const;
+        stays, and the change must be undone. aside, when not none, holds the receipt's bytes already, flushed
+        (written while the items were staged). */
+    juce::Result writeReceipt (const juce::File& dataRoot, const std::optional<Receipt>& last,
+                               const juce::File& aside = {}) const;
     /** The durable note of this install's items and of the files that go once they are placed; with the
-        new items' fingerprints once they are staged. */
+        new items' fingerprints once they are staged (staged holds them by item). */
     InstallJournal recordFor (const std::vector<const StagedItem*>& items,
-                              const std::vector<std::unique_ptr<StagedItem>>& leaving, bool staged) const;
+                              const std::vector<std::unique_ptr<StagedItem>>& leaving,
+                              const std::map<const StagedItem*, juce::String>* staged) const;
 
     /** Where the receipt and the record of the change go: the machine's folder below commonRoot for all users,
         the data folder for the user alone. */

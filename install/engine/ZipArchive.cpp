@@ -36,8 +36,11 @@ ZipArchive::ZipArchive (const void* data, size_t numBytes, const Payload& payloa
     , size (numBytes)
     , owner (payload)
     , releasedUpTo (bytes)
+    , readUpTo (bytes)
 {
 }
+
+ZipArchive::~ZipArchive() { releaseReadPages (readUpTo, true); }
 
 juce::Result ZipArchive::open()
 {
@@ -83,6 +86,8 @@ juce::Result ZipArchive::open()
 
     entries.reserve (count);
     auto pos = directoryOffset;
+    // Where the pages read for local headers and not yet handed back begin.
+    auto pending = bytes;
 
     for (int i = 0; i < count; ++i)
     {
@@ -140,10 +145,20 @@ juce::Result ZipArchive::open()
         pos = next;
 
         // Reading a local header maps the pages around it too (the kernel's fault-around, 64 KiB).
-        // Handed back at once, thousands of entries do not add up; they load again when extracted.
-        const auto around = (uintptr_t) (bytes + local) & ~(uintptr_t) 0xffff;
-        owner.releasePages (std::max (bytes, reinterpret_cast<const uint8_t*> (around)),
-                            std::min (bytes + size, reinterpret_cast<const uint8_t*> (around + 0x10000)));
+        // Handed back a stretch at a time, thousands of entries do not add up; they load again when extracted.
+        const auto* around =
+            std::min (bytes + size,
+                      reinterpret_cast<const uint8_t*> (((uintptr_t) (bytes + local) & ~(uintptr_t) 0xffff) + 0x10000));
+
+        if (around < pending)
+        {
+            owner.releasePages (std::max (bytes, around - 0x10000), around);
+        }
+        else if ((size_t) (around - pending) >= releaseStep)
+        {
+            owner.releasePages (pending, around);
+            pending = around;
+        }
     }
 
     owner.releasePages (bytes, bytes + size);
@@ -194,6 +209,7 @@ juce::Result ZipArchive::extractStored (const Entry& entry, const Sink& sink, ui
 
         done += count;
         releaseReadPages (entry.data + done);
+        readUpTo = std::max (readUpTo, entry.data + done);
     }
 
     return juce::Result::ok();
@@ -252,6 +268,7 @@ juce::Result ZipArchive::extractDeflated (const Entry& entry, const Sink& sink, 
         }
 
         releaseReadPages (stream.next_in);
+        readUpTo = std::max (readUpTo, (const uint8_t*) stream.next_in);
 
         if (status == Z_STREAM_END)
             break;
@@ -261,9 +278,9 @@ juce::Result ZipArchive::extractDeflated (const Entry& entry, const Sink& sink, 
     return result;
 }
 
-void ZipArchive::releaseReadPages (const uint8_t* upTo) const
+void ZipArchive::releaseReadPages (const uint8_t* upTo, bool always) const
 {
-    if (upTo <= releasedUpTo)
+    if (upTo <= releasedUpTo || (! always && (size_t) (upTo - releasedUpTo) < releaseStep))
         return;
 
     owner.releasePages (releasedUpTo, upTo);

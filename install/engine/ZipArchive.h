@@ -33,6 +33,9 @@ public:
     /** The archive's bytes stay where they are; owner decides whether read pages may be dropped. */
     ZipArchive (const void* bytes, size_t size, const Payload& owner);
 
+    /** Hands back the pages that extracting read and that were not handed back yet. */
+    ~ZipArchive();
+
     /** Reads the central directory. Fails for bytes that are not a readable ZIP archive, for an
         archive without entries, and for entries whose data lie outside the archive. */
     juce::Result open();
@@ -52,14 +55,21 @@ private:
 
     const uint8_t* bytes;
     size_t size;
-    /** Hands back the pages of the archive before upTo that were not handed back yet. */
-    void releaseReadPages (const uint8_t* upTo) const;
+    /** Hands back the pages of the archive before upTo that were not handed back yet, once they make a stretch of
+        releaseStep bytes (or always, when told). */
+    void releaseReadPages (const uint8_t* upTo, bool always = false) const;
+
+    /** Every hand-back costs the system a flush of the processors' address caches, whatever its length: pages go
+        back a stretch at a time, which also bounds what reading keeps in memory. */
+    static constexpr size_t releaseStep = 1 << 20;
 
     const Payload& owner;
     std::vector<Entry> entries;
     // Entries lie next to each other, so a page often holds the end of one and the start of the next;
     // handing back by entry would keep those pages for ever. Everything before this was handed back.
     mutable const uint8_t* releasedUpTo;
+    /** The end of the furthest entry extracted so far: what the archive hands back when it goes. */
+    mutable const uint8_t* readUpTo;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZipArchive)
 };

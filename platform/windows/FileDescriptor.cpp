@@ -87,10 +87,17 @@ int FileDescriptor::openAt (int folder, const char* name, int flags, int)
     const bool appending = writing && (flags & append) != 0;
 
     // Appending without FILE_WRITE_DATA makes every write go to the end in one step, as O_APPEND does.
-    const DWORD access =
-        ! writing   ? GENERIC_READ
-        : appending ? FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE
-                    : GENERIC_WRITE | FILE_READ_ATTRIBUTES | READ_CONTROL;
+    DWORD access = ! writing ? GENERIC_READ
+                   : appending
+                       ? FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE
+                       : GENERIC_WRITE | FILE_READ_ATTRIBUTES | READ_CONTROL;
+
+    // Flushing needs write access, a folder's too: asked for at once, so that flush() need not open the item a
+    // second time. Where this user may not write, the item is opened for reading alone and flush() decides.
+    const bool flushable = ! writing && (flags & toFlush) != 0;
+
+    if (flushable)
+        access |= GENERIC_WRITE;
 
     DWORD disposition = OPEN_EXISTING;
 
@@ -105,11 +112,21 @@ int FileDescriptor::openAt (int folder, const char* name, int flags, int)
 
     auto handle = ::CreateFileW (path.c_str(), access, shareAll, nullptr, disposition, attributes, nullptr);
 
+    if (handle == INVALID_HANDLE_VALUE && flushable && ::GetLastError() != ERROR_FILE_NOT_FOUND
+        && ::GetLastError() != ERROR_PATH_NOT_FOUND)
+    {
+        access = GENERIC_READ;
+        handle = ::CreateFileW (path.c_str(), access, shareAll, nullptr, disposition, attributes, nullptr);
+    }
+
     if (handle == INVALID_HANDLE_VALUE)
     {
         SystemError::fromLast();
         return -1;
     }
+
+    // A file this call made is empty already: cutting it would be one more request to the file system.
+    const bool made = disposition == CREATE_NEW || (disposition == OPEN_ALWAYS && ::GetLastError() == 0);
 
     FILE_ATTRIBUTE_TAG_INFO tag{};
 
@@ -151,7 +168,7 @@ int FileDescriptor::openAt (int folder, const char* name, int flags, int)
         return -1;
     }
 
-    if (writing && ! appending && (flags & truncate) != 0)
+    if (writing && ! appending && (flags & truncate) != 0 && ! made)
     {
         FILE_END_OF_FILE_INFO end{};
 
@@ -167,7 +184,7 @@ int FileDescriptor::openAt (int folder, const char* name, int flags, int)
     entry.handle = handle;
     entry.path = std::move (path);
     entry.folder = isFolder;
-    entry.writable = writing;
+    entry.writable = writing || (access & GENERIC_WRITE) != 0;
     entry.itself = (flags & noFollow) != 0;
     return DescriptorTable::add (std::move (entry));
 }
@@ -294,6 +311,11 @@ bool FileDescriptor::flush (int fd)
     return flushed;
 }
 
+void FileDescriptor::startFlush (int)
+{
+    // Windows has no call that starts writing a file's cache out without waiting for it.
+}
+
 void FileDescriptor::willReadOnce (int)
 {
     // Windows takes this hint only when a file is opened (FILE_FLAG_SEQUENTIAL_SCAN); its cache reads ahead anyway.
@@ -303,6 +325,24 @@ bool FileDescriptor::infoOf (int fd, FileInfo& info)
 {
     DescriptorTable::Entry entry;
     return DescriptorTable::find (fd, entry) && HandleInfo::read (entry.handle, info, entry.path, entry.itself);
+}
+
+bool FileDescriptor::sizeOf (int fd, juce::int64& size)
+{
+    DescriptorTable::Entry entry;
+    FILE_STANDARD_INFO standard{};
+
+    if (! DescriptorTable::find (fd, entry))
+        return false;
+
+    if (! ::GetFileInformationByHandleEx (entry.handle, FileStandardInfo, &standard, sizeof (standard)))
+    {
+        SystemError::fromLast();
+        return false;
+    }
+
+    size = entry.folder ? 0 : (juce::int64) standard.EndOfFile.QuadPart;
+    return true;
 }
 
 bool FileDescriptor::infoAt (int folder, const char* name, FileInfo& info)
@@ -391,37 +431,38 @@ bool FileDescriptor::listFolder (int fd, std::vector<std::string>& names)
         return false;
     }
 
-    const auto pattern = entry.path + (entry.path.back() == L'\\' ? L"*" : L"\\*");
-    WIN32_FIND_DATAW found{};
-    const auto search = ::FindFirstFileExW (pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
-                                            FIND_FIRST_EX_LARGE_FETCH);
+    // Read through the open handle, from its first entry on: searching the folder by its path would open it again.
+    std::vector<unsigned char> buffer (64 * 1024);
+    auto kind = FileFullDirectoryRestartInfo;
 
-    if (search == INVALID_HANDLE_VALUE)
+    for (;;)
     {
-        // A folder with nothing in it, not even "." (a drive's root).
-        if (::GetLastError() == ERROR_FILE_NOT_FOUND)
-            return true;
+        if (! ::GetFileInformationByHandleEx (entry.handle, kind, buffer.data(), (DWORD) buffer.size()))
+        {
+            const auto error = ::GetLastError();
 
-        SystemError::fromLast();
-        return false;
+            // A folder with nothing in it, not even "." (a drive's root).
+            if (error == ERROR_NO_MORE_FILES || error == ERROR_FILE_NOT_FOUND)
+                return true;
+
+            errno = SystemError::toErrno (error);
+            return false;
+        }
+
+        kind = FileFullDirectoryInfo;
+
+        for (size_t offset = 0;;)
+        {
+            const auto* found = reinterpret_cast<const FILE_FULL_DIR_INFO*> (buffer.data() + offset);
+            const std::wstring name (found->FileName, found->FileNameLength / sizeof (wchar_t));
+
+            if (name != L"." && name != L"..")
+                names.push_back (WidePath::toUtf8 (name));
+
+            if (found->NextEntryOffset == 0)
+                break;
+
+            offset += found->NextEntryOffset;
+        }
     }
-
-    do
-    {
-        const std::wstring name (found.cFileName);
-
-        if (name != L"." && name != L"..")
-            names.push_back (WidePath::toUtf8 (name));
-    } while (::FindNextFileW (search, &found));
-
-    const auto error = ::GetLastError();
-    ::FindClose (search);
-
-    if (error != ERROR_NO_MORE_FILES)
-    {
-        errno = SystemError::toErrno (error);
-        return false;
-    }
-
-    return true;
 }

@@ -8,9 +8,11 @@
 #include "platform/windows/Win32.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 #include <winioctl.h>
+#include <winternl.h>
 
 namespace
 {
@@ -169,47 +171,81 @@ bool removeTreeAt (const std::wstring& path)
     return false;
 }
 
-/** Gives the item about to move the hidden attribute its new name asks for, before the move, so that it never stands
-    at its final name with the wrong one. The attribute is taken away only where a hidden name gave it. Returns the
-    attributes to put back should the move fail. */
-DWORD matchHiddenName (const std::wstring& from, const std::wstring& to)
+bool moveItem (const std::wstring& from, const std::wstring& to, DWORD flags)
 {
-    const auto attributes = ::GetFileAttributesW (from.c_str());
+    // One handle for the whole move, its attributes and its new name set through it: by path, each would open the
+    // item again (under wine a round of requests to its server each). The item itself moves, never what a link at
+    // its name leads to.
+    const auto handle =
+        ::CreateFileW (from.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE, shareAll,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return attributes;
+    if (handle == INVALID_HANDLE_VALUE)
+    {
+        SystemError::fromLast();
+        return false;
+    }
 
-    auto wanted = attributes;
+    FILE_BASIC_INFO basic{};
+    auto error = ::GetFileInformationByHandleEx (handle, FileBasicInfo, &basic, sizeof (basic)) ? 0 : ::GetLastError();
+
+    // The hidden attribute its new name asks for, before the move, so that it never stands at its final name with the
+    // wrong one; taken away only where a hidden name gave it.
+    const auto before = basic.FileAttributes;
+    auto wanted = before;
 
     if (WidePath::isHiddenName (to))
         wanted |= FILE_ATTRIBUTE_HIDDEN;
     else if (WidePath::isHiddenName (from))
         wanted &= ~(DWORD) FILE_ATTRIBUTE_HIDDEN;
 
-    if (wanted != attributes)
-        ::SetFileAttributesW (from.c_str(), wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted);
+    const auto setAttributes = [handle] (DWORD attributes)
+    {
+        // Times left at zero stay as they are.
+        FILE_BASIC_INFO change{};
+        change.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+        return ::SetFileInformationByHandle (handle, FileBasicInfo, &change, sizeof (change)) != 0;
+    };
 
-    return attributes;
-}
+    const auto changed = error == 0 && wanted != before && setAttributes (wanted);
 
-bool moveItem (const std::wstring& from, const std::wstring& to, DWORD flags)
-{
-    const auto before = matchHiddenName (from, to);
-    // A read-only file in the way is replaced as any other (MoveFileExW refuses it with ERROR_ACCESS_DENIED).
-    const auto replacedBefore = (flags & MOVEFILE_REPLACE_EXISTING) != 0 ? clearReadOnly (to) : INVALID_FILE_ATTRIBUTES;
+    // A read-only file in the way is replaced as any other (the rename refuses it with ERROR_ACCESS_DENIED).
+    const auto replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
+    const auto replacedBefore = error == 0 && replace ? clearReadOnly (to) : INVALID_FILE_ATTRIBUTES;
 
-    // Write-through: the move is on the disk when the call returns, not only in the cache.
-    if (::MoveFileExW (from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH))
-        return true;
+    if (error == 0)
+    {
+        // The new name in the system's own form (\??\ for \\?\).
+        const auto name = L"\\??\\" + to.substr (4);
+        std::vector<unsigned char> buffer (offsetof (FILE_RENAME_INFO, FileName)
+                                           + (name.size() + 1) * sizeof (wchar_t));
+        auto* rename = reinterpret_cast<FILE_RENAME_INFO*> (buffer.data());
+        rename->ReplaceIfExists = replace ? TRUE : FALSE;
+        rename->RootDirectory = nullptr;
+        rename->FileNameLength = (DWORD) (name.size() * sizeof (wchar_t));
+        std::memcpy (rename->FileName, name.c_str(), (name.size() + 1) * sizeof (wchar_t));
 
-    const auto error = ::GetLastError();
-    restoreAttributes (to, replacedBefore);
+        if (! ::SetFileInformationByHandle (handle, FileRenameInfo, buffer.data(), (DWORD) buffer.size()))
+            error = ::GetLastError();
+    }
 
-    if (before != INVALID_FILE_ATTRIBUTES)
-        ::SetFileAttributesW (from.c_str(), before == 0 ? FILE_ATTRIBUTE_NORMAL : before);
+    if (error != 0)
+    {
+        restoreAttributes (to, replacedBefore);
 
-    errno = SystemError::toErrno (error);
-    return false;
+        if (changed)
+            setAttributes (before);
+    }
+
+    ::CloseHandle (handle);
+
+    if (error != 0)
+    {
+        errno = SystemError::toErrno (error);
+        return false;
+    }
+
+    return true;
 }
 
 /** The leading part of what FSCTL_GET_REPARSE_POINT returns for a symbolic link or a junction. */
@@ -547,34 +583,32 @@ bool FileSystem::spaceAt (const juce::File& path, Space& space)
         return false;
     }
 
+    // The room left to this user and the cluster size, asked of the open item itself: GetDiskFreeSpaceEx and
+    // GetDiskFreeSpace would open the folder and the volume's root again for the same answers.
     FileInfo info;
+    FILE_FS_FULL_SIZE_INFORMATION full{};
+    IO_STATUS_BLOCK status{};
     const bool described = HandleInfo::read (handle, info, wide, false);
-    const auto error = errno;
+    auto error = described ? 0 : errno;
+    const auto asked =
+        described ? ::NtQueryVolumeInformationFile (handle, &status, &full, sizeof (full), FileFsFullSizeInformation)
+                  : 0;
+
+    if (described && ! NT_SUCCESS (asked))
+        error = SystemError::toErrno (::RtlNtStatusToDosError (asked));
+
     ::CloseHandle (handle);
 
-    if (! described)
+    if (error != 0)
     {
         errno = error;
         return false;
     }
 
-    // Both calls want a folder; the volume's root gives the cluster size.
-    const auto folder = info.isFolder() ? wide : WidePath::parentOf (wide);
-    std::wstring root (folder.size() + 2, L'\0');
-    ULARGE_INTEGER available{}, total{}, free{};
-    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
-
-    if (! ::GetDiskFreeSpaceExW (folder.c_str(), &available, &total, &free)
-        || ! ::GetVolumePathNameW (folder.c_str(), root.data(), (DWORD) root.size())
-        || ! ::GetDiskFreeSpaceW (root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
-    {
-        SystemError::fromLast();
-        return false;
-    }
-
+    const auto cluster = (juce::int64) full.SectorsPerAllocationUnit * (juce::int64) full.BytesPerSector;
     space.device = info.device;
-    space.blockSize = (juce::int64) sectorsPerCluster * bytesPerSector;
-    space.available = (juce::int64) available.QuadPart;
+    space.blockSize = cluster;
+    space.available = (juce::int64) full.CallerAvailableAllocationUnits.QuadPart * cluster;
     return true;
 }
 

@@ -22,6 +22,8 @@ struct Kept
     /** By a folder's volume serial and index. */
     std::map<std::pair<juce::uint32, juce::uint64>, juce::uint32> owners;
     std::map<std::tuple<juce::uint32, juce::uint64, DWORD>, bool> rights;
+    /** By KnownFolder::Which. */
+    std::map<int, juce::File> knownFolders;
 };
 
 thread_local Kept* kept = nullptr;
@@ -184,6 +186,17 @@ bool FolderFacts::grants (void* handle, juce::uint32 serial, juce::uint64 index,
         kept->rights[key] = allowed;
 
     return allowed;
+}
+
+juce::File FolderFacts::knownFolder (int which, const std::function<juce::File()>& ask)
+{
+    if (kept == nullptr)
+        return ask();
+
+    if (const auto found = kept->knownFolders.find (which); found != kept->knownFolders.end())
+        return found->second;
+
+    return kept->knownFolders[which] = ask();
 }
 
 void FolderFacts::made (const std::wstring& path)

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <string>
 
 /** What only the file system's services tell about an open item on Windows, each in a request of its own (wine
@@ -33,6 +34,10 @@ public:
     /** Whether the access control list of the item open at handle (opened with READ_CONTROL) grants this process
         every right in desired; the item is known by its volume's serial and its index on it. */
     static bool grants (void* handle, juce::uint32 serial, juce::uint64 index, unsigned long desired);
+
+    /** Where one of Windows' known folders lies (KnownFolder::Which, as a number): ask's answer, asked once while
+        answers are kept. The shell reads, and under wine writes, several registry values for each. */
+    static juce::File knownFolder (int which, const std::function<juce::File()>& ask);
 
     /** Notes a folder this process just made at path (\\?\ form): it lies on the volume of the folder that holds it. */
     static void made (const std::wstring& path);

@@ -1,5 +1,6 @@
 #include "platform/windows/KnownFolder.h"
 
+#include "platform/windows/FolderFacts.h"
 #include "platform/windows/Win32.h"
 
 #include <knownfolders.h>
@@ -37,6 +38,12 @@ const KNOWNFOLDERID& idOf (KnownFolder::Which which)
 } // namespace
 
 juce::File KnownFolder::get (Which which)
+{
+    // Within an install (FolderCache) each is asked once: the folders stay where they are for its few moments.
+    return FolderFacts::knownFolder ((int) which, [which] { return ask (which); });
+}
+
+juce::File KnownFolder::ask (Which which)
 {
     // KF_FLAG_DONT_VERIFY: the path even when nothing stands there yet (a new profile's Documents, a missing Common
     // Files) or its share is offline; without it the shell fails for a missing folder and may wait on the network.

@@ -26,4 +26,7 @@ public:
     static juce::File get (Which which);
 
     KnownFolder() = delete;
+
+private:
+    static juce::File ask (Which which);
 };

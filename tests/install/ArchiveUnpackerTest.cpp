@@ -1,5 +1,7 @@
 #include "install/engine/ArchiveUnpacker.h"
 #include "install/ZipBuilder.h"
+#include "install/engine/InstallJournal.h"
+#include "install/engine/Payload.h"
 #include "install/engine/ZipArchive.h"
 #include "support/TempFolder.h"
 
@@ -122,6 +124,85 @@ TEST (ArchiveUnpackerTest, AColonIsPartOfAName)
     TempFolder tmp;
     ASSERT_TRUE (unpackAll (ZipBuilder().file ("Contents/a:b", "x").build(), tmp.get()).wasOk());
     EXPECT_EQ ((tmp / "Contents/a:b").loadFileAsString(), "x");
+}
+
+namespace
+{
+/** Unpacks the archive into folder and flushes it; gives the fingerprint the unpacker made of what it wrote, after
+    meddle (another hand in the folder between the writing and the flushing) had its turn. */
+juce::String fingerprintWhileUnpacking (const void* zip, size_t size, const juce::File& folder,
+                                        const std::function<void()>& meddle = {})
+{
+    Payload owner;
+    ZipArchive archive (zip, size, owner);
+    EXPECT_TRUE (archive.open().wasOk());
+    ArchiveUnpacker unpacker (folder, folder);
+
+    for (const auto& entry : archive.getEntries())
+        EXPECT_TRUE (unpacker.unpack (archive, entry).wasOk()) << entry.name;
+
+    if (meddle)
+        meddle();
+
+    EXPECT_TRUE (unpacker.syncFolders().wasOk());
+    return unpacker.fingerprint();
+}
+} // namespace
+
+TEST (ArchiveUnpackerTest, TheFingerprintOfWhatItWroteIsTheOneReadBackFromTheDisk)
+{
+    // The record of an install takes it instead of reading every staged file back; a recovery compares it with what
+    // it reads from the disk, so the two must be equal to the byte.
+    const auto zip = ZipBuilder()
+                         .folder ("Contents/")
+                         .file ("Contents/b.txt", "second", 0100644)
+                         .file ("Contents/A.txt", "first", 0100755, false)
+                         .file ("Contents/deep/er/file", juce::String::repeatedString ("bytes ", 100000))
+                         .folder ("Contents/empty/")
+                         .file ("top", "")
+                         .file ("Contents/b.txt", "written again")
+                         .build();
+    TempFolder tmp;
+    const auto fingerprint = fingerprintWhileUnpacking (zip.getData(), zip.getSize(), tmp.get());
+    EXPECT_FALSE (fingerprint.isEmpty());
+    EXPECT_EQ (fingerprint, InstallJournal::fingerprint (tmp.get()));
+
+    // And for the bundle this installer carries.
+    const auto payload = Payload::embedded();
+    TempFolder bundle;
+    const auto shipped = fingerprintWhileUnpacking (payload.bundleZip, payload.bundleZipSize, bundle.get());
+    EXPECT_FALSE (shipped.isEmpty());
+    EXPECT_EQ (shipped, InstallJournal::fingerprint (bundle.get()));
+}
+
+TEST (ArchiveUnpackerTest, WhatItDidNotWriteLeavesTheFingerprintToReadingBack)
+{
+    const auto zip = ZipBuilder().file ("Contents/a.txt", "one").file ("Contents/b/c.txt", "two").build();
+
+    for (const auto* planted : { "Contents/planted.txt", "Contents/b/planted", "planted" })
+    {
+        TempFolder tmp;
+        const auto fingerprint = fingerprintWhileUnpacking (zip.getData(), zip.getSize(), tmp.get(),
+                                                            [&] { ASSERT_TRUE ((tmp / planted).create().wasOk()); });
+        EXPECT_TRUE (fingerprint.isEmpty()) << planted;
+    }
+
+    // A file that went missing is as foreign.
+    TempFolder tmp;
+    const auto fingerprint = fingerprintWhileUnpacking (zip.getData(), zip.getSize(), tmp.get(),
+                                                        [&] { ASSERT_TRUE ((tmp / "Contents/a.txt").deleteFile()); });
+    EXPECT_TRUE (fingerprint.isEmpty());
+}
+
+TEST (ArchiveUnpackerTest, AFileFingerprintIsItsSizeAndCrc)
+{
+    TempFolder tmp;
+    const auto file = tmp / "file";
+    const juce::String text ("the device's bytes");
+    ASSERT_TRUE (file.replaceWithText (text));
+    const auto crc = (uint32_t) crc32 (0, (const Bytef*) text.toRawUTF8(), (uInt) text.getNumBytesAsUTF8());
+    EXPECT_EQ (InstallJournal::Listing::ofFile ((juce::int64) text.getNumBytesAsUTF8(), crc),
+               InstallJournal::fingerprint (file));
 }
 
 TEST (ZipArchiveTest, ReadsPastAnArchiveComment)
