@@ -1,9 +1,13 @@
 // Verifying the installed release (SHA-256 of every file it lists, the bundle searched for extra files) against
-// coreutils' sha256sum of the same files, both with the files in the page cache; and an unchanged install's cost
-// estimate, which is a verify: the receipt already says what must stand there.
+// the machine's one-core hashing rate (the platform's SHA-256 over 16 KiB blocks already in memory, as
+// `openssl speed -evp sha256` measures it) and against coreutils' sha256sum of the same files, with the files in
+// the page cache; and an unchanged install's cost estimate, which is a verify: the receipt already says what must
+// stand there.
 #include "BenchInstall.h"
 #include "install/lifecycle/ReceiptCheck.h"
+#include "platform/Sha256Digest.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +46,21 @@ double timedSha256sum (const juce::StringArray& files)
     const auto ms = BenchSupport::msSince (start);
     return WIFEXITED (status) && WEXITSTATUS (status) == 0 ? ms : -1.0;
 }
+/** The platform's SHA-256 over bytes already in memory, 16 KiB at a time, on this thread: ms. */
+double timedHashInMemory (const std::vector<unsigned char>& bytes)
+{
+    constexpr size_t block = 16 * 1024;
+    Sha256Digest digest;
+    unsigned char out[Sha256Digest::size];
+    const auto start = BenchSupport::Clock::now();
+    digest.begin();
+
+    for (size_t at = 0; at < bytes.size(); at += block)
+        digest.add (bytes.data() + at, std::min (block, bytes.size() - at));
+
+    digest.finish (out);
+    return BenchSupport::msSince (start);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -78,7 +97,9 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    std::vector<double> verifyMs, sumMs;
+    std::vector<double> verifyMs, sumMs, memoryMs;
+    const std::vector<unsigned char> inMemory ((size_t) bytes, 0x5a);
+    timedHashInMemory (inMemory);
 
     // Interleaved, so that whatever else the machine does weighs on both alike.
     for (int i = 0; i < runs; ++i)
@@ -91,19 +112,24 @@ int main (int argc, char** argv)
             return 1;
 
         sumMs.push_back (timedSha256sum (files));
+        memoryMs.push_back (timedHashInMemory (inMemory));
     }
 
     const auto verify = BenchSupport::median (verifyMs);
     const auto sum = BenchSupport::median (sumMs);
+    const auto memory = BenchSupport::median (memoryMs);
     std::printf ("files: %d, %.1f MiB; median of %d runs, page cache warm\n", files.size(),
                  (double) bytes / (1024.0 * 1024.0), runs);
     std::printf ("verify (in process)         %8.2f ms  %7.0f MiB/s\n", verify,
                  (double) bytes / (1024.0 * 1024.0) / (verify / 1000.0));
+    std::printf ("one core, in memory         %8.2f ms  %7.0f MiB/s\n", memory,
+                 (double) bytes / (1024.0 * 1024.0) / (memory / 1000.0));
     std::printf ("sha256sum (process)         %8.2f ms  %7.0f MiB/s\n", sum,
                  (double) bytes / (1024.0 * 1024.0) / (sum / 1000.0));
-    std::printf ("ratio verify / sha256sum    %8.2f  (goal <= 1.20)\n", verify / sum);
+    std::printf ("ratio verify / one core     %8.2f  (goal <= 1.25)\n", verify / memory);
+    std::printf ("ratio verify / sha256sum    %8.2f\n", verify / sum);
     std::printf ("unchanged install, estimated as one verify: %.2f ms\n", verify);
 
     root.deleteRecursively();
-    return verify / sum <= 1.2 ? 0 : 2;
+    return verify / memory <= 1.25 ? 0 : 2;
 }

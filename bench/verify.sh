@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Verifying the installed release (SHA-256 of every file the receipt lists, the bundle searched for extra files)
-# against sha256sum of the same files, side by side, median of N runs with the page cache warm. The goal is at
-# most 1.2 times sha256sum; an unchanged install costs about one verify.
+# against the same bytes hashed in memory on one core, and against sha256sum of the same files, side by side,
+# median of N runs with the page cache warm. The goal is at most 1.25 times the one core's time; an unchanged
+# install costs about one verify.
 # Usage: bench/verify.sh [runs]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -4,10 +4,11 @@
 
 #include <cerrno>
 
-// Small enough to stay in the processor's cache between the read that fills it and the hash that reads it: a
-// larger buffer makes every byte travel to memory and back once more, which costs more than the extra reads.
+// Small enough to stay in the processor's cache between the read that fills it and the hash that reads it, and to
+// come from the heap's free memory: from 128 KiB on, the C library maps a buffer afresh for every hasher, and
+// faulting its pages in costs more than the extra reads of a smaller one.
 Sha256::Sha256()
-    : buffer (128 * 1024)
+    : buffer (64 * 1024)
 {
 }
 
