@@ -246,7 +246,7 @@ int main (int argc, char** argv)
     std::printf ("median of %d runs (ms)\n", runs);
     std::printf ("  install (preflight, staging, fsync, swap)\n");
     std::printf ("                     %8.1f\n", mi);
-    std::printf ("  durable copy       %8.1f   install / durable     = %.2f (target <= 1.30)\n", md, mi / md);
+    std::printf ("  durable copy       %8.1f   install / durable     = %.2f (goal <= 1.15)\n", md, mi / md);
     std::printf ("  raw zlib inflate   %8.1f   install / raw         = %.2f\n", mr, mi / mr);
     std::printf ("  bsdtar + copy      %8.1f   install / bsdtar      = %.2f\n", mb, mi / mb);
     std::printf ("  bsdtar + copy + sync\n");

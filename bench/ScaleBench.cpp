@@ -251,7 +251,7 @@ int main (int argc, char** argv)
         std::printf ("ms/MiB, largest against smallest: %+.1f %% (goal: within 15 %%)\n",
                      (msPerMiB.back() / msPerMiB.front() - 1.0) * 100.0);
 
-    std::printf ("goals: install/inflate <= 1.30x, peak <= idle + 4 MiB; median of %d runs\n", runs);
+    std::printf ("goals: install/durable <= 1.30x, peak <= idle + 4 MiB; median of %d runs\n", runs);
     std::printf ("durable: the same entries inflated and written in the same layout, every file and folder fsynced\n");
     return 0;
 }

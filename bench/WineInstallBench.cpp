@@ -104,7 +104,7 @@ int main (int argc, char** argv)
                  *slowestCopy);
 
     if (installs && copies)
-        std::printf ("  install / durable copy = %.2f\n", mi / md);
+        std::printf ("  install / durable copy = %.2f (goal <= 1.30)\n", mi / md);
 
     return 0;
 }
