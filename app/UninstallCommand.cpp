@@ -61,7 +61,11 @@ int UninstallCommand::run (const OptionParser::Options& options, CommandReport& 
 
     if (! lock.isHeld())
     {
-        report.set (CommandLine::busy, "busy", InstallLock::busyMessage);
+        if (lock.isHeldByAnother())
+            report.set (CommandLine::busy, "busy", InstallLock::busyMessage);
+        else
+            report.set (CommandLine::failed, "failed", lock.whyNotHeld());
+
         return report.finish (out, err);
     }
 

@@ -38,9 +38,19 @@ list(FILTER KORVID_SOURCES EXCLUDE REGEX "/app/Main\\.cpp$")
 
 # JUCE's headers are most of every file's compile time; parsed once per target, they are not parsed again.
 set(KORVID_PRECOMPILED <juce_gui_basics/juce_gui_basics.h>)
+
+# Our files are small beside JUCE's headers, whose precompiled form each compile still loads: eight of them compiled
+# as one unit load it an eighth as often. Names a file keeps to itself (an unnamed namespace) must then differ
+# between the files of a target. KORVID_UNITY_BUILD=OFF compiles one file at a time, for quicker rebuilds of one.
+option(KORVID_UNITY_BUILD "Compile our sources eight to a unit" ON)
+function(korvid_compile_together target)
+    if(KORVID_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
+endfunction()
 # Reads JUCE's X11 settings, whose declarations need JUCE's header with the X headers switched on.
 set_source_files_properties("${CMAKE_SOURCE_DIR}/platform/gui/DesktopSettings.cpp" PROPERTIES
-    SKIP_PRECOMPILE_HEADERS ON)
+    SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
 
 # korvid_juce: JUCE's GUI modules (KORVID_JUCE_GUI_MODULES) on top of korvid_juce_core. Their sources are added one
 # by one: linking JUCE's module targets would compile the core module a second time. A file of the same name in the
@@ -82,6 +92,7 @@ function(korvid_add_engine)
     endif()
     target_link_libraries(korvid_engine PRIVATE korvid_warnings)
     target_precompile_headers(korvid_engine PRIVATE <juce_core/juce_core.h>)
+    korvid_compile_together(korvid_engine)
 endfunction()
 
 # korvid: the window, the pages and the theme, on the engine and JUCE's GUI modules (korvid_juce).
@@ -91,6 +102,7 @@ function(korvid_add_window)
     target_link_libraries(korvid PUBLIC korvid_engine korvid_juce)
     target_link_libraries(korvid PRIVATE korvid_warnings)
     target_precompile_headers(korvid PRIVATE ${KORVID_PRECOMPILED})
+    korvid_compile_together(korvid)
 endfunction()
 
 # KorvidInstaller: the program, "KORVID Installer", on the window's library. Each build adds what its platform's

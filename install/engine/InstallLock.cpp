@@ -3,8 +3,11 @@
 #include "core/TextValue.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileLock.h"
+#include "platform/ErrorText.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemFolders.h"
+
+#include <cerrno>
 
 namespace
 {
@@ -64,6 +67,8 @@ InstallLock::InstallLock (const juce::StringArray& paths)
     }
 }
 
+juce::String InstallLock::whyNotHeld() const { return failure.isNotEmpty() ? failure : juce::String (busyMessage); }
+
 InstallLock::~InstallLock()
 {
     for (const auto fd : descriptors)
@@ -99,6 +104,11 @@ bool InstallLock::lockFolder (const juce::File& folder)
     // lock of another process is not waited for.
     if (! FileLock::tryExclusive (fd))
     {
+        // Only a lock another process holds is "another installation"; anything else is said as it is.
+        if (errno != EWOULDBLOCK)
+            failure = "Couldn't lock the folder:\n" + folder.getFullPathName() + "\n\nReason:\n"
+                      + ErrorText::of (errno);
+
         FileDescriptor::close (fd);
         return false;
     }

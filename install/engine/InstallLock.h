@@ -20,6 +20,13 @@ public:
     /** True when every lock was taken. */
     bool isHeld() const noexcept { return held; }
 
+    /** True when a lock was not taken because another installation holds it; false when a lock could not be taken
+        for another reason (whyNotHeld() says which). */
+    bool isHeldByAnother() const noexcept { return ! held && failure.isEmpty(); }
+
+    /** What to tell the user when a lock was not taken: busyMessage, or why a folder could not be locked. */
+    juce::String whyNotHeld() const;
+
     /** What a second installer says when the lock is taken. */
     static constexpr const char* busyMessage =
         "Another installation of KORVID is in progress. Please wait until it has finished.";
@@ -29,6 +36,8 @@ private:
 
     std::vector<int> descriptors;
     bool held = false;
+    /** Why a folder could not be locked, when not because another installation holds it. */
+    juce::String failure;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstallLock)
 };

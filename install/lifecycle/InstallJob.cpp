@@ -82,8 +82,8 @@ InstallJob::Result InstallJob::runSteps (const InstallRequest& request)
 
     if (! lock.isHeld())
     {
-        outcome.files = { false, InstallLock::busyMessage };
-        outcome.busy = true;
+        outcome.files = { false, lock.whyNotHeld() };
+        outcome.busy = lock.isHeldByAnother();
         stage = Stage::finished;
         return outcome;
     }

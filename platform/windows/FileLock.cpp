@@ -103,7 +103,10 @@ bool FileLock::tryExclusive (int fd)
     DescriptorTable::Entry entry;
 
     if (! DescriptorTable::find (fd, entry))
+    {
+        errno = EBADF;
         return false;
+    }
 
     // A descriptor that holds the lock already keeps it, as flock does.
     if (entry.lock != nullptr)
@@ -117,5 +120,14 @@ bool FileLock::tryExclusive (int fd)
         // The lock lives with the descriptor's own handle; this only marks it as held.
         lock = std::shared_ptr<void> (entry.handle, [] (void*) {});
 
-    return lock != nullptr && DescriptorTable::setLock (fd, std::move (lock));
+    if (lock == nullptr)
+        return false;
+
+    if (! DescriptorTable::setLock (fd, std::move (lock)))
+    {
+        errno = EBADF;
+        return false;
+    }
+
+    return true;
 }

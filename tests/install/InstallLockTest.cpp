@@ -106,6 +106,12 @@ TEST (InstallLockTest, TwoProcessesShareALockOnlyOverSeparateFolders)
         {
             const InstallLock second (c.second);
             EXPECT_EQ (second.isHeld(), c.secondHeld);
+            EXPECT_EQ (second.isHeldByAnother(), ! c.secondHeld);
+
+            if (! c.secondHeld)
+            {
+                EXPECT_EQ (second.whyNotHeld(), InstallLock::busyMessage);
+            }
         }
 
         // The first keeps its lock whatever the second did.

@@ -1,8 +1,11 @@
+#include "install/engine/InstallLock.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileLock.h"
+#include "platform/windows/KnownFolder.h"
 #include "platform/windows/Win32.h"
 #include "tests/support/TempFolder.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -109,4 +112,43 @@ TEST (FileLockTest, AHolderThatIsKilledLetsGo)
 
     EXPECT_GE (fd, 0) << "a killed holder's lock stayed";
     FileDescriptor::close (fd);
+}
+
+TEST (InstallLockTest, ALockThatCannotBeTakenIsNotCalledAnotherInstallation)
+{
+    // A folder's lock lives in a file named after the folder's volume and index under ProgramData; a folder planted
+    // at that name makes the lock fail for a reason of its own, which must be said as it is.
+    TempFolder tmp;
+    const auto handle = ::CreateFileW (tmp.get().getFullPathName().toWideCharPointer(), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE (handle, INVALID_HANDLE_VALUE);
+    BY_HANDLE_FILE_INFORMATION info{};
+    ASSERT_TRUE (::GetFileInformationByHandle (handle, &info));
+    ::CloseHandle (handle);
+
+    // Taken once, so that the folder of lock files stands.
+    {
+        const InstallLock first ({ tmp.get().getFullPathName() });
+        ASSERT_TRUE (first.isHeld());
+    }
+
+    char name[64];
+    std::snprintf (name, sizeof (name), "%08lx-%08lx%08lx.lock", (unsigned long) info.dwVolumeSerialNumber,
+                   (unsigned long) info.nFileIndexHigh, (unsigned long) info.nFileIndexLow);
+    const auto lockFile = KnownFolder::get (KnownFolder::Which::programData)
+                              .getChildFile (KORVID_COMPANY_NAME)
+                              .getChildFile (KORVID_PRODUCT_NAME)
+                              .getChildFile ("Locks")
+                              .getChildFile (name);
+    ASSERT_TRUE (lockFile.deleteFile());
+    ASSERT_TRUE (lockFile.createDirectory());
+
+    const InstallLock lock ({ tmp.get().getFullPathName() });
+    EXPECT_FALSE (lock.isHeld());
+    EXPECT_FALSE (lock.isHeldByAnother());
+    EXPECT_TRUE (lock.whyNotHeld().startsWith ("Couldn't lock the folder:\n" + tmp.get().getFullPathName() + "\n\nReason:\n"))
+        << lock.whyNotHeld();
+
+    EXPECT_TRUE (lockFile.deleteRecursively());
 }
