@@ -1,9 +1,9 @@
 #include "install/engine/InstallLock.h"
 
 #include "core/TextValue.h"
+#include "platform/ErrorText.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileLock.h"
-#include "platform/ErrorText.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemFolders.h"
 
@@ -106,8 +106,8 @@ bool InstallLock::lockFolder (const juce::File& folder)
     {
         // Only a lock another process holds is "another installation"; anything else is said as it is.
         if (errno != EWOULDBLOCK)
-            failure = "Couldn't lock the folder:\n" + folder.getFullPathName() + "\n\nReason:\n"
-                      + ErrorText::of (errno);
+            failure =
+                "Couldn't lock the folder:\n" + folder.getFullPathName() + "\n\nReason:\n" + ErrorText::of (errno);
 
         FileDescriptor::close (fd);
         return false;

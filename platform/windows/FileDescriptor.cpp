@@ -13,10 +13,6 @@ const int FileDescriptor::currentFolder = DescriptorTable::currentFolder;
 
 namespace
 {
-// Others may read, write, rename and remove what we hold open, as on POSIX; Windows still refuses to rename a folder
-// that holds an open file.
-constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 /** The path a name stands for: a whole path, or a name below an open folder. */
 bool pathFor (int folder, const char* name, std::wstring& path)
 {

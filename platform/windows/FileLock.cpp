@@ -65,14 +65,13 @@ std::shared_ptr<void> lockFolder (HANDLE folder)
     std::snprintf (name, sizeof (name), "%08lx-%08lx%08lx.lock", (unsigned long) info.dwVolumeSerialNumber,
                    (unsigned long) info.nFileIndexHigh, (unsigned long) info.nFileIndexLow);
     const auto path = WidePath::below (lockFolder(), name);
-    constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    auto handle = ::CreateFileW (path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
+    auto handle = ::CreateFileW (path.c_str(), GENERIC_READ | GENERIC_WRITE, shareAll, nullptr, OPEN_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
 
     // Another user's lock file may be only readable to us; a lock needs no more.
     if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED)
-        handle =
-            ::CreateFileW (path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        handle = ::CreateFileW (path.c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
 
     if (handle == INVALID_HANDLE_VALUE)
     {

@@ -16,8 +16,6 @@
 
 namespace
 {
-constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 /** Opens what stands at path, through a link there or not. */
 HANDLE openAt (const std::wstring& path, DWORD access, bool follow)
 {

@@ -10,3 +10,7 @@
 #endif
 
 #include <windows.h>
+
+// Others may read, write, rename and remove what we hold open, as on POSIX; Windows still refuses to rename a folder
+// that holds an open file.
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;

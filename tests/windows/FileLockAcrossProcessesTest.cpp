@@ -129,7 +129,7 @@ TEST (InstallLockTest, ALockThatCannotBeTakenIsNotCalledAnotherInstallation)
 
     // Taken once, so that the folder of lock files stands.
     {
-        const InstallLock first ({ tmp.get().getFullPathName() });
+        const InstallLock first (juce::StringArray (tmp.get().getFullPathName()));
         ASSERT_TRUE (first.isHeld());
     }
 
@@ -144,10 +144,11 @@ TEST (InstallLockTest, ALockThatCannotBeTakenIsNotCalledAnotherInstallation)
     ASSERT_TRUE (lockFile.deleteFile());
     ASSERT_TRUE (lockFile.createDirectory());
 
-    const InstallLock lock ({ tmp.get().getFullPathName() });
+    const InstallLock lock (juce::StringArray (tmp.get().getFullPathName()));
     EXPECT_FALSE (lock.isHeld());
     EXPECT_FALSE (lock.isHeldByAnother());
-    EXPECT_TRUE (lock.whyNotHeld().startsWith ("Couldn't lock the folder:\n" + tmp.get().getFullPathName() + "\n\nReason:\n"))
+    EXPECT_TRUE (
+        lock.whyNotHeld().startsWith ("Couldn't lock the folder:\n" + tmp.get().getFullPathName() + "\n\nReason:\n"))
         << lock.whyNotHeld();
 
     EXPECT_TRUE (lockFile.deleteRecursively());
