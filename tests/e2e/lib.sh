@@ -204,8 +204,13 @@ e2e_size()
     xdotool getwindowgeometry --shell "${1:-$E2E_WID}" | awk -F= '/^WIDTH/{w=$2} /^HEIGHT/{h=$2} END{print w, h}'
 }
 
-# Asks a window to close, as a window manager's close button does.
-e2e_close() { "$KORVID_XCLOSE" "${1:-$E2E_WID}"; sleep 0.3; }
+# Asks a window to close, as a window manager's close button does, then wakes its event loop (tests/tools/xclose.c).
+e2e_close()
+{
+    "$KORVID_XCLOSE" "${1:-$E2E_WID}"
+    sleep 0.3
+    "$KORVID_XCLOSE" --nudge "${1:-$E2E_WID}"
+}
 
 # Stops the current installer, first politely.
 e2e_stop()

@@ -1,5 +1,6 @@
 #include "install/engine/Receipt.h"
 #include "install/InstallFixture.h"
+#include "tests/support/FileMode.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,14 +16,6 @@ juce::String sha256sum (const juce::File& file)
         return {};
 
     return process.readAllProcessOutput().upToFirstOccurrenceOf (" ", false, false);
-}
-
-int modeOf (const juce::File& file)
-{
-    struct stat info
-    {
-    };
-    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
 }
 
 /** Every file below folder, as relative paths. */
@@ -63,7 +56,7 @@ TEST_F (ReceiptTest, AnInstallLeavesAReceiptOfEveryFileItPutDown)
         SCOPED_TRACE (path.getFullPathName().toStdString());
         ASSERT_TRUE (path.existsAsFile());
         EXPECT_EQ (file.size, path.getSize());
-        EXPECT_EQ (file.mode, modeOf (path));
+        EXPECT_EQ (file.mode, fileModeOf (path));
         EXPECT_EQ (file.sha256, sha256sum (path));
 
         if (file.item == ProductItem::bundle)
@@ -77,7 +70,7 @@ TEST_F (ReceiptTest, AnInstallLeavesAReceiptOfEveryFileItPutDown)
     EXPECT_EQ (listedBundle, filesBelow (bundle())) << "every file of the bundle, and nothing else";
     EXPECT_EQ (devices, 1);
     EXPECT_EQ (manuals, 1);
-    EXPECT_EQ (modeOf (bundle().getChildFile (shippedBinary)), 0755);
+    EXPECT_EQ (fileModeOf (bundle().getChildFile (shippedBinary)), 0755);
     EXPECT_TRUE (hiddenItems (dataFolder).isEmpty()) << "no temporary receipt is left";
 }
 
@@ -105,10 +98,10 @@ TEST_F (ReceiptTest, TheInstalledModesDoNotDependOnTheUmask)
     ::umask (old);
     ASSERT_TRUE (ok) << errorMessage;
 
-    EXPECT_EQ (modeOf (bundle().getChildFile (shippedBinary)), 0755);
-    EXPECT_EQ (modeOf (bundle().getChildFile (shippedDescription)), 0644);
-    EXPECT_EQ (modeOf (device()), 0644);
-    EXPECT_EQ (modeOf (manual()), 0644);
+    EXPECT_EQ (fileModeOf (bundle().getChildFile (shippedBinary)), 0755);
+    EXPECT_EQ (fileModeOf (bundle().getChildFile (shippedDescription)), 0644);
+    EXPECT_EQ (fileModeOf (device()), 0644);
+    EXPECT_EQ (fileModeOf (manual()), 0644);
 }
 
 TEST_F (ReceiptTest, WriteAndReadGiveTheSameReceipt)

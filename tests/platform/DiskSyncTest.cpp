@@ -1,4 +1,5 @@
 #include "platform/DiskSync.h"
+#include "tests/support/FileMode.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -7,16 +8,6 @@
 
 namespace
 {
-mode_t modeOf (const juce::File& file)
-{
-    struct stat info
-    {
-    };
-
-    EXPECT_EQ (::lstat (file.getFullPathName().toRawUTF8(), &info), 0) << file.getFullPathName();
-    return info.st_mode & 07777;
-}
-
 /** Sets the process's umask for one case and puts the old one back. */
 struct ScopedUmask
 {
@@ -37,7 +28,7 @@ TEST (DiskSyncTest, CreatedFoldersGetTheirModeWhateverTheUmask)
     {
         mode_t umask;
         std::optional<mode_t> exact;
-        mode_t expected;
+        int expected;
     };
 
     // Without an exact mode the umask may take rights away, but group and others never get to write.
@@ -65,8 +56,8 @@ TEST (DiskSyncTest, CreatedFoldersGetTheirModeWhateverTheUmask)
         ASSERT_TRUE (made.wasOk()) << label.str() << ": " << made.getErrorMessage();
 
         for (const auto& level : { existing.getChildFile ("a"), existing.getChildFile ("a/b"), deepest })
-            EXPECT_EQ (modeOf (level), c.expected) << label.str() << ": " << level.getFullPathName();
+            EXPECT_EQ (fileModeOf (level), c.expected) << label.str() << ": " << level.getFullPathName();
 
-        EXPECT_EQ (modeOf (existing), 0777u) << label.str() << ": a folder that was there is left as it is";
+        EXPECT_EQ (fileModeOf (existing), 0777) << label.str() << ": a folder that was there is left as it is";
     }
 }
