@@ -2,15 +2,15 @@
 
 #include <juce_core/juce_core.h>
 
+#include "platform/DiskSync.h"
+
 #include <set>
 
 #if JUCE_WINDOWS
 #include "platform/windows/WidePath.h"
 #include "platform/windows/Win32.h"
 #else
-#include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -21,6 +21,19 @@
 class DurableWriter final
 {
 public:
+    /** The folder and any missing folders above it, made as the install makes them; the folder that received each new
+        one goes into madeIn, to be flushed: a new folder's name is durable only once its parent is. */
+    static bool makeFolder (const juce::File& folder, std::set<juce::String>& madeIn)
+    {
+        juce::Array<juce::File> parents;
+        const auto made = DiskSync::createFolder (folder, std::nullopt, parents).wasOk();
+
+        for (const auto& parent : parents)
+            madeIn.insert (parent.getFullPathName());
+
+        return made;
+    }
+
 #if JUCE_WINDOWS
     explicit DurableWriter (const juce::File& file)
         : handle (::CreateFileW (WidePath::forSystem (file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -72,21 +85,6 @@ public:
         return synced;
     }
 
-    /** The folder and any missing folders above it; the folder that received each new one goes into madeIn, to be
-        flushed: a new folder's name is durable only once its parent is. */
-    static bool makeFolder (const juce::File& folder, std::set<juce::String>& madeIn)
-    {
-        if (folder.isDirectory())
-            return true;
-
-        if (folder.getParentDirectory() != folder && ! makeFolder (folder.getParentDirectory(), madeIn))
-            return false;
-
-        madeIn.insert (folder.getParentDirectory().getFullPathName());
-        return ::CreateDirectoryW (WidePath::forSystem (folder).c_str(), nullptr) != 0
-               || ::GetLastError() == ERROR_ALREADY_EXISTS;
-    }
-
 private:
     HANDLE handle;
     bool ok;
@@ -133,20 +131,6 @@ private:
             ::close (folderFd);
 
         return synced;
-    }
-
-    /** The folder and any missing folders above it; the folder that received each new one goes into madeIn, to be
-        flushed: a new folder's name is durable only once its parent is. */
-    static bool makeFolder (const juce::File& folder, std::set<juce::String>& madeIn)
-    {
-        if (folder.isDirectory())
-            return true;
-
-        if (folder.getParentDirectory() != folder && ! makeFolder (folder.getParentDirectory(), madeIn))
-            return false;
-
-        madeIn.insert (folder.getParentDirectory().getFullPathName());
-        return ::mkdir (folder.getFullPathName().toRawUTF8(), 0755) == 0 || errno == EEXIST;
     }
 
 private:
