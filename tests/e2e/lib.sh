@@ -379,10 +379,14 @@ e2e_throttle() { echo "$1" >"$E2E_GROUP/cgroup.procs"; }
 
 e2e_release_group()
 {
+    e2e_let_install_go
     [ -n "${E2E_GROUP:-}" ] && [ -d "$E2E_GROUP" ] || return 0
     while read -r pid; do echo "$pid" >/sys/fs/cgroup/cpu/cgroup.procs 2>/dev/null || true; done <"$E2E_GROUP/cgroup.procs"
     rmdir "$E2E_GROUP" 2>/dev/null || true
 }
+
+# The thread ids of process $1, one per line.
+e2e_threads() { ls "/proc/$1/task" 2>/dev/null | sort; }
 
 # Starts the installer with the device's folder in place, turns to the options page and presses Install on QUOTA
 # per cent of one processor (default 2): the install then runs for seconds, for a test to act in its middle.
@@ -391,7 +395,105 @@ e2e_start_starved_install()
     mkdir -p "$E2E_MAX"
     e2e_slow_group "${1:-2}"
     e2e_start
-    e2e_click $E2E_NEXT
+    # Under load the first click can come before the window reads input. Install is pressed on the options page
+    # alone, or the test would wait for an install that never began. A click the window holds back is not repeated
+    # early: a second Next would be an Install at full speed.
+    local attempt
+    for attempt in 1 2 3; do
+        e2e_click $E2E_NEXT
+        e2e_wait_for e2e_on_options_page 20 && break
+    done
+    e2e_on_options_page || { e2e_where "$E2E_PID"; e2e_fail "the options page did not appear"; }
+    e2e_note_threads "$E2E_PID"
     e2e_throttle "$E2E_PID"
     xdotool mousemove --window "$E2E_WID" $E2E_NEXT click 1
+}
+
+# Notes the threads processes $@ have now: those they start later are an install's, for e2e_hold_install.
+e2e_note_threads() { E2E_KNOWN_THREADS="$(for pid; do e2e_threads "$pid"; done)"; }
+
+# Holds the installs that pressing Install in windows $@ (default E2E_WID) starts, to be let on together or in
+# steps: the threads each window's process starts after e2e_note_threads are caught as they appear and frozen, and
+# the processes' window threads leave the starved group. A window then reads what it is sent at full speed while its
+# install cannot move, so a test knows the order of the two. An install that ended before it could be caught counts
+# as held. e2e_let_install_go (also run on exit: a frozen thread cannot even be killed) thaws them.
+e2e_hold_install()
+{
+    local wid pid tid task waiting
+    local -A known=() caught=() pids=() pressed=() looked=()
+    [ $# -gt 0 ] || set -- "$E2E_WID"
+    for wid; do pids[$wid]="$(xdotool getwindowpid "$wid")" pressed[$wid]=$SECONDS; done
+    E2E_FROZEN=/sys/fs/cgroup/freezer/korvid-e2e-$$
+    [ -w /sys/fs/cgroup/freezer ] || e2e_fail "this test needs the freezer cgroup (run as root)"
+    mkdir "$E2E_FROZEN"
+    # A thread that joins a frozen group freezes at once.
+    echo FROZEN >"$E2E_FROZEN/freezer.state"
+    for tid in $E2E_KNOWN_THREADS; do known[$tid]=1; done
+    local start=$SECONDS
+    while [ $((SECONDS - start)) -lt 60 ]; do
+        waiting=0
+        for wid; do
+            pid="${pids[$wid]}"
+            for task in /proc/"$pid"/task/*; do
+                tid="${task##*/}"
+                [ -n "${known[$tid]:-}" ] && continue
+                echo "$tid" >"$E2E_FROZEN/tasks" 2>/dev/null && known[$tid]=1 caught[$pid]=1
+            done
+            [ -n "${caught[$pid]:-}" ] && continue
+            # An install that ended at once, before it was caught (another held the lock), shows a box of its own.
+            if [ "${looked[$wid]:-}" != $SECONDS ]; then
+                looked[$wid]=$SECONDS
+                [ -n "$(xdotool search --all --onlyvisible --pid "$pid" --name "$E2E_TITLE" 2>/dev/null | sed -n 2p)" ] \
+                    && caught[$pid]=1 && continue
+            fi
+            waiting=1
+            # A starved window now and then loses a press. Pressing Install again is safe: one that is already
+            # installing ignores it.
+            if [ $((SECONDS - pressed[$wid])) -ge 15 ]; then
+                echo "[e2e] Install again in window $wid: its install did not start" >&2
+                pressed[$wid]=$SECONDS
+                xdotool mousemove --window "$wid" $E2E_NEXT click 1
+            fi
+        done
+        [ "$waiting" = 0 ] && break
+    done
+    if [ "$waiting" = 1 ]; then
+        for wid; do [ -n "${caught[${pids[$wid]}]:-}" ] || e2e_where "${pids[$wid]}"; done
+        e2e_fail "an install did not start"
+    fi
+    e2e_wait_for '[ "$(cat "$E2E_FROZEN/freezer.state")" = FROZEN ]' 30 || e2e_fail "the install's threads did not freeze"
+    for wid; do echo "${pids[$wid]}" >/sys/fs/cgroup/cpu/tasks; done
+}
+
+# Lets a held install run for a moment ($1 seconds, default 0.1) and holds it again. Threads it starts meanwhile
+# belong to the held group already.
+e2e_step_install()
+{
+    echo THAWED >"$E2E_FROZEN/freezer.state"
+    sleep "${1:-0.1}"
+    echo FROZEN >"$E2E_FROZEN/freezer.state"
+    e2e_wait_for '[ "$(cat "$E2E_FROZEN/freezer.state")" = FROZEN ]' 30 || e2e_fail "the install's threads did not freeze"
+}
+
+# Whether the held install still has a thread: once its last one ends, it is over.
+e2e_install_held() { [ -n "$(cat "$E2E_FROZEN/tasks" 2>/dev/null)" ]; }
+
+# Lets a held install on in steps until the progress bar shows a part done, in screenshot $1; fails when the install
+# ended first. The window paints the bar's progress at its own pace, hence the pause after each step.
+e2e_step_until_progress()
+{
+    while e2e_install_held; do
+        e2e_step_install 0.1
+        sleep 0.1
+        e2e_shot "$1" && e2e_has_colour "$1" E28515 100x18+12+414 && return 0
+    done
+    return 1
+}
+
+e2e_let_install_go()
+{
+    [ -n "${E2E_FROZEN:-}" ] && [ -d "$E2E_FROZEN" ] || return 0
+    echo THAWED >"$E2E_FROZEN/freezer.state"
+    while read -r tid; do echo "$tid" >/sys/fs/cgroup/freezer/tasks 2>/dev/null || true; done <"$E2E_FROZEN/tasks"
+    rmdir "$E2E_FROZEN" 2>/dev/null || true
 }

@@ -6,10 +6,11 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 shot="$(mktemp --suffix=.png)"
 
-# 2 % of one processor stretches the staging to seconds, so the signal lands in its middle.
+# The install is held at its start and let on until it is under way, so the signal lands in its middle however fast
+# the disk is. A thread the signal finds held takes it as it is let go, before it writes anything more.
 e2e_start_starved_install 2
-e2e_wait_for 'e2e_shot "$shot" && e2e_has_colour "$shot" E28515 100x18+12+414' 30 \
-    || e2e_fail "the install did not get under way"
+e2e_hold_install
+e2e_step_until_progress "$shot" || e2e_fail "the install did not get under way"
 
 kill -TERM "$E2E_PID"
 e2e_release_group

@@ -41,10 +41,15 @@ for wid in "$first" "$second"; do
         echo "[e2e] Next again on window $wid: the click did not turn the page" >&2
     done
 done
+e2e_note_threads "$first_pid" "$second_pid"
 e2e_throttle "$first_pid"
 e2e_throttle "$second_pid"
-# One call, two clicks: both presses land within a few milliseconds.
+# One call, two clicks: both presses land within a few milliseconds. A starved window takes its time to read a press,
+# and a fast disk could see one install end before the other begins: both are held at their start and let go
+# together.
 xdotool mousemove --window "$first" $E2E_NEXT click 1 mousemove --window "$second" $E2E_NEXT click 1
+e2e_hold_install "$first" "$second"
+e2e_let_install_go
 
 # The loser says so in a box of its own, at once; the winner goes on.
 loser="" winner="" loser_wid="" winner_wid=""
