@@ -234,6 +234,21 @@ e2e_wait_window()
     e2e_window_titled "$1"
 }
 
+# Clicks at $1 $2 of the current window until a second window titled $3 appears; prints its id. A window under load
+# now and then loses a click, most often its first. Only for a click whose window is modal: a click that was only
+# late then lands on the window behind the box, which takes none.
+e2e_click_for_window()
+{
+    local attempt
+    E2E_WANTED="$3"
+    for attempt in 1 2 3; do
+        e2e_click "$1" "$2"
+        e2e_wait_for '[ -n "$(e2e_window_titled "$E2E_WANTED")" ]' 10 && break
+        echo "[e2e] clicked again at $1 $2: no window titled '$3' yet" >&2
+    done
+    e2e_wait_window "$3"
+}
+
 # The navigation buttons and the folder chooser, in window coordinates.
 E2E_BACK="360 462"
 E2E_NEXT="448 462"

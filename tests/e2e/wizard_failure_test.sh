@@ -8,8 +8,7 @@ mkdir -p "$E2E_MAX"
 
 # Cancel, then No: the wizard stays as it was.
 e2e_start
-e2e_click $E2E_CANCEL
-box="$(e2e_wait_window "KORVID Installer")"
+box="$(e2e_click_for_window $E2E_CANCEL "KORVID Installer")"
 e2e_click 239 161 "$box" # No
 e2e_wait_for '[ -z "$(e2e_window_titled "KORVID Installer")" ]' 5 || e2e_fail "the question stayed open"
 e2e_alive || e2e_fail "No ended the program"
@@ -38,8 +37,7 @@ e2e_expect_installed
 # Cancel, then Yes: the program ends.
 e2e_start
 e2e_click $E2E_NEXT
-e2e_click $E2E_CANCEL
-box="$(e2e_wait_window "KORVID Installer")"
+box="$(e2e_click_for_window $E2E_CANCEL "KORVID Installer")"
 e2e_click 163 161 "$box" # Yes
 e2e_expect_exit
 rm -f "$shot"

@@ -97,8 +97,7 @@ e2e_click $E2E_NEXT
 e2e_install
 e2e_shot "$shot"
 e2e_has_colour "$shot" FF5252 576x22+12+154 || e2e_fail "no failure line on a small disk"
-e2e_click $E2E_CANCEL
-box="$(e2e_wait_window "KORVID Installer")"
+box="$(e2e_click_for_window $E2E_CANCEL "KORVID Installer")"
 e2e_click 163 161 "$box" # Yes
 e2e_expect_exit
 e2e_expect_eq "$(disk_state)" "$before" "disk after a failure on a small disk"

@@ -185,8 +185,7 @@ e2e_sql "$db" "pragma journal_mode = wal; create table Notes (Text text); insert
 cp "$db" "$E2E_HOME/foreign.db"
 e2e_start
 e2e_click $E2E_NEXT
-e2e_click $E2E_CANCEL
-box="$(e2e_wait_window "KORVID Installer")"
+box="$(e2e_click_for_window $E2E_CANCEL "KORVID Installer")"
 e2e_click 163 161 "$box" # Yes
 e2e_expect_exit
 cmp -s "$db" "$E2E_HOME/foreign.db" || e2e_fail "the foreign database was changed"
