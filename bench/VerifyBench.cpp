@@ -5,10 +5,13 @@
 // stand there.
 #include "BenchInstall.h"
 #include "install/lifecycle/ReceiptCheck.h"
+#include "platform/FileDescriptor.h"
+#include "platform/Sha256.h"
 #include "platform/Sha256Digest.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +64,29 @@ double timedHashInMemory (const std::vector<unsigned char>& bytes)
     digest.finish (out);
     return BenchSupport::msSince (start);
 }
+
+/** Each file opened, read and hashed with the installer's own reader, nothing else: the floor under a verify that
+    reads through the page cache. ms, or -1. */
+double timedReadAndHash (const juce::StringArray& files, Sha256& hasher)
+{
+    const auto start = BenchSupport::Clock::now();
+
+    for (const auto& f : files)
+    {
+        const auto fd = FileDescriptor::open (juce::File (f), O_RDONLY);
+
+        if (fd < 0)
+            return -1.0;
+
+        const auto digest = hasher.hash (fd);
+        FileDescriptor::close (fd);
+
+        if (digest.empty())
+            return -1.0;
+    }
+
+    return BenchSupport::msSince (start);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -97,7 +123,8 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    std::vector<double> verifyMs, sumMs, memoryMs;
+    std::vector<double> verifyMs, sumMs, memoryMs, readAndHashMs;
+    Sha256 hasher;
     const std::vector<unsigned char> inMemory ((size_t) bytes, 0x5a);
     timedHashInMemory (inMemory);
 
@@ -113,20 +140,26 @@ int main (int argc, char** argv)
 
         sumMs.push_back (timedSha256sum (files));
         memoryMs.push_back (timedHashInMemory (inMemory));
+        readAndHashMs.push_back (timedReadAndHash (files, hasher));
     }
 
     const auto verify = BenchSupport::median (verifyMs);
     const auto sum = BenchSupport::median (sumMs);
     const auto memory = BenchSupport::median (memoryMs);
+    const auto readAndHash = BenchSupport::median (readAndHashMs);
     std::printf ("files: %d, %.1f MiB; median of %d runs, page cache warm\n", files.size(),
                  (double) bytes / (1024.0 * 1024.0), runs);
     std::printf ("verify (in process)         %8.2f ms  %7.0f MiB/s\n", verify,
                  (double) bytes / (1024.0 * 1024.0) / (verify / 1000.0));
     std::printf ("one core, in memory         %8.2f ms  %7.0f MiB/s\n", memory,
                  (double) bytes / (1024.0 * 1024.0) / (memory / 1000.0));
+    std::printf ("open, read, hash; no more   %8.2f ms  %7.0f MiB/s\n", readAndHash,
+                 (double) bytes / (1024.0 * 1024.0) / (readAndHash / 1000.0));
     std::printf ("sha256sum (process)         %8.2f ms  %7.0f MiB/s\n", sum,
                  (double) bytes / (1024.0 * 1024.0) / (sum / 1000.0));
     std::printf ("ratio verify / one core     %8.2f  (goal <= 1.25)\n", verify / memory);
+    std::printf ("ratio open-read-hash / one core %4.2f  (what reading through the page cache costs here)\n",
+                 readAndHash / memory);
     std::printf ("ratio verify / sha256sum    %8.2f\n", verify / sum);
     std::printf ("unchanged install, estimated as one verify: %.2f ms\n", verify);
 
