@@ -11,6 +11,11 @@ namespace
 juce::JUCEApplicationBase* noApplication() { return nullptr; }
 } // namespace
 
+// The sanitizers' settings for every test, read when the process starts; a variable in the environment still wins.
+// Given as test properties, the two would be one list, and test discovery splits it: the second was lost.
+extern "C" const char* __asan_default_options() { return "halt_on_error=1:detect_leaks=1"; }
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+
 int main (int argc, char** argv)
 {
     // Tests never touch the real user's folders: JUCE's special locations follow HOME.
