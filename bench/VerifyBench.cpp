@@ -65,8 +65,9 @@ double timedHashInMemory (const std::vector<unsigned char>& bytes)
     return BenchSupport::msSince (start);
 }
 
-/** Each file opened, read and hashed with the installer's own reader, nothing else: the floor under a verify that
-    reads through the page cache. ms, or -1. */
+/** Each file opened, read and hashed with the installer's own reader, one hasher for all as verify has, nothing
+    else: the floor under a verify that reads through the page cache. ms, or -1. (ReceiptCheck::sha256Of makes a
+    hasher per file, which costs more than verify's whole walk.) */
 double timedReadAndHash (const juce::StringArray& files, Sha256& hasher)
 {
     const auto start = BenchSupport::Clock::now();

@@ -410,18 +410,25 @@ e2e_start_starved_install()
     mkdir -p "$E2E_MAX"
     e2e_slow_group "${1:-2}"
     e2e_start
-    # Under load the first click can come before the window reads input. Install is pressed on the options page
-    # alone, or the test would wait for an install that never began. A click the window holds back is not repeated
-    # early: a second Next would be an Install at full speed.
-    local attempt
-    for attempt in 1 2 3; do
-        e2e_click $E2E_NEXT
-        e2e_wait_for e2e_on_options_page 20 && break
-    done
-    e2e_on_options_page || { e2e_where "$E2E_PID"; e2e_fail "the options page did not appear"; }
+    # Install is pressed on the options page alone, or the test would wait for an install that never began.
+    e2e_to_options_page || { e2e_where "$E2E_PID"; e2e_fail "the options page did not appear"; }
     e2e_note_threads "$E2E_PID"
     e2e_throttle "$E2E_PID"
     xdotool mousemove --window "$E2E_WID" $E2E_NEXT click 1
+}
+
+# Turns the current window (or window $1) from the licence to the options page; fails when three clicks of Next did
+# not. Under load a window now and then loses a click, most often its first. A click it only holds back is not
+# repeated early: a second Next would press Install.
+e2e_to_options_page()
+{
+    local wid="${1:-$E2E_WID}" attempt
+    for attempt in 1 2 3; do
+        [ "$attempt" = 1 ] || echo "[e2e] Next again on window $wid: the click did not turn the page" >&2
+        e2e_click $E2E_NEXT "$wid"
+        e2e_wait_for "e2e_on_options_page $wid" 20 && return 0
+    done
+    return 1
 }
 
 # Notes the threads processes $@ have now: those they start later are an install's, for e2e_hold_install.

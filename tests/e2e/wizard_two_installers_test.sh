@@ -34,12 +34,7 @@ sleep 0.3
 # Both on the options page before the race: a click lost to a window under load would leave one on the licence,
 # where the racing click only turns the page.
 for wid in "$first" "$second"; do
-    for try in 1 2 3; do
-        e2e_click $E2E_NEXT "$wid"
-        e2e_wait_for "e2e_on_options_page $wid" 5 && break
-        [ "$try" = 3 ] && e2e_fail "window $wid did not turn to the options page"
-        echo "[e2e] Next again on window $wid: the click did not turn the page" >&2
-    done
+    e2e_to_options_page "$wid" || e2e_fail "window $wid did not turn to the options page"
 done
 e2e_note_threads "$first_pid" "$second_pid"
 e2e_throttle "$first_pid"
