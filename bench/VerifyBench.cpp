@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,17 +33,18 @@ double timedSha256sum (const juce::StringArray& files)
 
     argv.push_back (nullptr);
 
+    // Spawned, not forked: a fork marks every page of this process copy-on-write, and the first write to each
+    // afterwards faults (about 15 us a page on this machine), which would weigh on whichever side runs next.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     const auto start = BenchSupport::Clock::now();
-    const auto pid = ::fork();
+    pid_t pid = -1;
+    const auto spawned = ::posix_spawnp (&pid, "sha256sum", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
 
-    if (pid == 0)
-    {
-        if (const auto* out = std::freopen ("/dev/null", "w", stdout); out == nullptr)
-            _exit (127);
-
-        ::execvp ("sha256sum", argv.data());
-        _exit (127);
-    }
+    if (spawned != 0)
+        return -1.0;
 
     int status = 0;
     ::waitpid (pid, &status, 0);
