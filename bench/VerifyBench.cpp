@@ -67,16 +67,16 @@ double timedHashInMemory (const std::vector<unsigned char>& bytes)
     return BenchSupport::msSince (start);
 }
 
-/** Each file opened, read and hashed with the installer's own reader, one hasher for all as verify has, nothing
-    else: the floor under a verify that reads through the page cache. ms, or -1. (ReceiptCheck::sha256Of makes a
-    hasher per file, which costs more than verify's whole walk.) */
+/** Each file opened, read and hashed with the installer's own reader, one hasher for all as verify has (not
+    ReceiptCheck::sha256Of, which makes one per file), nothing else: the floor under a verify that reads through the
+    page cache. ms, or -1. */
 double timedReadAndHash (const juce::StringArray& files, Sha256& hasher)
 {
     const auto start = BenchSupport::Clock::now();
 
     for (const auto& f : files)
     {
-        const auto fd = FileDescriptor::open (juce::File (f), O_RDONLY);
+        const auto fd = FileDescriptor::open (juce::File (f), FileDescriptor::readOnly);
 
         if (fd < 0)
             return -1.0;

@@ -483,8 +483,14 @@ e2e_hold_install()
         for wid; do [ -n "${caught[${pids[$wid]}]:-}" ] || e2e_where "${pids[$wid]}"; done
         e2e_fail "an install did not start"
     fi
-    e2e_wait_for '[ "$(cat "$E2E_FROZEN/freezer.state")" = FROZEN ]' 30 || e2e_fail "the install's threads did not freeze"
+    e2e_wait_frozen
     for wid; do echo "${pids[$wid]}" >/sys/fs/cgroup/cpu/tasks; done
+}
+
+# Waits until every thread of the held install has stopped: the freezer stops them one by one.
+e2e_wait_frozen()
+{
+    e2e_wait_for '[ "$(cat "$E2E_FROZEN/freezer.state")" = FROZEN ]' 30 || e2e_fail "the install's threads did not freeze"
 }
 
 # Lets a held install run for a moment ($1 seconds, default 0.1) and holds it again. Threads it starts meanwhile
@@ -494,7 +500,7 @@ e2e_step_install()
     echo THAWED >"$E2E_FROZEN/freezer.state"
     sleep "${1:-0.1}"
     echo FROZEN >"$E2E_FROZEN/freezer.state"
-    e2e_wait_for '[ "$(cat "$E2E_FROZEN/freezer.state")" = FROZEN ]' 30 || e2e_fail "the install's threads did not freeze"
+    e2e_wait_frozen
 }
 
 # Whether the held install still has a thread: once its last one ends, it is over.
