@@ -166,6 +166,20 @@ e2e_expect_exit()
     e2e_wait_for "! kill -0 $pid 2>/dev/null" "${2:-10}" || { e2e_where "$pid"; e2e_fail "process $pid did not end"; }
 }
 
+# Clicks at $1 $2 of the current window (or of window $3) until the program ends: Finish, or Yes to "quit?". A
+# window under load now and then loses a click; one more on a window that is already going does nothing.
+e2e_click_to_exit()
+{
+    local attempt
+    for attempt in 1 2 3; do
+        [ "$attempt" = 1 ] || echo "[e2e] clicked again at $1 $2: the program did not end" >&2
+        e2e_click "$1" "$2" "${3:-$E2E_WID}" 2>/dev/null || true
+        e2e_wait_for "! kill -0 $E2E_PID 2>/dev/null" 10 && return 0
+    done
+    e2e_where "$E2E_PID"
+    e2e_fail "process $E2E_PID did not end"
+}
+
 # Clicks at window coordinates of the current window (or of window $3).
 e2e_click()
 {

@@ -32,8 +32,7 @@ e2e_shot "$shot"
 e2e_has_colour "$shot" FF5252 576x18+12+300 && e2e_fail "the hint is still shown"
 e2e_expect_pixel 408 460 "$shot" A6A6A6 "Install is enabled"
 e2e_install
-e2e_click $E2E_CANCEL
-e2e_expect_exit
+e2e_click_to_exit $E2E_CANCEL
 e2e_expect_installed "$chosen"
 rm -f "$shot"
 echo "wizard chooser: ok"

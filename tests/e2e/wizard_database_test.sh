@@ -19,8 +19,7 @@ e2e_sql "$db" "create table _health_check (_selector integer primary key, _code 
 e2e_start
 e2e_click $E2E_NEXT
 e2e_install
-e2e_click $E2E_CANCEL
-e2e_expect_exit
+e2e_click_to_exit $E2E_CANCEL
 e2e_expect_installed "$earlier"
 [ ! -e "$E2E_MAX/=(Korvid)=.amxd" ] || e2e_fail "device went to the default folder"
 e2e_expect_eq "$(e2e_sql "$db" "select Value from Settings where Name='install_path_max'")" "$earlier" "stored Max folder"
@@ -42,8 +41,7 @@ e2e_install
 shot="$(mktemp --suffix=.png)"
 e2e_shot "$shot"
 e2e_has_colour "$shot" 52FF67 576x22+12+154 || e2e_fail "the installation itself must still succeed"
-e2e_click $E2E_CANCEL
-e2e_expect_exit
+e2e_click_to_exit $E2E_CANCEL
 e2e_expect_installed
 cmp -s "$db" "$E2E_HOME/foreign.db" || e2e_fail "the foreign database was changed"
 [ -z "$(ls -A "$E2E_DATA/data/backup")" ] || e2e_fail "a foreign database was backed up"

@@ -30,15 +30,13 @@ mkdir -p "$E2E_MAX"
 e2e_install
 e2e_shot "$shot"
 e2e_has_colour "$shot" 52FF67 576x22+12+154 || e2e_fail "no success line after the second attempt"
-e2e_click $E2E_CANCEL
-e2e_expect_exit
+e2e_click_to_exit $E2E_CANCEL
 e2e_expect_installed
 
 # Cancel, then Yes: the program ends.
 e2e_start
 e2e_click $E2E_NEXT
 box="$(e2e_click_for_window $E2E_CANCEL "KORVID Installer")"
-e2e_click 163 161 "$box" # Yes
-e2e_expect_exit
+e2e_click_to_exit 163 161 "$box" # Yes
 rm -f "$shot"
 echo "wizard failure: ok"

@@ -84,8 +84,7 @@ e2e_click $E2E_NEXT
 e2e_install
 e2e_shot "$shot"
 e2e_has_colour "$shot" 52FF67 576x22+12+154 || e2e_fail "no success line over an older release"
-e2e_click $E2E_CANCEL
-e2e_expect_exit
+e2e_click_to_exit $E2E_CANCEL
 e2e_expect_installed
 
 # A VST3 folder on a 4 MiB disk: the install fails before it writes anything.
@@ -98,8 +97,7 @@ e2e_install
 e2e_shot "$shot"
 e2e_has_colour "$shot" FF5252 576x22+12+154 || e2e_fail "no failure line on a small disk"
 box="$(e2e_click_for_window $E2E_CANCEL "KORVID Installer")"
-e2e_click 163 161 "$box" # Yes
-e2e_expect_exit
+e2e_click_to_exit 163 161 "$box" # Yes
 e2e_expect_eq "$(disk_state)" "$before" "disk after a failure on a small disk"
 umount "$E2E_VST3"
 rm -f "$shot"

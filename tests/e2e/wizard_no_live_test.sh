@@ -20,8 +20,7 @@ e2e_has_colour "$shot" FF5252 576x18+12+300 && e2e_fail "a missing Live is shown
 e2e_install
 e2e_shot "$shot"
 e2e_has_colour "$shot" 52FF67 576x22+12+154 || e2e_fail "no success line"
-e2e_click $E2E_CANCEL
-e2e_expect_exit
+e2e_click_to_exit $E2E_CANCEL
 
 [ -d "$E2E_VST3/Korvid.vst3/Contents" ] || e2e_fail "no bundle"
 cmp -s "$E2E_ROOT/resources/embed/userManual.pdf" "$E2E_DATA/help/Korvid_User_Manual_en.pdf" || e2e_fail "no manual"
@@ -36,8 +35,7 @@ mkdir -p "$E2E_MAX"
 e2e_start
 e2e_click $E2E_NEXT
 e2e_install
-e2e_click $E2E_CANCEL
-e2e_expect_exit
+e2e_click_to_exit $E2E_CANCEL
 e2e_expect_installed
 e2e_expect_eq "$(components)" "vst3,manual,max" "the receipt's components with the device"
 
@@ -49,8 +47,7 @@ e2e_install
 e2e_shot "$shot"
 e2e_doc_shot 3b-finish-device-removed.png
 e2e_has_colour "$shot" 52FF67 576x22+12+154 || e2e_fail "no success line after the device was switched off"
-e2e_click $E2E_CANCEL
-e2e_expect_exit
+e2e_click_to_exit $E2E_CANCEL
 e2e_expect_eq "$(devices)" "" "devices after the device was switched off"
 e2e_expect_eq "$(components)" "vst3,manual" "the receipt's components after the device was switched off"
 e2e_expect_eq "$(e2e_sql "$db" "select Value from Settings where Name='install_path_max'")" "$E2E_MAX" "Max folder"

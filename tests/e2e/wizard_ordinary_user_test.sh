@@ -25,8 +25,7 @@ e2e_shot "$shot"
 e2e_doc_shot 7-finish-ordinary-user.png
 e2e_has_colour "$shot" 52FF67 576x22+12+154 || e2e_fail "no success line"
 e2e_has_colour "$shot" F2F2F2 576x130+12+230 || e2e_fail "no destinations below the success line"
-e2e_click $E2E_CANCEL
-e2e_expect_exit
+e2e_click_to_exit $E2E_CANCEL
 
 [ ! -e "$E2E_VST3" ] || e2e_fail "the system folder was made for an ordinary user"
 E2E_VST3="$own"

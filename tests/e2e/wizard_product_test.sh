@@ -69,8 +69,7 @@ install_through_the_window()
     e2e_shot "$shot"
     e2e_has_colour "$shot" 52FF67 576x22+12+154 || e2e_fail "$1: the installation itself must succeed"
     rm -f "$shot"
-    e2e_click $E2E_CANCEL
-    e2e_expect_exit
+    e2e_click_to_exit $E2E_CANCEL
 }
 
 expect_only_backups()
@@ -186,8 +185,7 @@ cp "$db" "$E2E_HOME/foreign.db"
 e2e_start
 e2e_click $E2E_NEXT
 box="$(e2e_click_for_window $E2E_CANCEL "KORVID Installer")"
-e2e_click 163 161 "$box" # Yes
-e2e_expect_exit
+e2e_click_to_exit 163 161 "$box" # Yes
 cmp -s "$db" "$E2E_HOME/foreign.db" || e2e_fail "the foreign database was changed"
 e2e_expect_eq "$(ls -A "$E2E_DATA/data")" korvid.db "files beside the foreign database"
 echo "wizard product: ok"

@@ -28,8 +28,7 @@ e2e_doc_shot 3-finish-success.png
 e2e_has_colour "$shots/finish.png" 52FF67 576x22+12+154 || e2e_fail "no success line"
 e2e_expect_pixel 360 462 "$shots/finish.png" 262626 "Back is hidden"
 e2e_expect_pixel 448 462 "$shots/finish.png" 262626 "Next is hidden"
-e2e_click $E2E_CANCEL
-e2e_expect_exit
+e2e_click_to_exit $E2E_CANCEL
 
 e2e_expect_installed
 for sub in log asset theme help download data data/backup; do
@@ -53,8 +52,7 @@ others_before="$(e2e_sql "$db" "select Name, Value from Settings where Name not 
 e2e_start
 e2e_click $E2E_NEXT
 e2e_install
-e2e_click $E2E_CANCEL
-e2e_expect_exit
+e2e_click_to_exit $E2E_CANCEL
 e2e_expect_installed
 [ -f "$E2E_DATA/data/backup/Korvid_2.bak" ] || e2e_fail "no second backup"
 e2e_expect_eq "$(cat "$E2E_DATA/data/last_backup_no.val")" 2 "last backup number"
